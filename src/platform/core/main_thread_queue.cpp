@@ -1,0 +1,39 @@
+#include "platform/core/main_thread_queue.h"
+
+namespace vorla::platform {
+
+void MainThreadQueue::post(Task task, bool expected) {
+    {
+        std::lock_guard lock(mutex_);
+        tasks_.push_back(std::move(task));
+        if (expected && outstanding_ > 0) --outstanding_;
+    }
+    posted_.notify_all();
+}
+
+void MainThreadQueue::expect() {
+    std::lock_guard lock(mutex_);
+    ++outstanding_;
+}
+
+std::size_t MainThreadQueue::drain() {
+    std::vector<Task> batch;
+    {
+        std::lock_guard lock(mutex_);
+        batch.swap(tasks_);
+    }
+    for (auto& task : batch) task();
+    return batch.size();
+}
+
+bool MainThreadQueue::settle(std::chrono::milliseconds limit) {
+    std::unique_lock lock(mutex_);
+    return posted_.wait_for(lock, limit, [this] { return outstanding_ == 0; });
+}
+
+std::size_t MainThreadQueue::outstanding() const {
+    std::lock_guard lock(mutex_);
+    return outstanding_;
+}
+
+} // namespace vorla::platform
