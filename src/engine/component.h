@@ -1,0 +1,60 @@
+#pragma once
+#include "engine/routine.h"
+
+#include <string_view>
+
+namespace vorla::engine {
+
+class Collider;
+class GameObject;
+class Scene;
+
+// Behaviour attached to a GameObject. The scene calls the hooks at fixed moments; a
+// component overrides the ones it needs.
+class Component {
+public:
+    virtual ~Component() = default;
+    Component() = default;
+    Component(const Component&) = delete;
+    Component& operator=(const Component&) = delete;
+
+    GameObject& object() const { return *object_; }
+    Scene& scene() const;
+
+    bool enabled() const { return enabled_; }
+    void set_enabled(bool enabled);
+    // Enabled, and its object active in the hierarchy.
+    bool active_and_enabled() const;
+
+    // Starts a routine; its first step runs now, inside this call. A named routine can be
+    // stopped by name; unnamed ones end by themselves or with the component.
+    void start(std::string_view name, Routine routine);
+    void start(Routine routine) { start({}, std::move(routine)); }
+    void stop(std::string_view name);
+    void stop_all_routines();
+
+protected:
+    // Once, when the object first becomes active.
+    virtual void on_create() {}
+    // Once, before the component's first update.
+    virtual void on_first_frame() {}
+    virtual void on_update() {}
+    virtual void on_fixed_update() {}
+    // A collider entered a trigger volume on this component's object.
+    virtual void on_trigger_enter(Collider& /*other*/) {}
+    virtual void on_enable() {}
+    virtual void on_disable() {}
+    virtual void on_focus(bool /*focused*/) {}
+
+private:
+    friend class GameObject;
+    friend class Scene;
+    friend class Physics;
+    GameObject* object_ = nullptr;
+    bool enabled_ = true;
+    bool created_ = false;
+    bool started_ = false;
+    bool live_ = false; // on_enable has run without a matching on_disable
+};
+
+} // namespace vorla::engine

@@ -1,0 +1,91 @@
+#pragma once
+#include "engine/component.h"
+#include "engine/math.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+namespace vorla::engine {
+
+class Scene;
+
+// A node of the scene: a name, an active flag, a transform relative to its parent, and
+// components. Created and destroyed only through the Scene.
+class GameObject {
+public:
+    GameObject(Scene& scene, std::string name) : scene_(&scene), name_(std::move(name)) {}
+    GameObject(const GameObject&) = delete;
+    GameObject& operator=(const GameObject&) = delete;
+
+    const std::string& name() const { return name_; }
+    Scene& scene() const { return *scene_; }
+
+    // Activity: an object takes part only while it and all its parents are active.
+    bool active_self() const { return active_; }
+    bool active_in_hierarchy() const;
+    void set_active(bool active);
+    bool destroyed() const { return destroyed_; }
+
+    // Hierarchy. Reparenting keeps the world position, rotation and (unrotated) scale.
+    GameObject* parent() const { return parent_; }
+    const std::vector<GameObject*>& children() const { return children_; }
+    void set_parent(GameObject* parent);
+    GameObject* find_child(std::string_view name) const;
+
+    // World-space transform.
+    Vec3 position() const;
+    void set_position(Vec3 position);
+    Quat rotation() const;
+    void set_rotation(Quat rotation);
+    Mat4 world_matrix() const;
+    Vec3 world_scale() const;
+
+    // Parent-relative transform.
+    Vec3 local_position() const { return local_position_; }
+    void set_local_position(Vec3 p) { local_position_ = p; }
+    Quat local_rotation() const { return local_rotation_; }
+    void set_local_rotation(Quat q) { local_rotation_ = q; }
+    Vec3 local_scale() const { return local_scale_; }
+    void set_local_scale(Vec3 s) { local_scale_ = s; }
+    // Degrees, yaw about y in .y.
+    Vec3 local_euler_angles() const;
+
+    template <typename T, typename... Args>
+    T& add(Args&&... args) {
+        static_assert(std::is_base_of_v<Component, T>);
+        auto component = std::make_unique<T>(std::forward<Args>(args)...);
+        T& ref = *component;
+        attach(std::move(component));
+        return ref;
+    }
+
+    template <typename T>
+    T* get() const {
+        for (const auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        return nullptr;
+    }
+
+    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+private:
+    friend class Scene;
+    void attach(std::unique_ptr<Component> component);
+    void detach_from_parent();
+
+    Scene* scene_;
+    std::string name_;
+    bool active_ = true;
+    bool destroyed_ = false;
+    GameObject* parent_ = nullptr;
+    std::vector<GameObject*> children_;
+    Vec3 local_position_{0};
+    Quat local_rotation_ = identity_rotation;
+    Vec3 local_scale_{1};
+    std::vector<std::unique_ptr<Component>> components_;
+};
+
+} // namespace vorla::engine

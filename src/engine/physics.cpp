@@ -1,0 +1,46 @@
+#include "engine/physics.h"
+
+#include "engine/collider.h"
+#include "engine/game_object.h"
+
+#include <algorithm>
+
+namespace vorla::engine {
+
+void Physics::add(Collider& collider) { colliders_.push_back(&collider); }
+
+void Physics::remove(const Collider& collider) {
+    std::erase(colliders_, &collider);
+    std::erase_if(touching_, [&](const auto& pair) { return pair.first == &collider || pair.second == &collider; });
+}
+
+void Physics::step() {
+    struct Contact {
+        Collider* trigger;
+        Collider* other;
+    };
+    std::vector<Contact> entered;
+    std::set<std::pair<const Collider*, const Collider*>> now;
+    for (Collider* trigger : colliders_) {
+        if (!trigger->trigger || !trigger->active_and_enabled()) continue;
+        for (Collider* other : colliders_) {
+            if (other == trigger || other->trigger || !other->active_and_enabled()) continue;
+            if (&other->object() == &trigger->object() || !overlaps(*trigger, *other)) continue;
+            const std::pair<const Collider*, const Collider*> pair{trigger, other};
+            now.insert(pair);
+            if (!touching_.contains(pair)) entered.push_back({trigger, other});
+        }
+    }
+    touching_ = std::move(now);
+
+    // A contact handled earlier in this step may switch off, or destroy, a later one's
+    // colliders (a landing switches its tile off, a game end the ball): those report nothing.
+    for (const Contact& c : entered) {
+        if (!touching_.contains({c.trigger, c.other})) continue;
+        if (!c.trigger->active_and_enabled() || !c.other->active_and_enabled()) continue;
+        for (const auto& component : c.trigger->object().components())
+            if (component->active_and_enabled()) component->on_trigger_enter(*c.other);
+    }
+}
+
+} // namespace vorla::engine

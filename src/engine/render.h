@@ -1,0 +1,57 @@
+#pragma once
+#include "engine/component.h"
+#include "engine/math.h"
+
+#include <string>
+
+namespace vorla::engine {
+
+struct Material {
+    Color color{1, 1, 1, 1};
+};
+
+// Meshes the renderer knows by name.
+enum class Mesh { Tile, Ball, Spikes, Arrow, Ring, Cube };
+
+// Draws a mesh with a material. It uses its own material unless another is assigned
+// (several renderers may then share one).
+class MeshRenderer : public Component {
+public:
+    Mesh mesh = Mesh::Cube;
+    Material own_material;
+    Material* material = &own_material;
+    // The mesh's size before the object's scale.
+    Vec3 size{1};
+    Vec3 offset{0};
+};
+
+// The scene's view: a perspective camera at its object's transform.
+class Camera : public Component {
+public:
+    float field_of_view = 60; // degrees, vertical
+    float near_plane = 0.3f;
+    float far_plane = 400;
+};
+
+// A ribbon of fading points behind its moving object while it is active.
+class TrailEffect : public Component {
+public:
+    Color color{1, 1, 1, 0.6f};
+    float width = 1.2f;
+    float lifetime = 0.35f;
+};
+
+// A short burst of sparks where the object stands, shown each time it is activated; it
+// hides itself again when the burst is over.
+class BurstEffect : public Component {
+public:
+    Color color{1, 1, 1, 1};
+    float duration = 0.45f;
+    float radius = 3;
+    double started = -1; // scene time of the last activation
+protected:
+    void on_enable() override;
+    void on_update() override;
+};
+
+} // namespace vorla::engine

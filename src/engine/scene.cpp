@@ -1,0 +1,187 @@
+#include "engine/scene.h"
+
+#include "engine/collider.h"
+
+#include <algorithm>
+
+namespace vorla::engine {
+
+Scene::Scene(SceneSettings settings) : settings_(settings) {}
+
+Scene::~Scene() = default;
+
+Scene::Build::~Build() {
+    if (--scene_.building_ > 0) return;
+    // Creation runs in the order objects were made, each object's components in order.
+    const std::size_t count = scene_.objects_.size();
+    for (std::size_t i = 0; i < count; ++i) scene_.refresh_subtree(*scene_.objects_[i]);
+}
+
+GameObject& Scene::create(std::string name, GameObject* parent) {
+    auto object = std::make_unique<GameObject>(*this, std::move(name));
+    GameObject& ref = *object;
+    objects_.push_back(std::move(object));
+    if (parent) {
+        ref.parent_ = parent;
+        parent->children_.push_back(&ref);
+    }
+    return ref;
+}
+
+GameObject& Scene::instantiate(const ObjectTemplate& recipe, Vec3 position, Quat rotation, GameObject* parent) {
+    Build build(*this);
+    GameObject& root = create(recipe.name, parent);
+    if (recipe.build) recipe.build(root);
+    root.set_position(position);
+    root.set_rotation(rotation);
+    return root;
+}
+
+void Scene::component_added(Component& component) {
+    if (component.object_->destroyed()) return;
+    if (building_ == 0) refresh(component);
+    if (auto* collider = dynamic_cast<Collider*>(&component)) physics_.add(*collider);
+}
+
+void Scene::activity_changed(GameObject& root) {
+    if (building_ == 0) refresh_subtree(root);
+}
+
+void Scene::refresh_subtree(GameObject& root) {
+    if (root.destroyed()) return;
+    for (std::size_t i = 0; i < root.components_.size(); ++i) refresh(*root.components_[i]);
+    const auto children = root.children_;
+    for (GameObject* child : children) refresh_subtree(*child);
+}
+
+// Brings a component's created / enabled state in line with its flags and its object's.
+void Scene::refresh(Component& c) {
+    const bool in_hierarchy = c.object_->active_in_hierarchy() && !c.object_->destroyed();
+    if (in_hierarchy && !c.created_) {
+        c.created_ = true;
+        c.on_create();
+    }
+    const bool live = c.created_ && in_hierarchy && c.enabled_;
+    if (live && !c.live_) {
+        c.live_ = true;
+        c.on_enable();
+    } else if (!live && c.live_) {
+        c.live_ = false;
+        c.on_disable();
+    }
+    // A deactivated object's routines end with it; a disabled component keeps its own.
+    if (!in_hierarchy) scheduler_.stop_all(c);
+}
+
+void Scene::destroy(GameObject& object) {
+    if (object.destroyed_) return;
+    const auto children = object.children_;
+    for (GameObject* child : children) destroy(*child);
+    object.destroyed_ = true;
+    for (auto& c : object.components_) {
+        if (c->live_) {
+            c->live_ = false;
+            c->on_disable();
+        }
+        scheduler_.stop_all(*c);
+        if (auto* collider = dynamic_cast<Collider*>(c.get())) physics_.remove(*collider);
+        if (dragging_ && dynamic_cast<PointerHandler*>(c.get()) == dragging_) dragging_ = nullptr;
+    }
+    tweens_.kill_owner(&object);
+    object.detach_from_parent();
+    doomed_.push_back(&object);
+}
+
+GameObject* Scene::find(std::string_view name) const {
+    for (const auto& o : objects_)
+        if (!o->destroyed_ && o->name_ == name) return o.get();
+    return nullptr;
+}
+
+template <typename F>
+void Scene::for_each_live(F f) {
+    const std::size_t count = objects_.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        GameObject& o = *objects_[i];
+        if (o.destroyed_ || !o.active_in_hierarchy()) continue;
+        for (std::size_t j = 0; j < o.components_.size(); ++j) {
+            Component& c = *o.components_[j];
+            if (c.live_ && !o.destroyed_) f(c);
+        }
+    }
+}
+
+void Scene::run_first_frames() {
+    for_each_live([](Component& c) {
+        if (c.started_) return;
+        c.started_ = true;
+        c.on_first_frame();
+    });
+}
+
+void Scene::fixed_step_once() {
+    for_each_live([](Component& c) {
+        if (c.started_) c.on_fixed_update();
+    });
+    scheduler_.resume_fixed_step();
+    physics_.step();
+}
+
+void Scene::frame(double dt) {
+    dt = std::clamp(dt, 0.0, settings_.max_frame);
+    ++frame_count_;
+    delta_ = dt;
+    frame_time_ += dt;
+    run_first_frames();
+
+    while ((fixed_count_ + 1) * settings_.fixed_step <= frame_time_ + 1e-9) {
+        ++fixed_count_;
+        time_ = fixed_count_ * settings_.fixed_step;
+        scheduler_.set_now(time_);
+        fixed_step_once();
+    }
+    time_ = frame_time_;
+    scheduler_.set_now(time_);
+
+    run_first_frames();
+    for_each_live([](Component& c) {
+        if (c.started_) c.on_update();
+    });
+    scheduler_.resume_due(time_);
+
+    tweens_.advance(static_cast<float>(dt));
+    scheduler_.resume_tween_waiters(
+        [](void* tweens, std::uint64_t serial) { return static_cast<TweenSystem*>(tweens)->finished(serial); },
+        &tweens_);
+
+    free_destroyed();
+    back_pressed_ = false;
+}
+
+void Scene::end_of_frame() {
+    scheduler_.resume_end_of_frame();
+    scheduler_.sweep();
+}
+
+void Scene::free_destroyed() {
+    if (doomed_.empty()) return;
+    doomed_.clear();
+    std::erase_if(objects_, [](const std::unique_ptr<GameObject>& o) { return o->destroyed_; });
+}
+
+void Scene::pointer_down(Vec2 point) {
+    dragging_ = hit_test_ ? hit_test_(point) : nullptr;
+    if (dragging_) dragging_->on_pointer_down();
+}
+
+void Scene::pointer_drag(Vec2 delta) {
+    if (dragging_) dragging_->on_drag(delta);
+}
+
+void Scene::pointer_up() { dragging_ = nullptr; }
+
+void Scene::set_focus(bool focused) {
+    for_each_live([focused](Component& c) { c.on_focus(focused); });
+}
+
+} // namespace vorla::engine

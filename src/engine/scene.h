@@ -1,0 +1,145 @@
+#pragma once
+#include "engine/game_object.h"
+#include "engine/physics.h"
+#include "engine/random.h"
+#include "engine/scheduler.h"
+#include "engine/tween.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vorla::engine {
+
+class PointerHandler;
+
+// A recipe for a copy of an object: builds components and children on a fresh root.
+struct ObjectTemplate {
+    std::string name;
+    std::function<void(GameObject& root)> build;
+};
+
+struct SceneSettings {
+    double fixed_step = 0.02;
+    // A frame longer than this (a stall, a debugger) counts as this long.
+    double max_frame = 0.25;
+};
+
+// The running scene: owns the objects and drives the frame.
+//
+// One frame, in order (the backend does step 1 before frame() and step 6 between frame()
+// and end_of_frame()):
+//  1. platform events (pointer, keys, focus, queued completions)
+//  2. fixed steps: fixed callbacks, routines waiting for a fixed step, then triggers
+//  3. every-frame callbacks, then routines whose seconds have passed
+//  4. tweens advance; routines waiting on a finished tween resume
+//  5. destroyed objects are freed
+//  6. render
+//  7. routines waiting for the end of the frame resume
+class Scene {
+public:
+    explicit Scene(SceneSettings settings = {});
+    ~Scene();
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+
+    GameObject& create(std::string name, GameObject* parent = nullptr);
+
+    // While a Build is alive, new components wait to be created until the Build ends, so a
+    // whole tree (a loaded scene, a template copy) is wired before any of it wakes up.
+    class Build {
+    public:
+        explicit Build(Scene& scene) : scene_(scene) { ++scene_.building_; }
+        ~Build();
+        Build(const Build&) = delete;
+        Build& operator=(const Build&) = delete;
+
+    private:
+        Scene& scene_;
+    };
+    GameObject& instantiate(const ObjectTemplate& recipe, Vec3 position, Quat rotation,
+                            GameObject* parent = nullptr);
+    // Gone from every list at once (no more callbacks, routines, tweens or contacts);
+    // freed at the end of the frame.
+    void destroy(GameObject& object);
+    GameObject* find(std::string_view name) const;
+    const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }
+
+    void frame(double dt);
+    void end_of_frame();
+
+    // Platform events.
+    void pointer_down(Vec2 point);
+    void pointer_drag(Vec2 delta);
+    void pointer_up();
+    void set_focus(bool focused);
+    void press_back() { back_pressed_ = true; }
+    bool back_pressed() const { return back_pressed_; }
+
+    // Seconds of game time since the scene loaded (the fixed step's time inside a step).
+    double time() const { return time_; }
+    double fixed_step() const { return settings_.fixed_step; }
+    // Game time the current frame advanced by.
+    double delta() const { return delta_; }
+    std::uint64_t frame_count() const { return frame_count_; }
+
+    Random& random() { return random_; }
+    TweenSystem& tweens() { return tweens_; }
+    Scheduler& scheduler() { return scheduler_; }
+    Physics& physics() { return physics_; }
+
+    int target_frame_rate() const { return target_frame_rate_; }
+    void set_target_frame_rate(int fps) { target_frame_rate_ = fps; }
+    void quit() { quit_requested_ = true; }
+    bool quit_requested() const { return quit_requested_; }
+
+    // Pointer targets are found through this; the widget layer registers them.
+    using PointerHitTest = std::function<PointerHandler*(Vec2 point)>;
+    void set_pointer_hit_test(PointerHitTest test) { hit_test_ = std::move(test); }
+
+    // Called by GameObject when components or activity change.
+    void component_added(Component& component);
+    void activity_changed(GameObject& root);
+
+private:
+    template <typename F>
+    void for_each_live(F f);
+    void run_first_frames();
+    void fixed_step_once();
+    void free_destroyed();
+    void create_subtree(GameObject& root);
+    void refresh_subtree(GameObject& root);
+    void refresh(Component& c);
+
+    SceneSettings settings_;
+    std::vector<std::unique_ptr<GameObject>> objects_;
+    std::vector<GameObject*> doomed_;
+    Scheduler scheduler_;
+    TweenSystem tweens_;
+    Physics physics_;
+    Random random_;
+    PointerHitTest hit_test_;
+    PointerHandler* dragging_ = nullptr;
+    double time_ = 0;
+    double delta_ = 0;
+    std::uint64_t frame_count_ = 0;
+    int target_frame_rate_ = -1;
+    int building_ = 0;
+    std::uint64_t fixed_count_ = 0;
+    double frame_time_ = 0;
+    bool back_pressed_ = false;
+    bool quit_requested_ = false;
+};
+
+// Receives the pointer on a widget (the touch surface).
+class PointerHandler {
+public:
+    virtual ~PointerHandler() = default;
+    virtual void on_pointer_down() {}
+    // Pointer movement since the last event, in screen pixels.
+    virtual void on_drag(Vec2 /*delta*/) {}
+};
+
+} // namespace vorla::engine

@@ -1,0 +1,116 @@
+#include "engine/scheduler.h"
+
+#include <algorithm>
+
+namespace vorla::engine {
+
+Scheduler*& current_scheduler() {
+    static thread_local Scheduler* current = nullptr;
+    return current;
+}
+
+void detail::WaitAwaiter::await_suspend(Routine::Handle h) const noexcept {
+    RoutineEntry* entry = h.promise().entry;
+    entry->wait = kind;
+    entry->tween = tween;
+    if (kind == WaitKind::Seconds) entry->wake_time = current_scheduler()->now() + seconds;
+}
+
+Scheduler::~Scheduler() {
+    for (auto& entry : entries_)
+        if (entry->handle) entry->handle.destroy();
+}
+
+void Scheduler::start(Component& owner, std::string_view name, Routine routine, double now) {
+    auto entry = std::make_unique<RoutineEntry>();
+    entry->owner = &owner;
+    entry->name_storage = std::string(name);
+    entry->handle = routine.release();
+    entry->handle.promise().entry = entry.get();
+    RoutineEntry& ref = *entry;
+    entries_.push_back(std::move(entry));
+    now_ = now;
+    resume(ref);
+}
+
+void Scheduler::resume(RoutineEntry& entry) {
+    Scheduler* outer = std::exchange(current_scheduler(), this);
+    entry.wait = WaitKind::None;
+    entry.running = true;
+    entry.handle.resume();
+    entry.running = false;
+    current_scheduler() = outer;
+    if (entry.stopped || entry.handle.done()) finish(entry);
+}
+
+void Scheduler::finish(RoutineEntry& entry) {
+    if (entry.handle) entry.handle.destroy();
+    entry.handle = {};
+    entry.dead = true;
+    entry.stopped = true;
+}
+
+void Scheduler::stop(const Component& owner, std::string_view name) {
+    for (auto& entry : entries_) {
+        if (entry->dead || entry->owner != &owner || entry->name_storage != name) continue;
+        entry->stopped = true;
+        if (!entry->running) finish(*entry);
+    }
+}
+
+void Scheduler::stop_all(const Component& owner) {
+    for (auto& entry : entries_) {
+        if (entry->dead || entry->owner != &owner) continue;
+        entry->stopped = true;
+        if (!entry->running) finish(*entry);
+    }
+}
+
+// Entries started during the pass are not looked at: they have just run their first step.
+template <typename Pred>
+void Scheduler::resume_where(Pred pred) {
+    const std::size_t count = entries_.size();
+    std::vector<RoutineEntry*> due;
+    for (std::size_t i = 0; i < count; ++i) {
+        RoutineEntry& entry = *entries_[i];
+        if (!entry.dead && !entry.running && pred(entry)) due.push_back(&entry);
+    }
+    for (RoutineEntry* entry : due) {
+        // An earlier routine of this pass may have stopped this one, or re-armed its wait.
+        if (entry->dead || entry->running || !pred(*entry)) continue;
+        resume(*entry);
+    }
+}
+
+void Scheduler::resume_fixed_step() {
+    resume_where([](const RoutineEntry& e) { return e.wait == WaitKind::FixedStep; });
+}
+
+void Scheduler::resume_due(double now) {
+    now_ = now;
+    resume_where([now](const RoutineEntry& e) { return e.wait == WaitKind::Seconds && e.wake_time <= now; });
+}
+
+void Scheduler::resume_tween_waiters(bool (*finished)(void*, std::uint64_t), void* tweens) {
+    resume_where([&](const RoutineEntry& e) { return e.wait == WaitKind::Tween && finished(tweens, e.tween); });
+}
+
+void Scheduler::resume_end_of_frame() {
+    resume_where([](const RoutineEntry& e) { return e.wait == WaitKind::EndOfFrame; });
+}
+
+void Scheduler::sweep() {
+    std::erase_if(entries_, [](const std::unique_ptr<RoutineEntry>& e) { return e->dead && !e->running; });
+}
+
+std::size_t Scheduler::running_count() const {
+    return std::count_if(entries_.begin(), entries_.end(), [](const auto& e) { return !e->dead; });
+}
+
+std::size_t Scheduler::running_count(const Component& owner, std::string_view name) const {
+    return std::count_if(entries_.begin(), entries_.end(), [&](const auto& e) {
+        return !e->dead && e->owner == &owner && e->name_storage == name;
+    });
+}
+
+} // namespace vorla::engine

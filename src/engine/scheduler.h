@@ -1,0 +1,53 @@
+#pragma once
+#include "engine/routine.h"
+
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace vorla::engine {
+
+class Component;
+
+// Owns every running routine and resumes them at the frame's moments. A routine that is
+// stopped while it runs is only marked; its frame is destroyed when it next suspends, so
+// no coroutine frame is ever destroyed under its own feet.
+class Scheduler {
+public:
+    Scheduler() = default;
+    Scheduler(const Scheduler&) = delete;
+    Scheduler& operator=(const Scheduler&) = delete;
+    ~Scheduler();
+
+    void start(Component& owner, std::string_view name, Routine routine, double now);
+    void stop(const Component& owner, std::string_view name);
+    void stop_all(const Component& owner);
+
+    void resume_fixed_step();
+    void resume_due(double now);
+    void resume_tween_waiters(bool (*finished)(void*, std::uint64_t), void* tweens);
+    void resume_end_of_frame();
+    // Frees entries that ended or were stopped.
+    void sweep();
+
+    std::size_t running_count() const;
+    std::size_t running_count(const Component& owner, std::string_view name) const;
+
+    // The clock that waits are measured against, for the awaiters.
+    double now() const { return now_; }
+    void set_now(double now) { now_ = now; }
+
+private:
+    void resume(RoutineEntry& entry);
+    void finish(RoutineEntry& entry);
+    template <typename Pred>
+    void resume_where(Pred pred);
+
+    std::vector<std::unique_ptr<RoutineEntry>> entries_;
+    double now_ = 0;
+};
+
+// The scheduler the awaiters of the running routine report to.
+Scheduler*& current_scheduler();
+
+} // namespace vorla::engine

@@ -1,0 +1,170 @@
+#include "engine/tween.h"
+
+#include "engine/game_object.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vorla::engine {
+
+Tween& Tween::ease(Ease ease) {
+    if (system_)
+        if (auto* e = system_->find(serial_)) e->ease = ease;
+    return *this;
+}
+
+Tween& Tween::id(std::string_view id) {
+    if (system_)
+        if (auto* e = system_->find(serial_)) e->id = std::string(id);
+    return *this;
+}
+
+Tween& Tween::yoyo_forever() {
+    if (system_)
+        if (auto* e = system_->find(serial_)) e->yoyo = true;
+    return *this;
+}
+
+bool Tween::active() const { return system_ && !system_->finished(serial_); }
+
+Tween TweenSystem::launch(const void* target, GameObject* owner, float duration, Apply apply) {
+    auto entry = std::make_unique<Entry>();
+    entry->serial = next_serial_++;
+    entry->target = target;
+    entry->owner = owner;
+    entry->duration = std::max(duration, 0.0f);
+    entry->apply = std::move(apply);
+    const auto serial = entry->serial;
+    entries_.push_back(std::move(entry));
+    return Tween(this, serial);
+}
+
+void TweenSystem::step(Entry& e, float dt) {
+    e.elapsed += dt;
+    if (e.duration <= 0) {
+        e.apply(1);
+        e.done = !e.yoyo;
+        return;
+    }
+    if (e.yoyo) {
+        // Time folds back and forth over 0..duration; the ease applies in both directions.
+        const float cycle = std::fmod(e.elapsed, 2 * e.duration);
+        const float t = cycle <= e.duration ? cycle / e.duration : 2 - cycle / e.duration;
+        e.apply(evaluate(e.ease, t));
+        return;
+    }
+    const float t = std::min(e.elapsed / e.duration, 1.0f);
+    e.apply(evaluate(e.ease, t));
+    if (t >= 1) e.done = true;
+}
+
+void TweenSystem::advance(float dt) {
+    // Tweens launched by an apply (none today) would wait for the next frame.
+    const std::size_t count = entries_.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        Entry& e = *entries_[i];
+        if (!e.done) step(e, dt);
+    }
+    std::erase_if(entries_, [](const std::unique_ptr<Entry>& e) { return e->done; });
+}
+
+void TweenSystem::kill(std::string_view id) {
+    for (auto& e : entries_)
+        if (e->id == id) e->done = true;
+}
+
+void TweenSystem::kill_target(const void* target) {
+    for (auto& e : entries_)
+        if (e->target == target) e->done = true;
+}
+
+void TweenSystem::kill_owner(const GameObject* owner) {
+    for (auto& e : entries_)
+        if (e->owner == owner) e->done = true;
+}
+
+TweenSystem::Entry* TweenSystem::find(std::uint64_t serial) {
+    for (auto& e : entries_)
+        if (e->serial == serial) return e->done ? nullptr : e.get();
+    return nullptr;
+}
+
+const TweenSystem::Entry* TweenSystem::find(std::uint64_t serial) const {
+    return const_cast<TweenSystem*>(this)->find(serial);
+}
+
+bool TweenSystem::finished(std::uint64_t serial) const { return find(serial) == nullptr; }
+
+std::size_t TweenSystem::active_count() const {
+    return std::count_if(entries_.begin(), entries_.end(), [](const auto& e) { return !e->done; });
+}
+
+std::size_t TweenSystem::active_count(const void* target) const {
+    return std::count_if(entries_.begin(), entries_.end(),
+                         [&](const auto& e) { return !e->done && e->target == target; });
+}
+
+namespace tween {
+
+namespace {
+float lerp(float a, float b, float t) { return a + (b - a) * t; }
+Vec3 lerp(Vec3 a, Vec3 b, float t) { return a + (b - a) * t; }
+} // namespace
+
+Tween move_axis(TweenSystem& s, GameObject& o, Axis axis, float to, float duration) {
+    const int i = static_cast<int>(axis);
+    const float from = o.position()[i];
+    return s.launch(&o, &o, duration, [&o, i, from, to](float p) {
+        Vec3 pos = o.position();
+        pos[i] = lerp(from, to, p);
+        o.set_position(pos);
+    });
+}
+
+Tween scale(TweenSystem& s, GameObject& o, Vec3 to, float duration) {
+    const Vec3 from = o.local_scale();
+    return s.launch(&o, &o, duration,
+                    [&o, from, to](float p) { o.set_local_scale(lerp(from, to, p)); });
+}
+
+Tween scale_uniform(TweenSystem& s, GameObject& o, float to, float duration) {
+    return scale(s, o, Vec3(to), duration);
+}
+
+Tween scale_y(TweenSystem& s, GameObject& o, float to, float duration) {
+    const float from = o.local_scale().y;
+    return s.launch(&o, &o, duration, [&o, from, to](float p) {
+        Vec3 scale = o.local_scale();
+        scale.y = lerp(from, to, p);
+        o.set_local_scale(scale);
+    });
+}
+
+Tween rotate(TweenSystem& s, GameObject& o, Quat to, float duration) {
+    const Quat from = o.rotation();
+    return s.launch(&o, &o, duration,
+                    [&o, from, to](float p) { o.set_rotation(glm::slerp(from, to, p)); });
+}
+
+Tween color(TweenSystem& s, Color& c, GameObject* owner, Color to, float duration) {
+    const Color from = c;
+    return s.launch(&c, owner, duration, [&c, from, to](float p) {
+        c.r = lerp(from.r, to.r, p);
+        c.g = lerp(from.g, to.g, p);
+        c.b = lerp(from.b, to.b, p);
+    });
+}
+
+Tween fade(TweenSystem& s, Color& c, GameObject* owner, float to, float duration) {
+    const float from = c.a;
+    // The alpha is its own channel: kill_target(&color) stops colour and fade together.
+    return s.launch(&c, owner, duration, [&c, from, to](float p) { c.a = lerp(from, to, p); });
+}
+
+Tween value(TweenSystem& s, float& v, GameObject* owner, float to, float duration) {
+    const float from = v;
+    return s.launch(&v, owner, duration, [&v, from, to](float p) { v = lerp(from, to, p); });
+}
+
+} // namespace tween
+} // namespace vorla::engine

@@ -1,0 +1,104 @@
+#pragma once
+#include "engine/ease.h"
+#include "engine/math.h"
+#include "engine/routine.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vorla::engine {
+
+class GameObject;
+class TweenSystem;
+
+enum class Axis : std::uint8_t { X, Y, Z };
+
+// A handle to a tween: configure it right after launching, or co_await it in a routine to
+// wait for its completion (a killed tween also ends the wait). A handle to a tween that is
+// gone does nothing.
+class Tween {
+public:
+    Tween() = default;
+    Tween(TweenSystem* system, std::uint64_t serial) : system_(system), serial_(serial) {}
+
+    Tween& ease(Ease ease);
+    Tween& id(std::string_view id);
+    // Plays forward and back for ever: start → end → start → ...
+    Tween& yoyo_forever();
+
+    bool active() const;
+    std::uint64_t serial() const { return serial_; }
+
+    friend detail::WaitAwaiter operator co_await(const Tween& tween) {
+        return {WaitKind::Tween, 0, tween.serial_};
+    }
+
+private:
+    TweenSystem* system_ = nullptr;
+    std::uint64_t serial_ = 0;
+};
+
+// Tweens advance once per frame by the frame's game time. Each drives one channel of one
+// target (one position axis, a scale, a rotation, an RGB colour, an alpha) and holds its
+// owner object weakly: destroying the owner kills the tween without a further step.
+class TweenSystem {
+public:
+    using Apply = std::function<void(float progress)>;
+
+    // Generic launch: apply(progress) with progress the eased 0..1 (back overshoots).
+    // `target` identifies what is driven, for kill_target; `owner` is the object whose
+    // destruction kills the tween (may be null).
+    Tween launch(const void* target, GameObject* owner, float duration, Apply apply);
+
+    void advance(float dt);
+    void kill(std::string_view id);
+    void kill_target(const void* target);
+    void kill_owner(const GameObject* owner);
+    bool finished(std::uint64_t serial) const;
+    std::size_t active_count() const;
+    std::size_t active_count(const void* target) const;
+
+private:
+    friend class Tween;
+    struct Entry {
+        std::uint64_t serial;
+        const void* target;
+        GameObject* owner;
+        float duration;
+        float elapsed = 0;
+        Ease ease = default_ease;
+        std::string id;
+        bool yoyo = false;
+        bool done = false;
+        Apply apply;
+    };
+    Entry* find(std::uint64_t serial);
+    const Entry* find(std::uint64_t serial) const;
+    static void step(Entry& e, float dt);
+
+    std::vector<std::unique_ptr<Entry>> entries_;
+    std::uint64_t next_serial_ = 1;
+};
+
+// The tween kinds the game uses. Each captures its start value at launch. Transform tweens
+// have the object as their target; colour, alpha and value tweens the storage they drive.
+namespace tween {
+Tween move_axis(TweenSystem&, GameObject& object, Axis axis, float to, float duration);
+Tween scale(TweenSystem&, GameObject& object, Vec3 to, float duration);
+Tween scale_uniform(TweenSystem&, GameObject& object, float to, float duration);
+Tween scale_y(TweenSystem&, GameObject& object, float to, float duration);
+// Shortest path to an absolute end rotation, in world space.
+Tween rotate(TweenSystem&, GameObject& object, Quat to, float duration);
+// RGB only, alpha untouched; `color` is the target's storage, owned by `owner`.
+Tween color(TweenSystem&, Color& color, GameObject* owner, Color to, float duration);
+// Alpha only.
+Tween fade(TweenSystem&, Color& color, GameObject* owner, float to, float duration);
+// A plain float channel (an opacity group's alpha, a fill amount).
+Tween value(TweenSystem&, float& value, GameObject* owner, float to, float duration);
+} // namespace tween
+
+} // namespace vorla::engine

@@ -1,0 +1,85 @@
+#pragma once
+#include "engine/component.h"
+#include "engine/math.h"
+#include "engine/scene.h"
+
+#include <functional>
+#include <string>
+
+namespace vorla::engine {
+
+// The user interface is laid out on a portrait canvas of this many reference pixels and
+// scaled to the window (y grows downwards).
+inline constexpr Vec2 reference_resolution{1080, 1920};
+
+struct Rect {
+    Vec2 min{0};
+    Vec2 size{0};
+    bool contains(Vec2 p) const { return p.x >= min.x && p.y >= min.y && p.x <= min.x + size.x && p.y <= min.y + size.y; }
+};
+
+// Where a UI element sits: an anchor point of the parent's rect (0..1 across, 0..1 down),
+// an offset from it and a size in reference pixels, and the element's own pivot. A size
+// component of 0 with `stretch` fills the parent along that axis. The object's local scale
+// scales the element about its pivot (panels that pop in, meters that pulse).
+class Widget : public Component {
+public:
+    Vec2 anchor{0.5f, 0.5f};
+    Vec2 offset{0, 0};
+    Vec2 size{100, 100};
+    Vec2 pivot{0.5f, 0.5f};
+    bool stretch_x = false;
+    bool stretch_y = false;
+    // A world-space element (a marker or meter on a tile): drawn as a quad at the object's
+    // position, `size` in world units, facing the camera.
+    bool world_space = false;
+};
+
+// Layout of a widget on the canvas, from its parents' widgets.
+Rect layout_rect(const Widget& widget);
+// The alpha of all opacity groups above and on the widget's object.
+float group_alpha(const GameObject& object);
+
+enum class FillMethod { None, Horizontal, Vertical, Radial };
+
+class Image : public Widget {
+public:
+    Color color{1, 1, 1, 1};
+    // Image file name under assets/images, or empty for a plain (rounded) rectangle.
+    std::string sprite;
+    float corner_radius = 0; // reference pixels, for plain rectangles
+    FillMethod fill_method = FillMethod::None;
+    float fill_amount = 1;
+};
+
+enum class TextAlign { Left, Center, Right };
+
+class Text : public Widget {
+public:
+    std::string text;
+    float font_size = 64; // reference pixels
+    Color color{1, 1, 1, 1};
+    TextAlign align = TextAlign::Center;
+    bool bold = false;
+};
+
+// One alpha for every widget below its object.
+class OpacityGroup : public Component {
+public:
+    float alpha = 1;
+};
+
+// A control: calls its action when the pointer goes down on it.
+class Button : public Widget, public PointerHandler {
+public:
+    std::function<void()> action;
+    void on_pointer_down() override {
+        if (action) action();
+    }
+};
+
+// Finds the topmost active widget under a canvas point that handles the pointer; later
+// objects and children draw over earlier ones. Install with Scene::set_pointer_hit_test.
+PointerHandler* hit_test(const Scene& scene, Vec2 point);
+
+} // namespace vorla::engine
