@@ -1,0 +1,47 @@
+#pragma once
+#include "engine/collider.h"
+#include "engine/render.h"
+#include "game/context.h"
+
+#include <array>
+
+namespace vorla::game {
+
+// The player's ball: hops forward row by row, follows the steering target sideways, and
+// plays its fate when a game ends.
+class ball : public GameComponent {
+public:
+    explicit ball(Context& context) : GameComponent(context) {}
+
+    float position = 0; // steering target x
+    engine::Material* ballmaterial = nullptr;
+    engine::MeshRenderer* ballrenderer = nullptr;
+    engine::GameObject* balltransform = nullptr;
+    std::array<engine::GameObject*, 2> particleobjects{};
+    std::array<engine::Color, 2> ballcolors{};
+    // The physics collider through which the tiles see the ball.
+    engine::Collider* contact = nullptr;
+
+    void startjump();
+    void jump();
+    void drag(float newposition);
+    engine::Routine dragroutine();
+
+    void resetball();
+    void fell();
+    void timeout();
+    void spiked();
+    void activateboost(bool value);
+
+protected:
+    void on_first_frame() override { resetball(); }
+
+private:
+    void bounce();
+    void stopjump();
+    engine::Routine jumproutine();
+    void stopball();
+    void fadeandswell(const char* state);
+};
+
+} // namespace vorla::game

@@ -1,0 +1,69 @@
+#pragma once
+#include "engine/scene.h"
+#include "platform/core/log.h"
+#include "platform/core/settings_store.h"
+#include "platform/core/trace.h"
+
+namespace vorla::game {
+
+// What the game's components reach outside the scene: the settings store, the log and the
+// trace. One per running game, handed to every component the scene builder makes.
+struct Context {
+    engine::Scene& scene;
+    platform::SettingsStore& settings;
+    platform::Log& log;
+    platform::Trace& trace;
+
+    // The platform's log; the trace keeps a copy for replays.
+    void write_log(std::string_view line) const {
+        log.write(line);
+        trace.record("log", {{"text", line}});
+    }
+    int get_int(std::string_view key) const { return settings.get_int(key); }
+    std::string get_string(std::string_view key) const { return settings.get_string(key); }
+    void set_int(std::string_view key, int value) const {
+        settings.set_int(key, value);
+        trace.record("settings", {{"key", key}, {"value", value}});
+    }
+    void set_string(std::string_view key, std::string_view value) const {
+        settings.set_string(key, value);
+        trace.record("settings", {{"key", key}, {"value", value}});
+    }
+    void delete_all_settings() const {
+        settings.delete_all();
+        trace.record("settings", {{"key", "*"}, {"value", nullptr}});
+    }
+};
+
+// A component of the game: it keeps the context it was built with.
+class GameComponent : public engine::Component {
+public:
+    explicit GameComponent(Context& context) : ctx(context) {}
+
+protected:
+    Context& ctx;
+};
+
+// The single instance a controller publishes when it is created. Only the instance itself
+// clears it, when it goes.
+template <typename T>
+class SingleInstance {
+public:
+    static T* ins() { return instance_; }
+
+protected:
+    // Publishes `self` unless an instance is already published.
+    static void publish_if_empty(T* self) {
+        if (!instance_) instance_ = self;
+    }
+    // Publishes `self`, replacing any earlier instance.
+    static void publish(T* self) { instance_ = self; }
+    static void withdraw(T* self) {
+        if (instance_ == self) instance_ = nullptr;
+    }
+
+private:
+    static inline T* instance_ = nullptr;
+};
+
+} // namespace vorla::game

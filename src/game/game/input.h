@@ -1,0 +1,13 @@
+#pragma once
+#include "engine/ui.h"
+
+namespace vorla::game {
+
+// The touch surface: a touch asks for a new game, and every drag moves the steering target.
+class input : public engine::Widget, public engine::PointerHandler {
+public:
+    void on_pointer_down() override;
+    void on_drag(engine::Vec2 delta) override;
+};
+
+} // namespace vorla::game

@@ -1,0 +1,40 @@
+#include "tiles/platform.h"
+
+#include "engine/scene.h"
+#include "engine/tween.h"
+#include "game/manager.h"
+
+namespace vorla::game {
+
+void platform::on_first_frame() {
+    const float seconds = scene().random().range_float(0.5f, 2.0f);
+    engine::tween::move_axis(scene().tweens(), object(), engine::Axis::Y, -0.13f, seconds).ease(engine::Ease::OutCubic);
+}
+
+void platform::switchoff() {
+    for (engine::Collider* c : colliders) c->set_enabled(false);
+}
+
+void platform::stepped(const std::string& type) {
+    animate();
+    switchoff();
+    manager::ins()->ballcollided(type);
+}
+
+void platform::animate() {
+    if (animation) animation->play();
+}
+
+void platformperfect::stepped(const std::string& type) {
+    if (canvasobject) {
+        scene().destroy(*canvasobject);
+        canvasobject = nullptr;
+    }
+    animate();
+    switchoff();
+    manager::ins()->ballcollided(type);
+}
+
+void platformperfect::animate() { platform::animate(); }
+
+} // namespace vorla::game

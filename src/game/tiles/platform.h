@@ -1,0 +1,39 @@
+#pragma once
+#include "engine/animation.h"
+#include "engine/collider.h"
+#include "game/context.h"
+
+#include <string>
+#include <vector>
+
+namespace vorla::game {
+
+// A tile of the track: drops into place when created, and when the ball lands on it plays
+// its animation, switches its trigger volumes off and reports its landing type.
+class platform : public GameComponent {
+public:
+    explicit platform(Context& context) : GameComponent(context) {}
+
+    engine::Animation* animation = nullptr;
+    std::vector<engine::Collider*> colliders;
+
+    virtual void stepped(const std::string& type);
+    virtual void animate();
+
+protected:
+    void on_first_frame() override;
+    void switchoff();
+};
+
+// A tile with a marker that goes when the tile is landed on.
+class platformperfect : public platform {
+public:
+    explicit platformperfect(Context& context) : platform(context) {}
+
+    engine::GameObject* canvasobject = nullptr;
+
+    void stepped(const std::string& type) override;
+    void animate() override;
+};
+
+} // namespace vorla::game

@@ -1,0 +1,89 @@
+#pragma once
+#include "engine/ui.h"
+#include "game/context.h"
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace vorla::game {
+
+struct soundimagedata {
+    std::array<engine::GameObject*, 2> soundeffectobjects{}; // on, off
+    std::array<engine::GameObject*, 2> musicobjects{};       // on, off
+};
+
+struct endgamepaneldata {
+    engine::GameObject* endgame = nullptr;
+    std::array<engine::GameObject*, 3> failimages{}; // "Fell", "Spiked", "Time Out"
+};
+
+struct boostwarningobjectsdata {
+    std::array<engine::Image*, 2> boosterimages{};
+    engine::GameObject* boostermeterobject = nullptr;
+};
+
+// The screens: menu and game panels, the countdown, score and boost display with its
+// warning look, the end card, the background colour, the player name and the leaderboard.
+class uimanager : public GameComponent, public SingleInstance<uimanager> {
+public:
+    explicit uimanager(Context& context) : GameComponent(context) {}
+    ~uimanager() override { withdraw(this); }
+
+    engine::GameObject* startmenu = nullptr;
+    engine::GameObject* restartmenu = nullptr;
+    engine::Text* countertext = nullptr;
+    engine::Text* scoretext = nullptr;
+    engine::Image* boostmeter = nullptr;
+    engine::GameObject* menupanel = nullptr;
+    engine::GameObject* gamepanel = nullptr;
+    engine::Text* leaderboardpositiontext = nullptr;
+    engine::Text* leaderboardnametext = nullptr;
+    engine::Text* leaderboardscoretext = nullptr;
+    engine::Text* lastscoretext = nullptr;
+    engine::Text* highscoretext = nullptr;
+    engine::Text* highscorename = nullptr;
+    engine::Text* highscorerank = nullptr;
+    soundimagedata sound;
+    int colorid = 0;
+    float colorchangespeed = 0.1f;
+    engine::Color currentcolor{1, 1, 1, 1};
+    std::vector<engine::Image*> backgrounds;
+    std::vector<engine::Color> groundcolors;
+    endgamepaneldata endgamepanel;
+    boostwarningobjectsdata boostwarningobjects;
+
+    // Screen flow and HUD.
+    void opengamepanel();
+    void startcountdown();
+    void updatescore();
+    void updateboost();
+    void boostwarner(int value);
+    void openmenupanel();
+    void showrestartmenu();
+    void updatelastscore();
+
+    // Background colour.
+    void changebackgroundcolor();
+
+    // Player name.
+    void changeusername(const std::string& namevalue);
+
+    // Leaderboard.
+    void updateleaderboard(const std::vector<std::string>& leaderboard);
+    void updateuserrank(const std::string& rankvalue);
+
+protected:
+    void on_create() override;
+    void on_first_frame() override { updatehighscore(); }
+    void on_update() override;
+
+private:
+    void updatehighscore();
+    void setname();
+    void show(engine::GameObject* panel, bool visible, const char* name);
+    engine::Routine countdownroutine();
+    engine::Routine endmenuroutine();
+};
+
+} // namespace vorla::game
