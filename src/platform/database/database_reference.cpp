@@ -1,0 +1,63 @@
+#include "platform/database/database_client.h"
+#include "platform/database/install_token.h"
+
+namespace vorla::platform::database {
+namespace {
+
+std::string trimmed(std::string_view path) {
+    while (!path.empty() && path.front() == '/') path.remove_prefix(1);
+    while (!path.empty() && path.back() == '/') path.remove_suffix(1);
+    return std::string(path);
+}
+
+} // namespace
+
+Query::Query(DatabaseClient& client, std::string path, QuerySpec spec)
+    : client_(&client), path_(std::move(path)), spec_(std::move(spec)) {}
+
+Query Query::limit_to_first(std::int64_t count) const {
+    auto spec = spec_;
+    spec.limit_to_first = count;
+    return Query(*client_, path_, std::move(spec));
+}
+
+void Query::get(ReadCompletion done) const { client_->read(path_, spec_, std::move(done)); }
+
+DatabaseReference::DatabaseReference(DatabaseClient& client, std::string path)
+    : client_(&client), path_(trimmed(path)) {}
+
+std::string DatabaseReference::key() const {
+    auto slash = path_.rfind('/');
+    return slash == std::string::npos ? path_ : path_.substr(slash + 1);
+}
+
+DatabaseReference DatabaseReference::child(std::string_view relative_path) const {
+    auto relative = trimmed(relative_path);
+    if (path_.empty()) return DatabaseReference(*client_, relative);
+    return DatabaseReference(*client_, relative.empty() ? path_ : path_ + "/" + relative);
+}
+
+DatabaseReference DatabaseReference::push() const { return child(client_->new_push_id()); }
+
+void DatabaseReference::update_children(ChildValues values, WriteCompletion done) const {
+    client_->update(path_, std::move(values), std::move(done));
+}
+
+Query DatabaseReference::order_by_child(std::string child) const {
+    return Query(*client_, path_, QuerySpec{std::move(child), std::nullopt});
+}
+
+void DatabaseReference::get(ReadCompletion done) const { client_->read(path_, std::nullopt, std::move(done)); }
+
+DatabaseReference DatabaseClient::reference(std::string_view path) {
+    return DatabaseReference(*this, std::string(path));
+}
+
+std::string DatabaseClient::new_push_id() {
+    token();
+    return push_ids_.next();
+}
+
+std::string DatabaseClient::token() { return install_token(settings_); }
+
+} // namespace vorla::platform::database

@@ -1,0 +1,39 @@
+#include "platform/database/embedded_client.h"
+#include "platform/database/leaderboard_store.h"
+#include "platform/database/reply_outcome.h"
+#include "platform/database/tree_service.h"
+
+#include "platform/core/log.h"
+#include "platform/core/main_thread_queue.h"
+
+namespace vorla::platform::database {
+
+EmbeddedClient::EmbeddedClient(const std::filesystem::path& file, MainThreadQueue& queue, SettingsStore& settings,
+                               Log& log)
+    : DatabaseClient(settings), queue_(queue) {
+    try {
+        store_ = std::make_unique<LeaderboardStore>(file);
+        tree_ = std::make_unique<TreeService>(*store_);
+    } catch (const StoreError& e) {
+        open_error_ = e.what();
+        log.write(open_error_);
+    }
+}
+
+EmbeddedClient::~EmbeddedClient() = default;
+
+void EmbeddedClient::update(const std::string& path, ChildValues values, WriteCompletion done) {
+    queue_.expect();
+    auto outcome = tree_ ? write_outcome(tree_->update(path, update_body(values), token()))
+                         : WriteOutcome{Fault{open_error_}};
+    queue_.post([done = std::move(done), outcome = std::move(outcome)] { done(outcome); }, true);
+}
+
+void EmbeddedClient::read(const std::string& path, const std::optional<QuerySpec>& query, ReadCompletion done) {
+    queue_.expect();
+    auto outcome = tree_ ? read_outcome(tree_->read(path, query), path, query)
+                         : ReadOutcome{Fault{open_error_}, {}};
+    queue_.post([done = std::move(done), outcome = std::move(outcome)] { done(outcome); }, true);
+}
+
+} // namespace vorla::platform::database

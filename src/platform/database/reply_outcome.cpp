@@ -1,0 +1,42 @@
+#include "platform/database/reply_outcome.h"
+#include "platform/database/query_order.h"
+
+#include <fmt/format.h>
+
+namespace vorla::platform::database {
+namespace {
+
+Fault refusal(const Reply& reply) {
+    const auto& body = reply.body;
+    auto error = body.is_object() && body.contains("error") && body["error"].is_string()
+                     ? body["error"].get<std::string>()
+                     : std::string("the database refused the request");
+    return Fault{fmt::format("{} ({})", error, reply.status)};
+}
+
+} // namespace
+
+WriteOutcome write_outcome(const Reply& reply) {
+    if (!reply.ok()) return {refusal(reply)};
+    return {};
+}
+
+ReadOutcome read_outcome(const Reply& reply, const std::string& path, const std::optional<QuerySpec>& query) {
+    if (!reply.ok()) return {refusal(reply), {}};
+    auto snapshot = snapshot_from_json(last_segment(path), reply.body);
+    if (query) snapshot = in_query_order(std::move(snapshot), *query);
+    return {std::nullopt, std::move(snapshot)};
+}
+
+nlohmann::ordered_json update_body(const ChildValues& values) {
+    auto body = nlohmann::ordered_json::object();
+    for (const auto& [path, value] : values) body[path] = to_json(value);
+    return body;
+}
+
+std::string last_segment(const std::string& path) {
+    auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+} // namespace vorla::platform::database

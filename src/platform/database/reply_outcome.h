@@ -1,0 +1,17 @@
+#pragma once
+#include "platform/database/database_client.h"
+#include "platform/database/tree_service.h"
+
+namespace vorla::platform::database {
+
+// Turns a reply into what a completion receives: a fault with the reply's error text when it
+// was refused, otherwise the snapshot at `path` (in query order for a query).
+WriteOutcome write_outcome(const Reply& reply);
+ReadOutcome read_outcome(const Reply& reply, const std::string& path, const std::optional<QuerySpec>& query);
+
+nlohmann::ordered_json update_body(const ChildValues& values);
+
+// The last segment of a path.
+std::string last_segment(const std::string& path);
+
+} // namespace vorla::platform::database

@@ -1,0 +1,46 @@
+#pragma once
+#include "platform/database/query_spec.h"
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vorla::platform::database {
+
+class LeaderboardStore;
+
+// The answer to one request on the tree: an HTTP-style status and a JSON body, which is
+// {"error": "..."} whenever the status is 400 or more.
+struct Reply {
+    int status = 200;
+    nlohmann::ordered_json body;
+
+    static Reply error(int status, std::string message);
+    bool ok() const { return status >= 200 && status < 300; }
+};
+
+// The leaderboard as a JSON tree, in the REST convention both clients speak: multi-path
+// updates of a record's "Name" and "Score", a list ordered by "Score" and limited, and a
+// record read. Every rule a client's request must meet is checked here, so the embedded
+// store and the server refuse the same things with the same words.
+class TreeService {
+public:
+    explicit TreeService(LeaderboardStore& store) : store_(store) {}
+
+    // `body` maps paths relative to `path` to values: "<id>/Name" at <app>/Users, "Name" at
+    // <app>/Users/<id>. `token` is the writing install's token.
+    Reply update(std::string_view path, const nlohmann::ordered_json& body, std::string_view token);
+
+    // A record, or with a query the first records of a collection in order.
+    Reply read(std::string_view path, const std::optional<QuerySpec>& query);
+
+private:
+    Reply list(const std::string& app, const std::optional<QuerySpec>& query);
+    Reply record(const std::string& app, const std::string& id, const std::optional<QuerySpec>& query);
+
+    LeaderboardStore& store_;
+};
+
+} // namespace vorla::platform::database
