@@ -88,7 +88,7 @@ void Scheduler::resume_fixed_step() {
 
 void Scheduler::resume_due(double now) {
     now_ = now;
-    resume_where([now](const RoutineEntry& e) { return e.wait == WaitKind::Seconds && e.wake_time <= now; });
+    resume_where([now](const RoutineEntry& e) { return e.wait == WaitKind::Seconds && e.wake_time <= now + 1e-6; });
 }
 
 void Scheduler::resume_tween_waiters(bool (*finished)(void*, std::uint64_t), void* tweens) {

@@ -1,0 +1,7 @@
+#pragma once
+#include "options.h"
+#include "scene/scene_data.h"
+
+namespace vorla::app {
+int run_headless(const Options& options, const scene::SceneData& data);
+}

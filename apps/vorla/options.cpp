@@ -1,0 +1,59 @@
+#include "options.h"
+
+#include <fmt/format.h>
+
+#include <charconv>
+#include <stdexcept>
+#include <string_view>
+
+namespace vorla::app {
+
+namespace {
+
+template <typename T>
+T number(std::string_view flag, std::string_view text) {
+    T value{};
+    const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc{} || ptr != text.data() + text.size())
+        throw std::invalid_argument(fmt::format("{} needs a number, not \"{}\"", flag, text));
+    return value;
+}
+
+} // namespace
+
+const char* usage() {
+    return "usage: vorla [--scene FILE] [--fullscreen] [--width W --height H]\n"
+           "       vorla --headless [--seed N] [--script FILE] [--autopilot] [--seconds S | --games K]\n"
+           "             [--settings FILE] [--trace FILE] [--report FILE] [--scene FILE]\n";
+}
+
+Options parse_options(int argc, char** argv) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view flag = argv[i];
+        auto value = [&]() -> std::string_view {
+            if (i + 1 >= argc) throw std::invalid_argument(fmt::format("{} needs a value", flag));
+            return argv[++i];
+        };
+        if (flag == "--headless") o.headless = true;
+        else if (flag == "--autopilot") o.autopilot = true;
+        else if (flag == "--fullscreen") o.fullscreen = true;
+        else if (flag == "--help" || flag == "-h") o.help = true;
+        else if (flag == "--seed") o.seed = number<std::uint64_t>(flag, value());
+        else if (flag == "--seconds") o.seconds = number<double>(flag, value());
+        else if (flag == "--games") o.games = number<int>(flag, value());
+        else if (flag == "--width") o.width = number<int>(flag, value());
+        else if (flag == "--height") o.height = number<int>(flag, value());
+        else if (flag == "--script") o.script = value();
+        else if (flag == "--settings") o.settings = value();
+        else if (flag == "--trace") o.trace = value();
+        else if (flag == "--report") o.report = value();
+        else if (flag == "--scene") o.scene = value();
+        else throw std::invalid_argument(fmt::format("unknown option \"{}\"", flag));
+    }
+    if (o.seconds < 0 || o.games < 0) throw std::invalid_argument("--seconds and --games must not be negative");
+    if (o.width < 64 || o.height < 64) throw std::invalid_argument("--width and --height must be at least 64");
+    return o;
+}
+
+} // namespace vorla::app

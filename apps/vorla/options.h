@@ -1,0 +1,30 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace vorla::app {
+
+// What the command line asked for.
+struct Options {
+    bool headless = false;
+    std::optional<std::uint64_t> seed;
+    std::string script;
+    bool autopilot = false;
+    double seconds = 0;
+    int games = 0;
+    std::string settings;
+    std::string trace;
+    std::string report;
+    std::string scene;
+    bool fullscreen = false;
+    int width = 540;
+    int height = 960;
+    bool help = false;
+};
+
+// Throws std::invalid_argument with a message for the user on a bad command line.
+Options parse_options(int argc, char** argv);
+const char* usage();
+
+} // namespace vorla::app

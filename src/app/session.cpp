@@ -1,0 +1,12 @@
+#include "app/session.h"
+
+namespace vorla::app {
+
+Session::Session(const scene::SceneData& data, platform::SettingsStore& settings, platform::Log& log,
+                 platform::Trace& trace, std::uint64_t seed)
+    : context_{scene_, settings, log, trace} {
+    scene_.random().seed(seed);
+    built_ = scene::build_scene(data, context_);
+}
+
+} // namespace vorla::app

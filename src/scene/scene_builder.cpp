@@ -1,0 +1,133 @@
+#include "scene/scene_builder.h"
+
+#include "audio/soundmanager.h"
+#include "ball/ball.h"
+#include "ball/camerafollow.h"
+#include "engine/collider.h"
+#include "engine/render.h"
+#include "game/manager.h"
+#include "services/AdManager.h"
+#include "services/AnalyticsManager.h"
+#include "services/databasemanager.h"
+#include "track/mapgenerator.h"
+#include "ui/uimanager.h"
+
+#include <glm/gtc/quaternion.hpp>
+
+namespace vorla::scene {
+
+using engine::GameObject;
+using engine::Vec3;
+
+namespace {
+
+game::platformobjectsdata chance_entry(const ChanceData& d) {
+    game::platformobjectsdata e;
+    e.platformname = d.platformname;
+    e.chance = d.chance;
+    e.change = d.change;
+    e.requiredscore = d.requiredscore;
+    return e;
+}
+
+GameObject& trail(GameObject& parent, const char* name, engine::Color color, bool active) {
+    GameObject& t = parent.scene().create(name, &parent);
+    t.add<engine::TrailEffect>().color = color;
+    t.set_active(active);
+    return t;
+}
+
+game::ball& build_ball(const SceneData& data, game::Context& ctx) {
+    engine::Scene& scene = ctx.scene;
+    GameObject& root = scene.create("ball");
+    root.set_local_scale(Vec3(data.ball.scale));
+    auto& b = root.add<game::ball>(ctx);
+
+    GameObject& body = scene.create("body", &root);
+    body.set_local_position({0, data.ball.radius, 0});
+    auto& renderer = body.add<engine::MeshRenderer>();
+    renderer.mesh = engine::Mesh::Ball;
+    renderer.size = Vec3(data.ball.radius * 2);
+    b.ballrenderer = &renderer;
+    b.ballmaterial = &renderer.own_material;
+    b.balltransform = &body;
+    b.ballcolors = data.ball.ballcolors;
+    b.particleobjects = {&trail(root, "trail", data.ball.trailcolors[0], true),
+                         &trail(root, "boosttrail", data.ball.trailcolors[1], false)};
+    b.contact = &engine::Collider::sphere(root, data.ball.contactradius, false);
+    return b;
+}
+
+game::camerafollow& build_camera(const SceneData& data, game::Context& ctx, GameObject& player) {
+    GameObject& cam = ctx.scene.create("camera");
+    auto& camera = cam.add<engine::Camera>();
+    camera.field_of_view = data.camera.fieldofview;
+    const Vec3 offset = data.camera.offsetposition;
+    cam.set_position({0, offset.y, offset.z});
+    // Looking down the track (+z), tilted down by the pitch.
+    cam.set_rotation(glm::angleAxis(glm::radians(data.camera.pitch), Vec3(1, 0, 0)));
+    auto& follow = cam.add<game::camerafollow>(ctx);
+    follow.player = &player;
+    follow.positionease = data.camera.positionease;
+    follow.offsetposition = offset;
+    follow.playerposition = player.position();
+    return follow;
+}
+
+game::mapgenerator& build_track(const SceneData& data, game::Context& ctx) {
+    GameObject& root = ctx.scene.create("mapgenerator");
+    auto& map = root.add<game::mapgenerator>(ctx);
+    map.platformcount = data.mapgenerator.platformcount;
+    for (const auto& d : data.mapgenerator.normalplatformobjects) map.normalplatformobjects.push_back(chance_entry(d));
+    for (const auto& d : data.mapgenerator.allplatformobjects) map.allplatformobjects.push_back(chance_entry(d));
+    for (const auto& tile : data.mapgenerator.platformobjects) map.platformobjects.push_back(tile_template(tile, ctx));
+
+    // The start row: plain tiles already at rest, at z = 0.
+    game::platformdata start;
+    for (int lane = 0; lane < 3; ++lane) {
+        const Vec3 at((lane - 1) * data.manager.platformxdistance, -0.13f, 0);
+        GameObject& tile = ctx.scene.instantiate(map.platformobjects[0], at, engine::identity_rotation, &root);
+        start.subplatforms.push_back(&tile);
+    }
+    map.platforms.push_back(start);
+    return map;
+}
+
+game::manager& build_manager(const SceneData& data, game::Context& ctx) {
+    auto& m = ctx.scene.create("manager").add<game::manager>(ctx);
+    m.platformzdistance = data.manager.platformzdistance;
+    m.platformxdistance = data.manager.platformxdistance;
+    m.jumpseconds = data.manager.jumpseconds;
+    m.dragsensitivity = data.manager.dragsensitivity;
+    m.platformsizeduration = data.manager.platformsizeduration;
+    return m;
+}
+
+void build_services(const SceneData& data, game::Context& ctx) {
+    ctx.scene.create("soundmanager").add<game::soundmanager>(ctx);
+    ctx.scene.create("AnalyticsManager").add<game::AnalyticsManager>(ctx).appName = data.services.appName;
+    ctx.scene.create("databasemanager").add<game::databasemanager>(ctx);
+    ctx.scene.create("AdManager").add<game::AdManager>(ctx);
+}
+
+} // namespace
+
+BuiltScene build_scene(const SceneData& data, game::Context& ctx) {
+    engine::Scene::Build build(ctx.scene);
+    BuiltScene built;
+    // The screen controller comes first: its creation wipes the store on a first launch,
+    // before anything else can read it.
+    built.uimanager = &build_ui(data, ctx);
+    built.manager = &build_manager(data, ctx);
+    build_services(data, ctx);
+    built.mapgenerator = &build_track(data, ctx);
+    built.ball = &build_ball(data, ctx);
+    built.camera = &build_camera(data, ctx, built.ball->object());
+    built.manager->ball = built.ball;
+    built.manager->mapgenerator = built.mapgenerator;
+    built.manager->cam = &built.camera->object();
+    built.touchsurface = ctx.scene.find("touchsurface");
+    return built;
+}
+
+} // namespace vorla::scene

@@ -1,0 +1,113 @@
+// Tile templates: a slab with a look per kind, trigger volumes and the kind's behaviour.
+#include "scene/scene_builder.h"
+
+#include "engine/collider.h"
+#include "engine/render.h"
+#include "engine/scene.h"
+#include "game/collider.h"
+#include "tiles/movingplatform.h"
+#include "tiles/platform.h"
+
+namespace vorla::scene {
+
+using engine::GameObject;
+using engine::Vec3;
+
+namespace {
+
+engine::Color shade(engine::Color c, float f) { return {c.r * f, c.g * f, c.b * f, c.a}; }
+
+GameObject& mesh_child(GameObject& parent, const char* name, engine::Mesh mesh, Vec3 size, Vec3 at, engine::Color color) {
+    GameObject& child = parent.scene().create(name, &parent);
+    child.set_local_position(at);
+    auto& r = child.add<engine::MeshRenderer>();
+    r.mesh = mesh;
+    r.size = size;
+    r.own_material.color = color;
+    return child;
+}
+
+// The slab's top is at the tile object's height, where the ball lands.
+GameObject& body(GameObject& root, const TileData& t, const char* name, engine::Color color) {
+    return mesh_child(root, name, engine::Mesh::Tile, t.size, {0, -t.size.y / 2, 0}, color);
+}
+
+void add_spikes(GameObject& root, const TileData& t) {
+    if (t.spikes == "none") return;
+    if (t.spikes == "full") {
+        mesh_child(root, "spikes", engine::Mesh::Spikes, {t.size.x * 0.9f, 1.0f, t.size.z * 0.9f}, {0, 0, 0}, {0.85f, 0.87f, 0.9f, 1});
+        return;
+    }
+    // Half spikes sit over the "Spiked" trigger's half of the tile.
+    for (const TriggerData& trigger : t.triggers)
+        if (trigger.type == "Spiked")
+            mesh_child(root, "spikes", engine::Mesh::Spikes, {trigger.size.x * 0.9f, 1.0f, t.size.z * 0.9f},
+                       {trigger.center.x, 0, 0}, {0.85f, 0.87f, 0.9f, 1});
+}
+
+engine::Image& meter(GameObject& root, const TileData& t) {
+    GameObject& m = root.scene().create("meter", &root);
+    m.set_local_position({0, 0.05f, -t.size.z / 2 + 0.9f});
+    auto& image = m.add<engine::Image>();
+    image.world_space = true;
+    image.size = {t.size.x * 0.8f, 0.6f};
+    image.color = t.metercolor;
+    image.fill_method = engine::FillMethod::Horizontal;
+    image.fill_amount = 1;
+    return image;
+}
+
+GameObject& effect(GameObject& root, const TileData& t) {
+    GameObject& e = root.scene().create("effect", &root);
+    e.add<engine::BurstEffect>().color = t.effectcolor;
+    e.set_active(false);
+    return e;
+}
+
+void add_triggers(GameObject& root, const TileData& t, game::platform& tile, game::Context& ctx) {
+    GameObject& fx = effect(root, t);
+    for (const TriggerData& d : t.triggers) {
+        GameObject& volume = root.scene().create("trigger", &root);
+        volume.set_local_position(d.center);
+        auto& box = engine::Collider::box(volume, d.size, true);
+        auto& contact = volume.add<game::collider>(ctx);
+        contact.platform = &tile;
+        contact.type = d.type;
+        contact.soundrange = t.soundrange;
+        contact.particleeffectobject = &fx;
+        tile.colliders.push_back(&box);
+    }
+}
+
+void build_tile(GameObject& root, const TileData& t, game::Context& ctx) {
+    game::platform& tile = t.marker ? root.add<game::platformperfect>(ctx) : root.add<game::platform>(ctx);
+    GameObject& look = body(root, t, "body", t.color);
+    auto& animation = root.add<engine::Animation>();
+    animation.target = &look;
+    tile.animation = &animation;
+    add_spikes(root, t);
+    if (t.arrow) mesh_child(root, "arrow", engine::Mesh::Arrow, {t.size.x * 0.5f, 0.1f, t.size.z * 0.5f}, {0, 0.02f, 0}, shade(t.color, 1.35f));
+    if (t.marker) {
+        GameObject& ring = mesh_child(root, "marker", engine::Mesh::Ring, {2.2f, 0.2f, 2.2f}, {0, 0.6f, 0}, {1, 0.95f, 0.55f, 1});
+        static_cast<game::platformperfect&>(tile).canvasobject = &ring;
+    }
+    if (t.motion == Motion::Moving) {
+        auto& mover = root.add<game::movingplatform>(ctx);
+        // Outer lanes slide: the template's own look; the centre lane sinks: a darker one.
+        GameObject& centre = body(root, t, "centrebody", shade(t.color, 0.7f));
+        centre.set_active(false);
+        mover.meshes = {&look, &centre};
+        mover.meter = &meter(root, t);
+    } else if (t.motion == Motion::Turning) {
+        root.add<game::turningplatform>(ctx).meter = &meter(root, t);
+    }
+    add_triggers(root, t, tile, ctx);
+}
+
+} // namespace
+
+engine::ObjectTemplate tile_template(const TileData& tile, game::Context& context) {
+    return {tile.name, [tile, &context](GameObject& root) { build_tile(root, tile, context); }};
+}
+
+} // namespace vorla::scene

@@ -1,0 +1,186 @@
+// The screens, laid out on the 1080 x 1920 reference canvas.
+#include "scene/scene_builder.h"
+
+#include "engine/scene.h"
+#include "engine/ui.h"
+#include "game/input.h"
+#include "ui/Tutorial.h"
+#include "ui/uimanager.h"
+
+namespace vorla::scene {
+
+using engine::Color;
+using engine::GameObject;
+using engine::Image;
+using engine::Text;
+using engine::Vec2;
+
+namespace {
+
+const Color white{1, 1, 1, 1};
+const Color ink{0.13f, 0.15f, 0.22f, 1};
+const Color card{1, 1, 1, 0.92f};
+
+// Small helpers that read like the layout they make.
+struct Layout {
+    engine::Scene& scene;
+
+    GameObject& panel(GameObject* parent, const char* name, bool active = true) {
+        GameObject& o = scene.create(name, parent);
+        auto& w = o.add<engine::Widget>();
+        w.stretch_x = w.stretch_y = true;
+        w.size = {0, 0};
+        o.set_active(active);
+        return o;
+    }
+
+    template <typename W>
+    W& place(GameObject& o, Vec2 anchor, Vec2 offset, Vec2 size) {
+        auto& w = o.add<W>();
+        w.anchor = anchor;
+        w.offset = offset;
+        w.size = size;
+        return w;
+    }
+
+    Text& text(GameObject& parent, const char* name, Vec2 anchor, Vec2 offset, Vec2 size, float font, Color color,
+               engine::TextAlign align = engine::TextAlign::Center, const std::string& value = {}) {
+        auto& t = place<Text>(scene.create(name, &parent), anchor, offset, size);
+        t.font_size = font;
+        t.color = color;
+        t.align = align;
+        t.text = value;
+        return t;
+    }
+
+    Image& image(GameObject& parent, const char* name, Vec2 anchor, Vec2 offset, Vec2 size, Color color, float radius = 0) {
+        auto& i = place<Image>(scene.create(name, &parent), anchor, offset, size);
+        i.color = color;
+        i.corner_radius = radius;
+        return i;
+    }
+};
+
+void backgrounds(Layout& l, const UiData& data, game::uimanager& ui) {
+    GameObject& root = l.panel(nullptr, "backgrounds");
+    // A full-screen wash and three soft bands; all four take the background colour.
+    const float alphas[] = {1, 0.35f, 0.25f, 0.2f};
+    const Vec2 offsets[] = {{0, 0}, {0, -700}, {0, 0}, {0, 700}};
+    const Vec2 sizes[] = {{0, 0}, {1080, 520}, {1080, 380}, {1080, 520}};
+    for (int i = 0; i < 4; ++i) {
+        Image& image = l.image(root, "background", {0.5f, 0.5f}, offsets[i], sizes[i], data.currentcolor);
+        image.stretch_x = true;
+        image.stretch_y = i == 0;
+        image.size.x = 0;
+        if (i == 0) image.size.y = 0;
+        image.color.a = alphas[i];
+        ui.backgrounds.push_back(&image);
+    }
+}
+
+void menu(Layout& l, const UiData& data, game::uimanager& ui) {
+    GameObject& panel = l.panel(nullptr, "menupanel");
+    ui.menupanel = &panel;
+    l.text(panel, "title", {0.5f, 0}, {0, 230}, {1000, 200}, 170, white, engine::TextAlign::Center, data.title).bold = true;
+
+    // The best score and the player's name and rank.
+    l.image(panel, "bestcard", {0.5f, 0}, {0, 470}, {900, 170}, card, 40);
+    l.text(panel, "besttitle", {0.5f, 0}, {-300, 430}, {260, 60}, 40, ink, engine::TextAlign::Center, "BEST");
+    ui.highscoretext = &l.text(panel, "highscore", {0.5f, 0}, {-300, 495}, {260, 90}, 72, ink);
+    ui.highscorename = &l.text(panel, "highscorename", {0.5f, 0}, {60, 470}, {440, 80}, 54, ink, engine::TextAlign::Left);
+    ui.highscorerank = &l.text(panel, "highscorerank", {0.5f, 0}, {350, 470}, {160, 80}, 54, ink, engine::TextAlign::Right);
+
+    // The leaderboard: three columns of up to 40 lines.
+    l.image(panel, "leaderboardcard", {0.5f, 0}, {0, 1045}, {900, 880}, {1, 1, 1, 0.75f}, 40);
+    ui.leaderboardpositiontext = &l.text(panel, "leaderboardposition", {0.5f, 0}, {-340, 1045}, {140, 840}, 19, ink, engine::TextAlign::Right);
+    ui.leaderboardnametext = &l.text(panel, "leaderboardname", {0.5f, 0}, {0, 1045}, {480, 840}, 19, ink, engine::TextAlign::Left);
+    ui.leaderboardscoretext = &l.text(panel, "leaderboardscore", {0.5f, 0}, {340, 1045}, {160, 840}, 19, ink, engine::TextAlign::Right);
+
+    GameObject& start = l.panel(&panel, "startmenu");
+    ui.startmenu = &start;
+    l.text(start, "tapprompt", {0.5f, 1}, {0, -240}, {1000, 120}, 80, white, engine::TextAlign::Center, data.tapprompt);
+
+    GameObject& restart = l.panel(&panel, "restartmenu", false);
+    ui.restartmenu = &restart;
+    l.text(restart, "lastscoretitle", {0.5f, 1}, {0, -400}, {600, 60}, 44, white, engine::TextAlign::Center, "SCORE");
+    ui.lastscoretext = &l.text(restart, "lastscore", {0.5f, 1}, {0, -320}, {600, 110}, 100, white);
+    l.text(restart, "tapprompt", {0.5f, 1}, {0, -180}, {1000, 100}, 64, white, engine::TextAlign::Center, data.tapprompt);
+}
+
+void hud(Layout& l, const UiData& data, game::uimanager& ui, game::Context& ctx) {
+    GameObject& panel = l.panel(nullptr, "gamepanel", false);
+    ui.gamepanel = &panel;
+    ui.scoretext = &l.text(panel, "score", {0.5f, 0}, {0, 170}, {800, 170}, 150, white, engine::TextAlign::Center, "0");
+    ui.scoretext->bold = true;
+
+    // The boost meter and the two glows of its warning look.
+    for (int side = 0; side < 2; ++side) {
+        Image& glow = l.image(panel, "boostglow", {side == 0 ? 0.0f : 1.0f, 0.5f}, {side == 0 ? 60.0f : -60.0f, 0}, {120, 1920}, {1, 1, 1, 0});
+        glow.set_enabled(false);
+        ui.boostwarningobjects.boosterimages[side] = &glow;
+    }
+    GameObject& meter = ctx.scene.create("boostmeterframe", &panel);
+    l.place<engine::Widget>(meter, {0.5f, 0}, {0, 330}, {640, 56});
+    l.image(meter, "boostmeterback", {0.5f, 0.5f}, {0, 0}, {640, 56}, {0, 0, 0, 0.25f}, 28);
+    Image& fill = l.image(meter, "boostmeter", {0.5f, 0.5f}, {0, 0}, {620, 40}, {1, 0.85f, 0.3f, 1}, 20);
+    fill.fill_method = engine::FillMethod::Horizontal;
+    fill.fill_amount = 0.5f;
+    ui.boostmeter = &fill;
+    ui.boostwarningobjects.boostermeterobject = &meter;
+
+    Text& counter = l.text(panel, "countdown", {0.5f, 0.5f}, {0, -200}, {600, 400}, 340, white);
+    counter.bold = true;
+    counter.set_enabled(false);
+    ui.countertext = &counter;
+
+    // New players' hint; it shows each time the game panel does.
+    GameObject& tutorial = ctx.scene.create("tutorial", &panel);
+    auto& group = tutorial.add<engine::OpacityGroup>();
+    l.place<engine::Widget>(tutorial, {0.5f, 1}, {0, -420}, {900, 300});
+    l.image(tutorial, "tutorialcard", {0.5f, 0.5f}, {0, 0}, {760, 200}, {0, 0, 0, 0.35f}, 60);
+    l.text(tutorial, "tutorialtext", {0.5f, 0.5f}, {0, -30}, {740, 90}, 64, white, engine::TextAlign::Center, data.tutorialtext);
+    l.text(tutorial, "tutorialarrows", {0.5f, 0.5f}, {0, 50}, {740, 70}, 60, white, engine::TextAlign::Center, "<   >");
+    tutorial.add<game::Tutorial>(ctx).canvasGroup = &group;
+
+    // The end card, one fail image per reason.
+    GameObject& end = ctx.scene.create("endcard", &panel);
+    l.place<engine::Widget>(end, {0.5f, 0.5f}, {0, 0}, {860, 420});
+    end.set_active(false);
+    l.image(end, "endcardback", {0.5f, 0.5f}, {0, 0}, {860, 420}, card, 60);
+    const Color reasons[] = {{0.35f, 0.45f, 0.95f, 1}, {0.9f, 0.25f, 0.35f, 1}, {0.95f, 0.6f, 0.15f, 1}};
+    for (int i = 0; i < 3; ++i) {
+        GameObject& fail = ctx.scene.create("failimage", &end);
+        l.place<engine::Widget>(fail, {0.5f, 0.5f}, {0, 0}, {860, 420});
+        l.image(fail, "failmark", {0.5f, 0.5f}, {0, -70}, {140, 140}, reasons[i], 70);
+        l.text(fail, "failtext", {0.5f, 0.5f}, {0, 90}, {800, 130}, 110, reasons[i], engine::TextAlign::Center, data.failtexts[i]).bold = true;
+        fail.set_active(false);
+        ui.endgamepanel.failimages[i] = &fail;
+    }
+    ui.endgamepanel.endgame = &end;
+}
+
+} // namespace
+
+game::uimanager& build_ui(const SceneData& data, game::Context& ctx) {
+    auto& ui = ctx.scene.create("uimanager").add<game::uimanager>(ctx);
+    ui.colorid = data.ui.colorid;
+    ui.colorchangespeed = data.ui.colorchangespeed;
+    ui.currentcolor = data.ui.currentcolor;
+    ui.groundcolors = data.ui.groundcolors;
+
+    Layout l{ctx.scene};
+    backgrounds(l, data.ui, ui);
+    // Under everything interactive: the whole screen takes touches and drags.
+    GameObject& surface = ctx.scene.create("touchsurface");
+    auto& touch = surface.add<game::input>();
+    touch.stretch_x = touch.stretch_y = true;
+    touch.size = {0, 0};
+    menu(l, data.ui, ui);
+    hud(l, data.ui, ui, ctx);
+
+    engine::Scene& scene = ctx.scene;
+    scene.set_pointer_hit_test([&scene](Vec2 point) { return engine::hit_test(scene, point); });
+    return ui;
+}
+
+} // namespace vorla::scene
