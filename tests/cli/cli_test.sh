@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# The vorla program as testers use it: a scripted headless game, its trace, its exit codes.
+set -uo pipefail
+vorla="$1"
+dir="$(mktemp -d)"
+trap 'rm -rf "$dir"' EXIT
+failures=0
+check() { # description, condition...
+  local what="$1"; shift
+  if "$@"; then echo "ok   $what"; else echo "FAIL $what"; failures=$((failures + 1)); fi
+}
+
+printf '1.0 down\n' > "$dir/game.txt"
+"$vorla" --headless --seed 3 --script "$dir/game.txt" --settings "$dir/s.sqlite" --trace "$dir/a.jsonl" > "$dir/out.txt"
+check "a scripted game exits 0" test $? -eq 0
+"$vorla" --headless --seed 3 --script "$dir/game.txt" --settings "$dir/s2.sqlite" --trace "$dir/b.jsonl" > /dev/null
+check "the same seed and script give the same trace, byte for byte" cmp -s "$dir/a.jsonl" "$dir/b.jsonl"
+check "the trace has the first hop from row 0 to row 1" grep -q '"ev":"hop","T":0.49[0-9]*,"from":0,"to":1' "$dir/a.jsonl"
+check "the trace has a game end" grep -q '"ev":"gameend"' "$dir/a.jsonl"
+check "the summary names the game" grep -q '^game 1: ' "$dir/out.txt"
+check "playcount 1 in the settings file" test "$(sqlite3 "$dir/s.sqlite" "select value from settings where key='playcount'")" = 1
+"$vorla" --headless --seed 3 --script "$dir/game.txt" --settings "$dir/s.sqlite" > /dev/null
+check "a second game in the same file leaves playcount 2" test "$(sqlite3 "$dir/s.sqlite" "select value from settings where key='playcount'")" = 2
+
+printf '1 down\n2 hop\n' > "$dir/bad.txt"
+"$vorla" --headless --script "$dir/bad.txt" 2> "$dir/err.txt"
+check "a bad script line exits non-zero" test $? -ne 0
+check "and names its line" grep -q 'bad.txt:2: unknown command "hop"' "$dir/err.txt"
+
+printf '{"manager": 3}' > "$dir/scene.json"
+"$vorla" --headless --scene "$dir/scene.json" 2> "$dir/err2.txt"
+check "a broken scene exits non-zero" test $? -ne 0
+check "with one line naming file, field and problem" test "$(grep -c . "$dir/err2.txt")" -eq 1
+check "that names the field" grep -q 'scene.json: manager: expected an object, found a number' "$dir/err2.txt"
+
+"$vorla" --headless --autopilot --games 20 --report "$dir/report.txt" > /dev/null
+check "the balance report is written" grep -q 'Balance report: 20 games' "$dir/report.txt"
+check "with its chart" grep -q '<svg' "$dir/report.svg"
+
+exit $failures
