@@ -90,6 +90,7 @@ WriteResult LeaderboardStore::write_all(const std::vector<RecordWrite>& writes) 
     } catch (const SQLite::Exception& e) {
         return {WriteStatus::failed, e.what()};
     }
+    ++version_;
     // A few moves are cheaper than reading every key again; a bulk load is not.
     if (changes.size() <= 16) apply_to_index(changes);
     else reload_index();
@@ -182,6 +183,16 @@ void LeaderboardStore::sync_index() {
     if (version == data_version_) return;
     reload_index();
     data_version_ = version;
+    ++version_;
+}
+
+std::uint64_t LeaderboardStore::version() {
+    try {
+        sync_index();
+    } catch (const SQLite::Exception& e) {
+        throw StoreError(fmt::format("cannot read the leaderboard store: {}", e.what()));
+    }
+    return version_;
 }
 
 void LeaderboardStore::reload_index() {

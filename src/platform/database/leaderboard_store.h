@@ -68,6 +68,10 @@ public:
     std::vector<StoredRecord> first_by_score(std::string_view app, std::int64_t limit);
     std::optional<StoredRecord> find(std::string_view app, std::string_view id);
 
+    // Changes whenever the records may have changed, by this connection or another, so a
+    // caller can keep replies until it moves. Throws StoreError when the file cannot be read.
+    std::uint64_t version();
+
 private:
     struct Statements;
     struct IndexChange {
@@ -86,6 +90,7 @@ private:
     std::unique_ptr<Statements> st_;
     std::map<std::string, RankIndex, std::less<>> indexes_;
     std::int64_t data_version_ = -1;
+    std::uint64_t version_ = 0;
 };
 
 } // namespace vorla::platform::database
