@@ -1,0 +1,46 @@
+#include "server/command_line.h"
+
+#include <gtest/gtest.h>
+
+namespace vorla::server {
+namespace {
+
+TEST(CommandLine, ReadsTheOptionsWithTheirDefaults) {
+    auto parsed = parse_command_line({"--db", "board.db", "--port", "8080"});
+    ASSERT_TRUE(parsed.options) << parsed.problem;
+    EXPECT_EQ(parsed.options->db, "board.db");
+    EXPECT_EQ(parsed.options->port, 8080);
+    EXPECT_EQ(parsed.options->host, "127.0.0.1");
+    EXPECT_EQ(parsed.options->threads, 8u);
+
+    parsed = parse_command_line({"--port", "0", "--host", "0.0.0.0", "--threads", "4", "--db", "x.db"});
+    ASSERT_TRUE(parsed.options) << parsed.problem;
+    EXPECT_EQ(parsed.options->port, 0);
+    EXPECT_EQ(parsed.options->host, "0.0.0.0");
+    EXPECT_EQ(parsed.options->threads, 4u);
+}
+
+TEST(CommandLine, SaysWhatIsWrong) {
+    struct Case { std::vector<std::string> args; const char* says; };
+    const std::vector<Case> cases = {
+        {{"--port", "8080"}, "--db is required"},
+        {{"--db", "x.db"}, "--port is required"},
+        {{"--db", "x.db", "--port", "65536"}, "0 to 65535"},
+        {{"--db", "x.db", "--port", "80a"}, "0 to 65535"},
+        {{"--db", "x.db", "--port", "-1"}, "0 to 65535"},
+        {{"--db", "x.db", "--port", "1", "--threads", "0"}, "1 to 256"},
+        {{"--db", "x.db", "--port"}, "needs a value"},
+        {{"--db", "x.db", "--port", "1", "--verbose", "yes"}, "unknown option"},
+    };
+    for (const auto& c : cases) {
+        auto parsed = parse_command_line(c.args);
+        EXPECT_FALSE(parsed.options);
+        EXPECT_NE(parsed.problem.find(c.says), std::string::npos) << parsed.problem;
+    }
+    auto help = parse_command_line({"--help"});
+    EXPECT_FALSE(help.options);
+    EXPECT_TRUE(help.problem.empty());
+}
+
+} // namespace
+} // namespace vorla::server
