@@ -1,0 +1,107 @@
+#include "platform/analytics/collector_sender.h"
+
+#include "platform/analytics/collector_url.h"
+#include "platform/analytics/event_journal.h"
+#include "platform/analytics/event_json.h"
+#include "platform/core/log.h"
+#include "platform/core/main_thread_queue.h"
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+#include <httplib.h>
+
+#include <algorithm>
+
+namespace vorla::platform {
+
+struct CollectorSender::Connection {
+    CollectorUrl url;
+    std::unique_ptr<httplib::Client> client;
+};
+
+CollectorSender::CollectorSender(CollectorOptions options, std::vector<std::shared_ptr<EventJournal>> journals,
+                                 MainThreadQueue& queue, Log& log)
+    : options_(std::move(options)), journals_(std::move(journals)), queue_(queue), log_(log) {
+    auto url = parse_collector_url(options_.url);
+    if (!url) {
+        // The address itself stays out of the log: it may carry a key.
+        log_.write("Analytics: the collector address is not an http:// or https:// address; events stay on this device");
+        return;
+    }
+    thread_ = std::jthread([this, url = std::move(*url)](std::stop_token stop) {
+        Connection connection{url, std::make_unique<httplib::Client>(url.origin)};
+        connection.client->set_connection_timeout(options_.timeout);
+        connection.client->set_read_timeout(options_.timeout);
+        connection.client->set_write_timeout(options_.timeout);
+        run(stop, connection);
+    });
+}
+
+CollectorSender::~CollectorSender() {
+    thread_.request_stop();
+    wake_.notify_all();
+}
+
+void CollectorSender::run(std::stop_token stop, const Connection& connection) {
+    if (!connection.client->is_valid()) {
+        report("Analytics: the collector address cannot be used; events stay on this device");
+        return;
+    }
+    auto wait = options_.interval;
+    while (!stop.stop_requested()) {
+        wait = ship_all(stop, connection) ? options_.interval : std::min(wait * 2, options_.longest_wait);
+        std::unique_lock lock(mutex_);
+        wake_.wait_for(lock, stop, wait, [] { return false; });
+    }
+}
+
+bool CollectorSender::ship_all(std::stop_token stop, const Connection& connection) {
+    for (const auto& journal : journals_) {
+        while (!stop.stop_requested() && journal->sent_seq() < journal->written_seq()) {
+            if (!ship(*journal, connection)) return false;
+        }
+    }
+    if (failing_) report("Analytics: the collector is reachable again");
+    failing_ = false;
+    return true;
+}
+
+bool CollectorSender::ship(EventJournal& journal, const Connection& connection) {
+    const std::uint64_t written = journal.written_seq();
+    JournalBatch batch = journal.read_unsent(options_.batch_events, options_.batch_bytes);
+    if (batch.lines.empty()) {
+        // Everything up to `written` is on disk, so what is left there is malformed (a line
+        // torn by a crash): nothing worth another look.
+        journal.mark_sent(written);
+        return true;
+    }
+    if (batch.dropped > 0) {
+        report(fmt::format("Analytics: {} unsent {} events were dropped to bound the files", batch.dropped,
+                           journal.stem()));
+    }
+    const std::string body = fmt::format(R"({{"service":{},"events":[{}]}})", json_quote(journal.stem()),
+                                         fmt::join(batch.lines, ","));
+    const auto result = connection.client->Post(connection.url.path, body, "application/json");
+    std::string error;
+    if (!result) {
+        error = httplib::to_string(result.error());
+    } else if (result->status < 200 || result->status >= 300) {
+        error = fmt::format("HTTP {}", result->status);
+    }
+    if (!error.empty()) {
+        if (!failing_) report(fmt::format("Analytics: the collector cannot be reached ({}); events are kept for later", error));
+        failing_ = true;
+        return false;
+    }
+    if (!journal.mark_sent(batch.last_seq)) {
+        report(fmt::format("Analytics: cannot store what was sent of the {} events; they may be sent twice",
+                           journal.stem()));
+    }
+    return true;
+}
+
+void CollectorSender::report(std::string line) {
+    queue_.post([&log = log_, line = std::move(line)] { log.write(line); });
+}
+
+} // namespace vorla::platform

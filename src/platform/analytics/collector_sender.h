@@ -1,0 +1,64 @@
+#pragma once
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace vorla::platform {
+
+class EventJournal;
+class Log;
+class MainThreadQueue;
+
+struct CollectorOptions {
+    std::string url;                                              // http:// or https:// address
+    std::chrono::milliseconds interval = std::chrono::seconds(10); // between looks for new events
+    std::chrono::milliseconds longest_wait = std::chrono::minutes(5); // backing off a failing collector
+    std::chrono::milliseconds timeout = std::chrono::seconds(5);  // connect, read and write, each
+    std::size_t batch_events = 200;
+    std::size_t batch_bytes = 256 * 1024;
+};
+
+// Ships the journals' unsent lines to a collector from one background thread, as HTTP POSTs
+// of {"service":"<journal stem>","events":[<line>,...]}. A batch counts as delivered on a
+// 2xx answer only; anything else keeps it on disk and the sender tries again later, waiting
+// twice as long each time up to longest_wait. Delivery is at least once: a batch whose answer
+// was lost is sent again, and the collector can tell repeats by service and seq.
+// Log lines are posted to the main thread; the queue and the log must outlive the sender
+// and the tasks it posted.
+class CollectorSender {
+public:
+    CollectorSender(CollectorOptions options, std::vector<std::shared_ptr<EventJournal>> journals,
+                    MainThreadQueue& queue, Log& log);
+    // Stops at once; what is unsent stays in the journals for the next launch.
+    ~CollectorSender();
+    CollectorSender(const CollectorSender&) = delete;
+    CollectorSender& operator=(const CollectorSender&) = delete;
+
+    // True when the address was usable and the thread runs.
+    bool running() const { return thread_.joinable(); }
+
+private:
+    struct Connection;
+
+    void run(std::stop_token stop, const Connection& connection);
+    bool ship_all(std::stop_token stop, const Connection& connection);
+    bool ship(EventJournal& journal, const Connection& connection);
+    void report(std::string line);
+
+    CollectorOptions options_;
+    std::vector<std::shared_ptr<EventJournal>> journals_;
+    MainThreadQueue& queue_;
+    Log& log_;
+    bool failing_ = false; // sender thread only
+
+    std::mutex mutex_;
+    std::condition_variable_any wake_;
+    std::jthread thread_;
+};
+
+} // namespace vorla::platform

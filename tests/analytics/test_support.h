@@ -1,0 +1,66 @@
+#pragma once
+// Small real pieces the analytics and advert tests share: a scratch folder, a log and a
+// trace that keep what they are given.
+#include "platform/core/log.h"
+#include "platform/core/trace.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace vorla::test {
+
+class ScratchFolder {
+public:
+    ScratchFolder() {
+        std::random_device random;
+        path_ = std::filesystem::temp_directory_path() / ("vorla-test-" + std::to_string(random()) + std::to_string(random()));
+        std::filesystem::create_directories(path_);
+    }
+    ~ScratchFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+};
+
+class KeptLog final : public platform::Log {
+public:
+    void write(std::string_view line) override { lines.emplace_back(line); }
+    std::vector<std::string> lines;
+};
+
+class KeptTrace final : public platform::Trace {
+public:
+    struct Event {
+        std::string ev;
+        nlohmann::json fields;
+    };
+    void record(std::string_view ev, nlohmann::json fields) override { events.push_back({std::string(ev), std::move(fields)}); }
+    std::vector<Event> events;
+};
+
+inline std::vector<std::string> read_lines(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+inline std::vector<nlohmann::json> read_json_lines(const std::filesystem::path& file) {
+    std::vector<nlohmann::json> objects;
+    for (const auto& line : read_lines(file)) objects.push_back(nlohmann::json::parse(line));
+    return objects;
+}
+
+} // namespace vorla::test
