@@ -45,7 +45,7 @@ protected:
 };
 
 // The single instance a controller publishes when it is created. Only the instance itself
-// clears it, when it goes.
+// clears it, when it goes. One per thread: a batch of bot games runs a scene per thread.
 template <typename T>
 class SingleInstance {
 public:
@@ -63,7 +63,7 @@ protected:
     }
 
 private:
-    static inline T* instance_ = nullptr;
+    static inline thread_local T* instance_ = nullptr;
 };
 
 } // namespace vorla::game
