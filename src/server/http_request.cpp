@@ -29,20 +29,20 @@ std::optional<std::string> tree_path_of(std::string_view request_path) {
 
 QueryParams read_query_params(const httplib::Params& params) {
     if (params.empty()) return {};
-    platform::database::QuerySpec spec;
+    platform::database::ChildQuery child_query;
     for (const auto& [name, value] : params) {
         if (name == "orderBy") {
             auto child = nlohmann::json::parse(value, nullptr, false);
             if (!child.is_string()) return {std::nullopt, "orderBy takes a quoted child name, as orderBy=\"Score\""};
-            spec.order_by_child = child.get<std::string>();
+            child_query.order_by_child = child.get<std::string>();
         } else if (name == "limitToFirst") {
-            spec.limit_to_first = read_count(value);
-            if (!spec.limit_to_first) return {std::nullopt, "limitToFirst takes a whole number"};
+            child_query.limit_to_first = read_count(value);
+            if (!child_query.limit_to_first) return {std::nullopt, "limitToFirst takes a whole number"};
         } else {
             return {std::nullopt, "only orderBy and limitToFirst are understood"};
         }
     }
-    return {spec, {}};
+    return {child_query, {}};
 }
 
 std::string printable(std::string_view text, std::size_t limit) {

@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/database/query_spec.h"
+#include "platform/database/child_query.h"
 
 #include <httplib.h>
 
@@ -14,7 +14,7 @@ namespace vorla::server {
 std::optional<std::string> tree_path_of(std::string_view request_path);
 
 struct QueryParams {
-    std::optional<platform::database::QuerySpec> query;   // absent: a plain read
+    std::optional<platform::database::ChildQuery> query;   // absent: a plain read
     std::string problem;                                  // why the parameters were refused
 };
 

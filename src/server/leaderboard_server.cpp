@@ -89,7 +89,7 @@ void LeaderboardServer::on_get(const httplib::Request& request, httplib::Respons
     send(response, tree_.read(*path, std::nullopt));
 }
 
-void LeaderboardServer::send_list(const std::string& path, const platform::database::QuerySpec& query,
+void LeaderboardServer::send_list(const std::string& path, const platform::database::ChildQuery& query,
                                   httplib::Response& response) {
     auto key = fmt::format("{}?{}&{}", path, query.order_by_child, query.limit_to_first.value_or(-1));
     auto version = store_.version();

@@ -55,7 +55,7 @@ private:
     void routes();
     void on_get(const httplib::Request& request, httplib::Response& response);
     // Under the store lock.
-    void send_list(const std::string& path, const platform::database::QuerySpec& query, httplib::Response& response);
+    void send_list(const std::string& path, const platform::database::ChildQuery& query, httplib::Response& response);
     void on_patch(const httplib::Request& request, httplib::Response& response);
     void on_other(const httplib::Request& request, httplib::Response& response);
     void on_log(const httplib::Request& request, const httplib::Response& response);

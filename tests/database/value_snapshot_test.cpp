@@ -53,11 +53,11 @@ TEST(QueryOrder, ReordersAnUnorderedReplyByTheChildThenKeyAndCutsToTheLimit) {
     auto reply = snapshot_from_json("Users", Json::parse(R"({
         "k5": {"Score": -1}, "k2": {"Score": -9}, "k4": {"Score": -9},
         "k1": {"Name": "no score"}, "k3": {"Score": 0}, "k0": {"Score": -9.5}})"));
-    auto ordered = in_query_order(reply, QuerySpec{"Score", 4});
+    auto ordered = in_query_order(reply, ChildQuery{"Score", 4});
     std::vector<std::string> keys;
     for (const auto& c : ordered.children()) keys.push_back(c.key());
     EXPECT_EQ(keys, (std::vector<std::string>{"k1", "k0", "k2", "k4"}));
-    EXPECT_EQ(in_query_order(reply, QuerySpec{"Score", std::nullopt}).children().size(), 6u);
+    EXPECT_EQ(in_query_order(reply, ChildQuery{"Score", std::nullopt}).children().size(), 6u);
 }
 
 } // namespace

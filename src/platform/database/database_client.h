@@ -1,6 +1,6 @@
 #pragma once
 #include "platform/database/push_id.h"
-#include "platform/database/query_spec.h"
+#include "platform/database/child_query.h"
 #include "platform/database/snapshot.h"
 #include "platform/database/value.h"
 
@@ -56,7 +56,7 @@ class DatabaseClient;
 
 class Query {
 public:
-    Query(DatabaseClient& client, std::string path, QuerySpec spec);
+    Query(DatabaseClient& client, std::string path, ChildQuery child_query);
     Query limit_to_first(std::int64_t count) const;
     // Children in query order.
     void get(ReadCompletion done) const;
@@ -64,7 +64,7 @@ public:
 private:
     DatabaseClient* client_;
     std::string path_;
-    QuerySpec spec_;
+    ChildQuery child_query_;
 };
 
 // A path in the tree. Cheap to copy; valid while its client lives.
@@ -101,7 +101,7 @@ public:
     std::string new_push_id();
 
     virtual void update(const std::string& path, ChildValues values, WriteCompletion done) = 0;
-    virtual void read(const std::string& path, const std::optional<QuerySpec>& query, ReadCompletion done) = 0;
+    virtual void read(const std::string& path, const std::optional<ChildQuery>& query, ReadCompletion done) = 0;
 
 protected:
     explicit DatabaseClient(SettingsStore& settings) : settings_(settings) {}

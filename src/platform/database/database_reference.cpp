@@ -12,16 +12,16 @@ std::string trimmed(std::string_view path) {
 
 } // namespace
 
-Query::Query(DatabaseClient& client, std::string path, QuerySpec spec)
-    : client_(&client), path_(std::move(path)), spec_(std::move(spec)) {}
+Query::Query(DatabaseClient& client, std::string path, ChildQuery child_query)
+    : client_(&client), path_(std::move(path)), child_query_(std::move(child_query)) {}
 
 Query Query::limit_to_first(std::int64_t count) const {
-    auto spec = spec_;
-    spec.limit_to_first = count;
-    return Query(*client_, path_, std::move(spec));
+    auto child_query = child_query_;
+    child_query.limit_to_first = count;
+    return Query(*client_, path_, std::move(child_query));
 }
 
-void Query::get(ReadCompletion done) const { client_->read(path_, spec_, std::move(done)); }
+void Query::get(ReadCompletion done) const { client_->read(path_, child_query_, std::move(done)); }
 
 DatabaseReference::DatabaseReference(DatabaseClient& client, std::string path)
     : client_(&client), path_(trimmed(path)) {}
@@ -44,7 +44,7 @@ void DatabaseReference::update_children(ChildValues values, WriteCompletion done
 }
 
 Query DatabaseReference::order_by_child(std::string child) const {
-    return Query(*client_, path_, QuerySpec{std::move(child), std::nullopt});
+    return Query(*client_, path_, ChildQuery{std::move(child), std::nullopt});
 }
 
 void DatabaseReference::get(ReadCompletion done) const { client_->read(path_, std::nullopt, std::move(done)); }

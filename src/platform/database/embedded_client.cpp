@@ -29,7 +29,7 @@ void EmbeddedClient::update(const std::string& path, ChildValues values, WriteCo
     queue_.post([done = std::move(done), outcome = std::move(outcome)] { done(outcome); }, true);
 }
 
-void EmbeddedClient::read(const std::string& path, const std::optional<QuerySpec>& query, ReadCompletion done) {
+void EmbeddedClient::read(const std::string& path, const std::optional<ChildQuery>& query, ReadCompletion done) {
     queue_.expect();
     auto outcome = tree_ ? read_outcome(tree_->read(path, query), path, query)
                          : ReadOutcome{Fault{open_error_}, {}};

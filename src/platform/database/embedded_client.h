@@ -21,7 +21,7 @@ public:
     ~EmbeddedClient() override;
 
     void update(const std::string& path, ChildValues values, WriteCompletion done) override;
-    void read(const std::string& path, const std::optional<QuerySpec>& query, ReadCompletion done) override;
+    void read(const std::string& path, const std::optional<ChildQuery>& query, ReadCompletion done) override;
 
 private:
     MainThreadQueue& queue_;

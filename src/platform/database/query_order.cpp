@@ -4,7 +4,7 @@
 
 namespace vorla::platform::database {
 
-Snapshot in_query_order(Snapshot result, const QuerySpec& query) {
+Snapshot in_query_order(Snapshot result, const ChildQuery& query) {
     auto& children = result.children();
     auto before = [&](const Snapshot& a, const Snapshot& b) {
         int c = compare_values(a.child(query.order_by_child).value(), b.child(query.order_by_child).value());

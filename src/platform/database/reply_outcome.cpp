@@ -21,7 +21,7 @@ WriteOutcome write_outcome(const Reply& reply) {
     return {};
 }
 
-ReadOutcome read_outcome(const Reply& reply, const std::string& path, const std::optional<QuerySpec>& query) {
+ReadOutcome read_outcome(const Reply& reply, const std::string& path, const std::optional<ChildQuery>& query) {
     if (!reply.ok()) return {refusal(reply), {}};
     auto snapshot = snapshot_from_json(last_segment(path), reply.body);
     if (query) snapshot = in_query_order(std::move(snapshot), *query);

@@ -7,7 +7,7 @@ namespace vorla::platform::database {
 // Turns a reply into what a completion receives: a fault with the reply's error text when it
 // was refused, otherwise the snapshot at `path` (in query order for a query).
 WriteOutcome write_outcome(const Reply& reply);
-ReadOutcome read_outcome(const Reply& reply, const std::string& path, const std::optional<QuerySpec>& query);
+ReadOutcome read_outcome(const Reply& reply, const std::string& path, const std::optional<ChildQuery>& query);
 
 nlohmann::ordered_json update_body(const ChildValues& values);
 

@@ -104,7 +104,7 @@ void RestClient::update(const std::string& path, ChildValues values, WriteComple
     issue<WriteOutcome>(std::move(request), [](const Reply& reply) { return write_outcome(reply); }, std::move(done));
 }
 
-void RestClient::read(const std::string& path, const std::optional<QuerySpec>& query, ReadCompletion done) {
+void RestClient::read(const std::string& path, const std::optional<ChildQuery>& query, ReadCompletion done) {
     HttpRequest request{false, rest::request_target(url_ ? url_->base_path : "", path, query), {}, {}};
     issue<ReadOutcome>(
         std::move(request), [path, query](const Reply& reply) { return read_outcome(reply, path, query); },

@@ -27,7 +27,7 @@ public:
     ~RestClient() override;
 
     void update(const std::string& path, ChildValues values, WriteCompletion done) override;
-    void read(const std::string& path, const std::optional<QuerySpec>& query, ReadCompletion done) override;
+    void read(const std::string& path, const std::optional<ChildQuery>& query, ReadCompletion done) override;
 
     struct HttpRequest {
         bool patch = false;

@@ -40,7 +40,7 @@ std::string encode_path(std::string_view path) {
     }
 }
 
-std::string request_target(std::string_view base_path, std::string_view path, const std::optional<QuerySpec>& query) {
+std::string request_target(std::string_view base_path, std::string_view path, const std::optional<ChildQuery>& query) {
     auto target = fmt::format("{}/{}{}", base_path, encode_path(path), path_suffix);
     if (!query) return target;
     target += "?orderBy=" + encode(nlohmann::json(query->order_by_child).dump());

@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/database/query_spec.h"
+#include "platform/database/child_query.h"
 
 #include <optional>
 #include <string>
@@ -15,7 +15,7 @@ inline constexpr std::string_view path_suffix = ".json";
 std::string encode_path(std::string_view path);
 
 // "/<path>.json" plus, for a query, "?orderBy=%22<child>%22&limitToFirst=<n>".
-std::string request_target(std::string_view base_path, std::string_view path, const std::optional<QuerySpec>& query);
+std::string request_target(std::string_view base_path, std::string_view path, const std::optional<ChildQuery>& query);
 
 // A server address split for the HTTP client: "http://host:port" and a path prefix
 // ("" or "/prefix"). Only http and https, no user name, query or fragment.

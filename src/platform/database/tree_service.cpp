@@ -29,7 +29,7 @@ std::optional<Reply> token_refusal(std::string_view token) {
     return std::nullopt;
 }
 
-std::optional<Reply> query_refusal(const std::optional<QuerySpec>& query) {
+std::optional<Reply> query_refusal(const std::optional<ChildQuery>& query) {
     if (!query) return Reply::error(400, "list records with orderBy=\"Score\" and limitToFirst");
     if (query->order_by_child != rules::score_field) return Reply::error(400, "records can only be ordered by \"Score\"");
     if (!query->limit_to_first) return Reply::error(400, "limitToFirst is required");
@@ -66,7 +66,7 @@ Reply TreeService::update(std::string_view path, const nlohmann::ordered_json& b
     return write_reply(store_.write(*parsed.write), body);
 }
 
-Reply TreeService::read(std::string_view path, const std::optional<QuerySpec>& query) {
+Reply TreeService::read(std::string_view path, const std::optional<ChildQuery>& query) {
     auto target = parse_tree_path(path);
     if (auto refusal = path_refusal(target)) return *refusal;
     try {
@@ -78,14 +78,14 @@ Reply TreeService::read(std::string_view path, const std::optional<QuerySpec>& q
     }
 }
 
-Reply TreeService::list(const std::string& app, const std::optional<QuerySpec>& query) {
+Reply TreeService::list(const std::string& app, const std::optional<ChildQuery>& query) {
     if (auto refusal = query_refusal(query)) return *refusal;
     nlohmann::ordered_json body = nlohmann::ordered_json::object();
     for (const auto& r : store_.first_by_score(app, *query->limit_to_first)) body[r.id] = record_json(r);
     return {200, std::move(body)};
 }
 
-Reply TreeService::record(const std::string& app, const std::string& id, const std::optional<QuerySpec>& query) {
+Reply TreeService::record(const std::string& app, const std::string& id, const std::optional<ChildQuery>& query) {
     if (query) return Reply::error(400, "a record read takes no query");
     auto found = store_.find(app, id);
     return {200, found ? record_json(*found) : nlohmann::ordered_json(nullptr)};

@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/database/query_spec.h"
+#include "platform/database/child_query.h"
 
 #include <nlohmann/json.hpp>
 
@@ -34,11 +34,11 @@ public:
     Reply update(std::string_view path, const nlohmann::ordered_json& body, std::string_view token);
 
     // A record, or with a query the first records of a collection in order.
-    Reply read(std::string_view path, const std::optional<QuerySpec>& query);
+    Reply read(std::string_view path, const std::optional<ChildQuery>& query);
 
 private:
-    Reply list(const std::string& app, const std::optional<QuerySpec>& query);
-    Reply record(const std::string& app, const std::string& id, const std::optional<QuerySpec>& query);
+    Reply list(const std::string& app, const std::optional<ChildQuery>& query);
+    Reply record(const std::string& app, const std::string& id, const std::optional<ChildQuery>& query);
 
     LeaderboardStore& store_;
 };
