@@ -1,4 +1,5 @@
 #include "platform/analytics/event_journal.h"
+#include "platform/analytics/journal_lines.h"
 
 #include "analytics/test_support.h"
 
@@ -166,3 +167,27 @@ TEST_F(AnalyticsJournal, NumbersNeverGoBackWhenTheFilesAreGone) {
 
 } // namespace
 } // namespace vorla::platform
+
+namespace vorla::platform::journal_lines {
+namespace {
+
+TEST(AnalyticsJournalLines, TheLastNumberIsFoundWhateverTheFileEndsWith) {
+    const struct {
+        const char* text;
+        std::uint64_t seq;
+    } cases[] = {
+        {"", 0},
+        {"\n", 0},
+        {"\n\n\n", 0},
+        {"{\"seq\":4,\"name\":\"a\"}\n", 4},
+        {"{\"seq\":4,\"name\":\"a\"}\n\n", 4},
+        {"{\"seq\":4,\"name\":\"a\"}\n{\"seq\":5,\"na", 5},
+        {"{\"seq\":4,\"name\":\"a\"}\nnot a line\n{\"seq\":", 4},
+        {"{\"seq\":12}\n", 0},
+        {"{\"seq\":-3,\"name\":\"a\"}\n", 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(last_seq(c.text), c.seq) << c.text;
+}
+
+} // namespace
+} // namespace vorla::platform::journal_lines

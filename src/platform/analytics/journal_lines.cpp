@@ -44,13 +44,13 @@ std::optional<std::uint64_t> line_seq(std::string_view line) {
 
 std::uint64_t last_seq(std::string_view text) {
     // Lines are written in order, so the last line with a number holds the highest one. A
-    // line torn by a crash still took its number: it is looked at too, so none is reused.
-    while (!text.empty()) {
-        const std::size_t end = text.back() == '\n' ? text.size() - 1 : text.size();
-        const std::size_t start = text.rfind('\n', end == 0 ? 0 : end - 1);
-        const std::size_t begin = start == std::string_view::npos ? 0 : start + 1;
-        if (auto seq = line_seq(text.substr(begin, end - begin))) return *seq;
-        text = text.substr(0, begin);
+    // line torn by a crash still took its number: it is looked at first, so none is reused.
+    const std::size_t last_newline = text.rfind('\n');
+    const auto torn = text.substr(last_newline == std::string_view::npos ? 0 : last_newline + 1);
+    if (auto seq = line_seq(torn)) return *seq;
+    const auto lines = complete_lines(text);
+    for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
+        if (auto seq = line_seq(*it)) return *seq;
     }
     return 0;
 }
