@@ -1,0 +1,70 @@
+#pragma once
+// Real pieces the audio tests share: a scratch folder, a log that keeps its lines, the
+// committed clips, and SDL's dummy audio driver (a real mixer without a sound card).
+#include "platform/core/log.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace vorla::test::audio {
+
+inline std::filesystem::path committed_sounds() { return VORLA_SOUNDS_DIR; }
+
+class ScratchFolder {
+public:
+    ScratchFolder() {
+        std::random_device random;
+        path_ = std::filesystem::temp_directory_path() /
+                ("vorla-audio-" + std::to_string(random()) + std::to_string(random()));
+        std::filesystem::create_directories(path_);
+    }
+    ~ScratchFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    void write(const std::string& name, std::string_view bytes) const {
+        std::ofstream(path_ / name, std::ios::binary) << bytes;
+    }
+    void copy_in(const std::filesystem::path& file) const { std::filesystem::copy_file(file, path_ / file.filename()); }
+
+private:
+    std::filesystem::path path_;
+};
+
+class KeptLog final : public platform::Log {
+public:
+    void write(std::string_view line) override { lines.emplace_back(line); }
+    std::size_t naming(std::string_view text) const {
+        return static_cast<std::size_t>(std::count_if(
+            lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; }));
+    }
+    std::vector<std::string> lines;
+};
+
+// SDL reads the driver name when its audio starts, so set it before making a device.
+inline void use_audio_driver(const char* name) { setenv("SDL_AUDIODRIVER", name, 1); }
+
+// The mixer plays on its own thread in real time; wait for it, within reason.
+template <typename Condition>
+bool wait_until(Condition condition, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+} // namespace vorla::test::audio
