@@ -1,7 +1,10 @@
 // vorla --headless: plays without a window, for testers and designers.
 #include "headless_main.h"
 
+#include "app/local_services.h"
 #include "app/session.h"
+#include "backend/headless/scripted_keyboard.h"
+#include "platform/adverts/headless_advert_presenter.h"
 #include "backend/headless/jsonl_trace.h"
 #include "backend/headless/report.h"
 #include "backend/headless/runner.h"
@@ -80,7 +83,7 @@ std::vector<headless::GameRecord> play_batches(const scene::SceneData& data, std
 
 } // namespace
 
-int run_headless(const Options& options, const scene::SceneData& data) {
+int run_headless(const Options& options, const scene::SceneData& data, const std::filesystem::path& assets) {
     // A bot batch with nothing to replay or keep runs its players side by side.
     if (options.autopilot && options.games > 1 && options.script.empty() && options.trace.empty() && options.settings.empty()) {
         const auto games = play_batches(data, options.seed.value_or(1), options.games);
@@ -109,7 +112,11 @@ int run_headless(const Options& options, const scene::SceneData& data) {
 
     const std::uint64_t seed = options.seed.value_or(1);
     platform::NullLog log;
-    Session session(data, *settings, log, trace, seed);
+    platform::MainThreadQueue queue;
+    platform::HeadlessAdvertPresenter presenter;
+    headless::ScriptedKeyboard keyboard;
+    LocalServices services(data.services, settings_file.parent_path(), assets, queue, log, trace, *settings, presenter, &keyboard);
+    Session session(data, *settings, log, trace, seed, services.services(), &queue);
     trace.set_clock([&session] { return session.scene().time(); });
 
     headless::RunOptions run;
@@ -117,7 +124,9 @@ int run_headless(const Options& options, const scene::SceneData& data) {
     run.autopilot = options.autopilot;
     run.seconds = options.seconds;
     run.games = options.games;
+    run.keyboard = &keyboard;
     headless::Runner runner(session, trace, std::move(run), seed);
+    runner.after_frame = [&] { presenter.tick(session.scene().delta()); };
     runner.run();
 
     print_summary(runner.games());

@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
         const auto assets = assets_folder(argv[0]);
         const auto scene_file = options.scene.empty() ? assets / "scene.json" : std::filesystem::path(options.scene);
         const scene::SceneData data = scene::load_scene(scene_file);
-        return options.headless ? app::run_headless(options, data) : app::run_window(options, data, assets);
+        return options.headless ? app::run_headless(options, data, assets) : app::run_window(options, data, assets);
     } catch (const std::invalid_argument& e) {
         std::cerr << "vorla: " << e.what() << '\n' << app::usage();
         return 2;

@@ -17,16 +17,19 @@ namespace vorla::app {
 class Session {
 public:
     Session(const scene::SceneData& data, platform::SettingsStore& settings, platform::Log& log,
-            platform::Trace& trace, std::uint64_t seed);
+            platform::Trace& trace, std::uint64_t seed, game::Services services = {},
+            platform::MainThreadQueue* queue = nullptr);
 
     engine::Scene& scene() { return scene_; }
     game::Context& context() { return context_; }
     const scene::BuiltScene& built() const { return built_; }
-    platform::MainThreadQueue& queue() { return queue_; }
+    // Completions from other threads; the services post to it.
+    platform::MainThreadQueue& queue() { return *queue_; }
 
 private:
     engine::Scene scene_;
-    platform::MainThreadQueue queue_;
+    platform::MainThreadQueue own_queue_;
+    platform::MainThreadQueue* queue_;
     game::Context context_;
     scene::BuiltScene built_;
 };

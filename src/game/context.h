@@ -4,15 +4,49 @@
 #include "platform/core/settings_store.h"
 #include "platform/core/trace.h"
 
+namespace vorla::platform {
+class AdvertSdk;
+class CustomEvents;
+class DesignEvents;
+class OnScreenKeyboard;
+class SocialSdk;
+class Tracker;
+namespace database {
+class DatabaseClient;
+}
+} // namespace vorla::platform
+
+namespace vorla::engine {
+class AudioDevice;
+}
+
 namespace vorla::game {
 
-// What the game's components reach outside the scene: the settings store, the log and the
-// trace. One per running game, handed to every component the scene builder makes.
+// The services outside the scene that the controllers talk to. Any may be missing (tests
+// of the rules run without them); a controller then drops its calls.
+struct Services {
+    platform::DesignEvents* design = nullptr;
+    platform::CustomEvents* custom = nullptr;
+    platform::Tracker* tracker = nullptr;
+    platform::SocialSdk* social = nullptr;
+    platform::AdvertSdk* adverts = nullptr;
+    platform::database::DatabaseClient* database = nullptr;
+    platform::OnScreenKeyboard* keyboard = nullptr;
+    engine::AudioDevice* audio = nullptr;
+    bool android = false;
+    // Stands for the development editor: adverts never load there.
+    bool development_editor = false;
+};
+
+// What the game's components reach outside the scene: the settings store, the log, the
+// trace and the services. One per running game, handed to every component the scene
+// builder makes.
 struct Context {
     engine::Scene& scene;
     platform::SettingsStore& settings;
     platform::Log& log;
     platform::Trace& trace;
+    Services services{};
 
     // The platform's log; the trace keeps a copy for replays.
     void write_log(std::string_view line) const {

@@ -1,6 +1,7 @@
 #include "backend/headless/autopilot.h"
 
 #include "app/session.h"
+#include "engine/ui.h"
 #include "ball/ball.h"
 #include "game/collider.h"
 #include "game/manager.h"
@@ -16,11 +17,14 @@ using engine::GameObject;
 namespace {
 
 // How much a landing of this type is worth to a player who wants a long game.
-float worth(const std::string& type, const game::manager& m) {
+float worth(const std::string& type, const game::manager& m, bool greedy) {
     if (type == "Spiked") return -100;
-    if (type == "Booster") return 6;
-    if (type == "Mover") return 4;
-    if (type == "Perfect" || type == "Turnspike" || type == "Small") return m.boost < 60 ? 3.5f : 2;
+    if (!greedy) return 1; // a player who never looks at the meter: any safe tile will do
+    // Boost matters only once it runs low, and only to a player who watches the meter.
+    const bool hungry = greedy && m.boost < 30;
+    if (type == "Booster") return hungry ? 8 : 1.5f;
+    if (type == "Mover") return hungry ? 5 : 2;
+    if (type == "Perfect" || type == "Turnspike" || type == "Small") return hungry ? 4 : 1.5f;
     if (type == "Large") return 2.5f;
     if (type == "Normal") return 1;
     return -50;
@@ -32,12 +36,12 @@ struct Spot {
 };
 
 // The best place to land on one tile: over the trigger with the best type.
-Spot best_spot(const GameObject& tile, const game::manager& m) {
+Spot best_spot(const GameObject& tile, const game::manager& m, bool greedy) {
     Spot best{tile.position().x, -std::numeric_limits<float>::infinity()};
     for (const GameObject* child : tile.children()) {
         const auto* contact = child->get<game::collider>();
         if (!contact) continue;
-        const float value = worth(contact->type, m);
+        const float value = worth(contact->type, m, greedy);
         if (value > best.value) best = {child->position().x, value};
     }
     return best;
@@ -58,12 +62,15 @@ float Autopilot::choose_target(app::Session& session, int row_index) {
     Spot best{0, -std::numeric_limits<float>::infinity()};
     for (int lane = 0; lane < 3; ++lane) {
         const GameObject& tile = *row->subplatforms[lane];
-        Spot spot = best_spot(tile, m);
-        // A moving tile away from its lane, or sunk, is no place to land.
+        Spot spot = best_spot(tile, m, greedy_);
+        // A moving tile away from its lane, or sunk, is no place to land; nor one whose meter
+        // says it is about to leave or turn.
         const float home = (lane - 1) * m.platformxdistance;
         if (std::abs(tile.position().x - home) > 0.5f || tile.position().y < -1) spot.value -= 20;
-        // Nearer lanes are easier to reach in time.
-        spot.value -= std::abs(spot.x - session.built().ball->object().position().x) * 0.05f;
+        if (const GameObject* meter = tile.find_child("meter"))
+            if (const auto* image = meter->get<engine::Image>(); image && image->fill_amount < 0.3f) spot.value -= 10;
+        // Like a player, it changes lanes only when that is worth the trouble.
+        spot.value -= std::abs(spot.x - session.built().ball->object().position().x) * 0.45f;
         if (spot.value > best.value) best = spot;
     }
     // Now and then a lapse: a random lane, or a sloppy aim.
@@ -77,6 +84,7 @@ float Autopilot::steer(app::Session& session) {
         planned_row_ = -1;
         return 0;
     }
+    if (planned_row_ < 0) greedy_ = random_.range_float(0, 1) < 0.5f; // this game's temper
     // Re-plan as each hop begins, and once more late in the hop when tiles have moved.
     const float z = session.built().ball->object().position().z;
     const float left = m.platformid * m.platformzdistance - z;

@@ -14,7 +14,7 @@ namespace vorla::headless {
 // sloppy drag), so that it meets every fate.
 class Autopilot {
 public:
-    explicit Autopilot(std::uint64_t seed, float skill = 0.9f) : random_(seed ^ 0x5eedf00dULL), skill_(skill) {}
+    explicit Autopilot(std::uint64_t seed, float skill = 0.995f) : random_(seed ^ 0x5eedf00dULL), skill_(skill) {}
 
     // Called once per frame before the frame runs; returns the drag to make, in pixels.
     float steer(app::Session& session);
@@ -26,6 +26,7 @@ private:
     float skill_;
     int planned_row_ = -1;
     bool replanned_ = false;
+    bool greedy_ = true;
     float target_x_ = 0;
 };
 

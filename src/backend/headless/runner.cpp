@@ -1,7 +1,9 @@
 #include "backend/headless/runner.h"
 
 #include "app/session.h"
+#include "backend/headless/scripted_keyboard.h"
 #include "ball/ball.h"
+#include "engine/ui.h"
 #include "game/manager.h"
 
 #include <chrono>
@@ -38,6 +40,13 @@ void Runner::observe(std::string_view ev, const nlohmann::json& fields) {
     }
 }
 
+// Presses a control of the menu as a finger would.
+void Runner::press(std::string_view control) {
+    engine::GameObject* object = session_.scene().find(control);
+    if (!object || !object->active_in_hierarchy()) return;
+    if (auto* button = object->get<engine::Button>(); button && button->action) button->action();
+}
+
 void Runner::deliver(const ScriptEvent& e) {
     engine::Scene& scene = session_.scene();
     using K = ScriptEvent::Kind;
@@ -49,9 +58,13 @@ void Runner::deliver(const ScriptEvent& e) {
     case K::FocusGained: scene.set_focus(true); break;
     case K::AutopilotOn: autopilot_on_ = true; break;
     case K::AutopilotOff: autopilot_on_ = false; break;
-    case K::KeyboardOpen:
+    case K::KeyboardOpen: press("namebutton"); break;
     case K::KeyboardCancel:
-    case K::KeyboardDone: break; // the name keyboard takes these once it exists
+        if (options_.keyboard) options_.keyboard->cancel();
+        break;
+    case K::KeyboardDone:
+        if (options_.keyboard) options_.keyboard->done(e.text);
+        break;
     }
 }
 

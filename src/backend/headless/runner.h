@@ -15,12 +15,16 @@ class Session;
 
 namespace vorla::headless {
 
+class ScriptedKeyboard;
+
 struct RunOptions {
     std::vector<ScriptEvent> script;
     bool autopilot = false;
     double seconds = 0; // stop after this much game time (0: no limit)
     int games = 0;      // stop once this many games have ended (0: no limit)
     double fps = 60;
+    // Receives the script's keyboard lines; "keyboard open" presses the name control.
+    ScriptedKeyboard* keyboard = nullptr;
 };
 
 // One game as the runner saw it.
@@ -49,6 +53,7 @@ public:
 
 private:
     void deliver(const ScriptEvent& e);
+    void press(std::string_view control);
     bool finished() const;
     void observe(std::string_view ev, const nlohmann::json& fields);
 
