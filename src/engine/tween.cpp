@@ -28,6 +28,8 @@ Tween& Tween::yoyo_forever() {
 bool Tween::active() const { return system_ && !system_->finished(serial_); }
 
 Tween TweenSystem::launch(const void* target, GameObject* owner, float duration, Apply apply) {
+    // Its owner is freed at the end of the frame: a handle to a tween that is already over.
+    if (owner && owner->destroyed()) return Tween(this, next_serial_++);
     auto entry = std::make_unique<Entry>();
     entry->serial = next_serial_++;
     entry->target = target;
@@ -48,14 +50,19 @@ void TweenSystem::step(Entry& e, float dt) {
     }
     if (e.yoyo) {
         // Time folds back and forth over 0..duration; the ease applies in both directions.
-        const float cycle = std::fmod(e.elapsed, 2 * e.duration);
-        const float t = cycle <= e.duration ? cycle / e.duration : 2 - cycle / e.duration;
-        e.apply(evaluate(e.ease, t));
+        const double cycle = std::fmod(e.elapsed, 2.0 * e.duration);
+        const double t = cycle <= e.duration ? cycle / e.duration : 2 - cycle / e.duration;
+        e.apply(evaluate(e.ease, static_cast<float>(t)));
         return;
     }
-    const float t = std::min(e.elapsed / e.duration, 1.0f);
-    e.apply(evaluate(e.ease, t));
-    if (t >= 1) e.done = true;
+    // A frame that ends a hair short of the duration (rounding of the frame times) ends it.
+    constexpr double slack = 1e-6;
+    if (e.elapsed >= e.duration - slack) {
+        e.apply(evaluate(e.ease, 1));
+        e.done = true;
+        return;
+    }
+    e.apply(evaluate(e.ease, static_cast<float>(e.elapsed / e.duration)));
 }
 
 void TweenSystem::advance(float dt) {
@@ -69,6 +76,7 @@ void TweenSystem::advance(float dt) {
 }
 
 void TweenSystem::kill(std::string_view id) {
+    if (id.empty()) return; // tweens without an id are not all one id
     for (auto& e : entries_)
         if (e->id == id) e->done = true;
 }
@@ -107,8 +115,9 @@ std::size_t TweenSystem::active_count(const void* target) const {
 namespace tween {
 
 namespace {
-float lerp(float a, float b, float t) { return a + (b - a) * t; }
-Vec3 lerp(Vec3 a, Vec3 b, float t) { return a + (b - a) * t; }
+// std::lerp lands exactly on b at t = 1, where a + (b - a) * t can miss by a few ulps.
+float lerp(float a, float b, float t) { return std::lerp(a, b, t); }
+Vec3 lerp(Vec3 a, Vec3 b, float t) { return {lerp(a.x, b.x, t), lerp(a.y, b.y, t), lerp(a.z, b.z, t)}; }
 } // namespace
 
 Tween move_axis(TweenSystem& s, GameObject& o, Axis axis, float to, float duration) {
@@ -143,7 +152,8 @@ Tween scale_y(TweenSystem& s, GameObject& o, float to, float duration) {
 Tween rotate(TweenSystem& s, GameObject& o, Quat to, float duration) {
     const Quat from = o.rotation();
     return s.launch(&o, &o, duration,
-                    [&o, from, to](float p) { o.set_rotation(glm::slerp(from, to, p)); });
+                    // The shortest path may arrive at -to, the same turn: end on `to` itself.
+                    [&o, from, to](float p) { o.set_rotation(p == 1 ? to : glm::slerp(from, to, p)); });
 }
 
 Tween color(TweenSystem& s, Color& c, GameObject* owner, Color to, float duration) {

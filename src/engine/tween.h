@@ -69,7 +69,8 @@ private:
         const void* target;
         GameObject* owner;
         float duration;
-        float elapsed = 0;
+        // Frames' float steps summed in float drift a frame late over a second or two.
+        double elapsed = 0;
         Ease ease = default_ease;
         std::string id;
         bool yoyo = false;
