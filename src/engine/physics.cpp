@@ -38,8 +38,11 @@ void Physics::step() {
     for (const Contact& c : entered) {
         if (!touching_.contains({c.trigger, c.other})) continue;
         if (!c.trigger->active_and_enabled() || !c.other->active_and_enabled()) continue;
-        for (const auto& component : c.trigger->object().components())
-            if (component->active_and_enabled()) component->on_trigger_enter(*c.other);
+        // By index, over the components there were: a handler may add more.
+        const auto& components = c.trigger->object().components();
+        const std::size_t count = components.size();
+        for (std::size_t i = 0; i < count; ++i)
+            if (components[i]->active_and_enabled()) components[i]->on_trigger_enter(*c.other);
     }
 }
 

@@ -7,7 +7,8 @@ int Random::range_int(int lo, int hi) {
     const auto span = static_cast<std::uint64_t>(static_cast<std::int64_t>(hi) - lo);
     // Multiply-shift keeps the result below span without a modulo's bias worth noticing.
     const auto bits = static_cast<std::uint32_t>(engine_() >> 32);
-    return lo + static_cast<int>((bits * span) >> 32);
+    // In 64 bits: the offset alone can pass INT_MAX when the span does.
+    return static_cast<int>(lo + static_cast<std::int64_t>((bits * span) >> 32));
 }
 
 float Random::range_float(float lo, float hi) {
