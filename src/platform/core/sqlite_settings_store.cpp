@@ -22,9 +22,14 @@ class SqliteSettingsStore final : public SettingsStore {
 public:
     SqliteSettingsStore(const std::filesystem::path& file, Log& log)
         : db_(open(file)), log_(log) {
-        db_.exec("PRAGMA journal_mode=WAL");
-        db_.exec("PRAGMA synchronous=FULL");
-        db_.exec(schema);
+        // A file that is not a database opens fine and fails here, at its first use.
+        try {
+            db_.exec("PRAGMA journal_mode=WAL");
+            db_.exec("PRAGMA synchronous=FULL");
+            db_.exec(schema);
+        } catch (const SQLite::Exception& e) {
+            throw open_error(file, e);
+        }
     }
 
     int get_int(std::string_view key) override {
@@ -64,12 +69,16 @@ public:
     }
 
 private:
+    static std::runtime_error open_error(const std::filesystem::path& file, const std::exception& e) {
+        return std::runtime_error(fmt::format("{}: cannot open the settings store: {}", file.string(), e.what()));
+    }
+
     static SQLite::Database open(const std::filesystem::path& file) {
         try {
             if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path());
             return SQLite::Database(file.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
         } catch (const std::exception& e) {
-            throw std::runtime_error(fmt::format("{}: cannot open the settings store: {}", file.string(), e.what()));
+            throw open_error(file, e);
         }
     }
 
