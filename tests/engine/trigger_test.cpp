@@ -1,0 +1,225 @@
+#include "probe.h"
+
+#include <gtest/gtest.h>
+
+namespace vorla::engine::test {
+namespace {
+
+const Vec3 far_away{0, 50, 0};
+
+// A unit box trigger at the origin and a ball (a plain sphere collider) out of reach.
+struct TriggerTest : ::testing::Test {
+    Journal journal;
+    Scene scene;
+    GameObject& tile = scene.create("tile");
+    Collider& tile_box = Collider::box(tile, Vec3(1));
+    Probe& tile_probe = tile.add<Probe>(journal, "tile");
+    GameObject& ball = scene.create("ball");
+    Collider& ball_sphere = Collider::sphere(ball, 0.5f);
+
+    TriggerTest() { ball.set_position(far_away); }
+
+    // Frames of exactly one fixed step each.
+    void steps(int count) { run_frames(scene, count, scene.fixed_step()); }
+    Journal enters() const { return lines_of(journal, "tile enter"); }
+};
+
+TEST_F(TriggerTest, EntersOncePerOverlapAndAgainAfterLeaving) {
+    steps(2);
+    ball.set_position(Vec3(0.2f, 0.6f, 0));
+    steps(10);
+    EXPECT_EQ(enters(), (Journal{"tile enter ball"}));
+
+    ball.set_position(far_away);
+    steps(1);
+    ball.set_position(Vec3(0));
+    steps(3);
+    EXPECT_EQ(enters().size(), 2u);
+}
+
+struct Switch {
+    const char* name;
+    std::function<void(TriggerTest&, bool on)> set;
+};
+
+const std::vector<Switch> switches{
+    {"tile collider", [](TriggerTest& t, bool on) { t.tile_box.set_enabled(on); }},
+    {"ball collider", [](TriggerTest& t, bool on) { t.ball_sphere.set_enabled(on); }},
+    {"tile object", [](TriggerTest& t, bool on) { t.tile.set_active(on); }},
+    {"ball object", [](TriggerTest& t, bool on) { t.ball.set_active(on); }},
+};
+
+TEST_F(TriggerTest, SwitchedOffReportsNothingAndSwitchingOnWhileOverlappingEnters) {
+    for (const Switch& s : switches) {
+        SCOPED_TRACE(s.name);
+        journal.clear();
+        ball.set_position(Vec3(0));
+        steps(1);
+        ASSERT_EQ(enters().size(), 1u);
+
+        s.set(*this, false);
+        steps(3);
+        EXPECT_EQ(enters().size(), 1u);
+        s.set(*this, true);
+        steps(3);
+        EXPECT_EQ(enters().size(), 2u);
+
+        ball.set_position(far_away);
+        steps(1);
+    }
+}
+
+TEST_F(TriggerTest, ADisabledListenerHearsNothingButTheContactStands) {
+    tile_probe.set_enabled(false);
+    ball.set_position(Vec3(0));
+    steps(2);
+    tile_probe.set_enabled(true);
+    steps(2);
+    EXPECT_TRUE(enters().empty());
+}
+
+TEST_F(TriggerTest, EveryComponentOfTheTriggerObjectHearsTheEnterAndNoOneElse) {
+    tile.add<Probe>(journal, "tile second");
+    ball.add<Probe>(journal, "ball");
+    ball.set_position(Vec3(0));
+    steps(1);
+    EXPECT_EQ(lines_of(journal, "tile second enter"), (Journal{"tile second enter ball"}));
+    EXPECT_TRUE(lines_of(journal, "ball enter").empty());
+}
+
+TEST_F(TriggerTest, AHandlerMayAddComponentsToItsObject) {
+    tile_probe.on_enter_hook = [&](Collider&) {
+        for (int i = 0; i < 16; ++i) tile.add<Component>();
+    };
+    tile.add<Probe>(journal, "tile second");
+    ball.set_position(Vec3(0));
+    steps(1);
+    EXPECT_EQ(enters().size(), 1u);
+    EXPECT_EQ(lines_of(journal, "tile second enter").size(), 1u);
+}
+
+TEST_F(TriggerTest, OwnCollidersAndOtherTriggersAreNotContacts) {
+    Collider::sphere(tile, 2.0f);
+    GameObject& other_tile = scene.create("other tile");
+    Collider::box(other_tile, Vec3(1));
+    steps(2);
+    EXPECT_TRUE(enters().empty());
+}
+
+// Both tiles overlap the ball in the same step; the first one's handler acts.
+struct SameStepCase {
+    const char* name;
+    std::function<void(Scene&, GameObject& ball, Collider& ball_sphere, Collider& second_box)> act;
+    int second_enters;
+};
+
+TEST_F(TriggerTest, AHandlerCanCancelTheLaterContactsOfItsStep) {
+    const std::vector<SameStepCase> cases{
+        {"nothing", [](Scene&, GameObject&, Collider&, Collider&) {}, 1},
+        {"switch off the ball collider", [](Scene&, GameObject&, Collider& c, Collider&) { c.set_enabled(false); }, 0},
+        {"deactivate the ball", [](Scene&, GameObject& b, Collider&, Collider&) { b.set_active(false); }, 0},
+        {"destroy the ball", [](Scene& s, GameObject& b, Collider&, Collider&) { s.destroy(b); }, 0},
+        {"switch off the second tile", [](Scene&, GameObject&, Collider&, Collider& c) { c.set_enabled(false); }, 0},
+    };
+    for (const SameStepCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Journal journal; // outlives the scene, whose probes write into it as they go
+        Scene scene;
+        GameObject& first = scene.create("first");
+        Collider::box(first, Vec3(1));
+        auto& first_probe = first.add<Probe>(journal, "first");
+        GameObject& second = scene.create("second");
+        second.set_position(Vec3(0.8f, 0, 0));
+        Collider& second_box = Collider::box(second, Vec3(1));
+        auto& second_probe = second.add<Probe>(journal, "second");
+        GameObject& ball = scene.create("ball");
+        ball.set_position(Vec3(0.4f, 0, 0));
+        Collider& ball_sphere = Collider::sphere(ball, 0.3f);
+        first_probe.on_enter_hook = [&](Collider&) { c.act(scene, ball, ball_sphere, second_box); };
+
+        run_frames(scene, 2, scene.fixed_step());
+        EXPECT_EQ(first_probe.enters, 1);
+        EXPECT_EQ(second_probe.enters, c.second_enters);
+    }
+}
+
+TEST_F(TriggerTest, ADestroyedBallLeavesThePhysics) {
+    ball.set_position(Vec3(0));
+    steps(1);
+    const std::size_t before = scene.physics().collider_count();
+    scene.destroy(ball);
+    EXPECT_EQ(scene.physics().collider_count(), before - 1);
+    steps(3);
+    EXPECT_EQ(enters().size(), 1u);
+}
+
+struct OverlapCase {
+    const char* name;
+    Vec3 box_scale;
+    Vec3 box_center; // in the box object's own frame
+    float parent_scale;
+    float ball_scale;
+    Vec3 ball_at;
+    bool overlaps;
+};
+
+TEST(TriggerShapes, SphereAgainstAScaledBox) {
+    const std::vector<OverlapCase> cases{
+        {"stretched along x, inside the reach", Vec3(4, 1, 1), Vec3(0), 1, 1, Vec3(2.4f, 0, 0), true},
+        {"stretched along x, beyond the reach", Vec3(4, 1, 1), Vec3(0), 1, 1, Vec3(2.6f, 0, 0), false},
+        {"above the thin side", Vec3(4, 1, 1), Vec3(0), 1, 1, Vec3(0, 0.9f, 0), true},
+        {"above, too high", Vec3(4, 1, 1), Vec3(0), 1, 1, Vec3(0, 1.1f, 0), false},
+        {"near the corner", Vec3(4, 1, 1), Vec3(0), 1, 1, Vec3(2.3f, 0.8f, 0), true},
+        {"off the corner", Vec3(4, 1, 1), Vec3(0), 1, 1, Vec3(2.4f, 0.9f, 0), false},
+        {"scaled by its parent", Vec3(1), Vec3(0), 2, 1, Vec3(1.4f, 0, 0), true},
+        {"scaled by its parent, beyond", Vec3(1), Vec3(0), 2, 1, Vec3(1.6f, 0, 0), false},
+        {"a scaled ball", Vec3(4, 1, 1), Vec3(0), 1, 2, Vec3(2.9f, 0, 0), true},
+        {"offset centre, far end", Vec3(1, 1, 2), Vec3(0, 0, 1), 1, 1, Vec3(0, 0, 3.4f), true},
+        {"offset centre, beyond the far end", Vec3(1, 1, 2), Vec3(0, 0, 1), 1, 1, Vec3(0, 0, 3.6f), false},
+        {"offset centre, short of the near end", Vec3(1, 1, 2), Vec3(0, 0, 1), 1, 1, Vec3(0, 0, 0.4f), false},
+        {"offset centre, near end", Vec3(1, 1, 2), Vec3(0, 0, 1), 1, 1, Vec3(0, 0, 0.6f), true},
+    };
+    for (const OverlapCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Journal journal; // outlives the scene, whose probes write into it as they go
+        Scene scene;
+        GameObject& parent = scene.create("parent");
+        parent.set_local_scale(Vec3(c.parent_scale));
+        GameObject& box = scene.create("box", &parent);
+        box.set_local_scale(c.box_scale);
+        Collider& trigger = Collider::box(box, Vec3(1));
+        trigger.center = c.box_center;
+        auto& probe = box.add<Probe>(journal, "box");
+        GameObject& ball = scene.create("ball");
+        ball.set_local_scale(Vec3(c.ball_scale));
+        ball.set_position(c.ball_at);
+        Collider& sphere = Collider::sphere(ball, 0.5f);
+
+        EXPECT_EQ(overlaps(trigger, sphere), c.overlaps);
+        EXPECT_EQ(overlaps(sphere, trigger), c.overlaps);
+        run_frames(scene, 1, scene.fixed_step());
+        EXPECT_EQ(probe.enters, c.overlaps ? 1 : 0);
+    }
+}
+
+TEST(TriggerShapes, SphereAgainstSphereAndBoxAgainstBox) {
+    Scene scene;
+    GameObject& a = scene.create("a");
+    GameObject& b = scene.create("b");
+    Collider& sa = Collider::sphere(a, 0.5f, true);
+    Collider& sb = Collider::sphere(b, 0.25f);
+    b.set_position(Vec3(0.7f, 0, 0));
+    EXPECT_TRUE(overlaps(sa, sb));
+    b.set_position(Vec3(0.8f, 0, 0));
+    EXPECT_FALSE(overlaps(sa, sb));
+
+    Collider& ba = Collider::box(a, Vec3(2, 1, 1));
+    Collider& bb = Collider::box(b, Vec3(1), false);
+    b.set_position(Vec3(1.4f, 0.9f, 0));
+    EXPECT_TRUE(overlaps(ba, bb));
+    b.set_position(Vec3(1.4f, 1.1f, 0));
+    EXPECT_FALSE(overlaps(ba, bb));
+}
+
+} // namespace
+} // namespace vorla::engine::test
