@@ -5,6 +5,7 @@
 #include "app/session.h"
 #include "backend/headless/scripted_keyboard.h"
 #include "platform/adverts/headless_advert_presenter.h"
+#include "platform/audio/recording_audio_device.h"
 #include "backend/headless/jsonl_trace.h"
 #include "backend/headless/report.h"
 #include "backend/headless/runner.h"
@@ -116,7 +117,10 @@ int run_headless(const Options& options, const scene::SceneData& data, const std
     platform::HeadlessAdvertPresenter presenter;
     headless::ScriptedKeyboard keyboard;
     LocalServices services(data.services, settings_file.parent_path(), assets, queue, log, trace, *settings, presenter, &keyboard);
-    Session session(data, *settings, log, trace, seed, services.services(), &queue);
+    platform::RecordingAudioDevice audio(assets / "sounds", log);
+    game::Services wired = services.services();
+    wired.audio = &audio;
+    Session session(data, *settings, log, trace, seed, wired, &queue);
     trace.set_clock([&session] { return session.scene().time(); });
 
     headless::RunOptions run;

@@ -2,6 +2,7 @@
 
 #include "audio/soundmanager.h"
 #include "ball/ball.h"
+#include "engine/audio.h"
 #include "ball/camerafollow.h"
 #include "engine/collider.h"
 #include "engine/render.h"
@@ -103,8 +104,28 @@ game::manager& build_manager(const SceneData& data, game::Context& ctx) {
     return m;
 }
 
+// The sound controller plays effects through the source on its own object, which is also
+// the one the effects switch turns off; the two music sources loop together.
+void build_sound(const SceneData& data, game::Context& ctx) {
+    GameObject& root = ctx.scene.create("soundmanager");
+    engine::AudioDevice* device = ctx.services.audio;
+    engine::AudioSource* effects = device ? &root.add<engine::AudioSource>(*device) : nullptr;
+    auto& sound = root.add<game::soundmanager>(ctx);
+    sound.soundeffect = effects;
+    GameObject& music = ctx.scene.create("music");
+    sound.musicobject = &music;
+    if (!device) return;
+    for (const std::string& file : data.sound.sounds) sound.sounds.push_back(device->load(file));
+    for (int i = 0; i < 2; ++i) {
+        auto& source = ctx.scene.create(i == 0 ? "musicpad" : "musicarp", &music).add<engine::AudioSource>(*device);
+        source.clip = device->load(data.sound.music[i]);
+        source.loop = true;
+        source.play_on_start = true;
+        sound.music[i] = &source;
+    }
+}
+
 void build_services(const SceneData& data, game::Context& ctx) {
-    ctx.scene.create("soundmanager").add<game::soundmanager>(ctx);
     ctx.scene.create("AnalyticsManager").add<game::AnalyticsManager>(ctx).appName = data.services.appName;
     ctx.scene.create("databasemanager").add<game::databasemanager>(ctx);
     ctx.scene.create("AdManager").add<game::AdManager>(ctx);
@@ -119,6 +140,7 @@ BuiltScene build_scene(const SceneData& data, game::Context& ctx) {
     // before anything else can read it.
     built.uimanager = &build_ui(data, ctx);
     built.manager = &build_manager(data, ctx);
+    build_sound(data, ctx);
     build_services(data, ctx);
     built.mapgenerator = &build_track(data, ctx);
     built.ball = &build_ball(data, ctx);

@@ -1,11 +1,16 @@
 // The screens, laid out on the 1080 x 1920 reference canvas.
 #include "scene/scene_builder.h"
 
+#include "engine/game_object.h"
 #include "engine/scene.h"
 #include "engine/ui.h"
+#include "audio/soundmanager.h"
 #include "game/input.h"
 #include "ui/Tutorial.h"
 #include "ui/uimanager.h"
+
+#include <array>
+#include <functional>
 
 namespace vorla::scene {
 
@@ -78,6 +83,26 @@ void backgrounds(Layout& l, const UiData& data, game::uimanager& ui) {
     }
 }
 
+// A switch on the menu: a pill that calls `action`, with an "on" and an "off" face.
+std::array<GameObject*, 2> switch_control(Layout& l, GameObject& panel, const char* name, Vec2 offset, const char* label,
+                                          std::function<void()> action) {
+    GameObject& control = l.scene.create(name, &panel);
+    auto& button = l.place<engine::Button>(control, {1, 0}, offset, {220, 96});
+    button.action = std::move(action);
+    std::array<GameObject*, 2> faces{};
+    const Color looks[] = {{1, 1, 1, 0.9f}, {0, 0, 0, 0.25f}};
+    for (int i = 0; i < 2; ++i) {
+        GameObject& face = l.scene.create(i == 0 ? "on" : "off", &control);
+        l.place<engine::Widget>(face, {0.5f, 0.5f}, {0, 0}, {220, 96});
+        l.image(face, "pill", {0.5f, 0.5f}, {0, 0}, {220, 96}, looks[i], 48);
+        l.text(face, "label", {0.5f, 0.5f}, {0, 0}, {200, 80}, 36, i == 0 ? ink : white, engine::TextAlign::Center,
+               std::string(label) + (i == 0 ? " ON" : " OFF"));
+        face.set_active(i == 0);
+        faces[i] = &face;
+    }
+    return faces;
+}
+
 void menu(Layout& l, const UiData& data, game::uimanager& ui) {
     GameObject& panel = l.panel(nullptr, "menupanel");
     ui.menupanel = &panel;
@@ -95,6 +120,15 @@ void menu(Layout& l, const UiData& data, game::uimanager& ui) {
     ui.leaderboardpositiontext = &l.text(panel, "leaderboardposition", {0.5f, 0}, {-340, 1045}, {140, 840}, 19, ink, engine::TextAlign::Right);
     ui.leaderboardnametext = &l.text(panel, "leaderboardname", {0.5f, 0}, {0, 1045}, {480, 840}, 19, ink, engine::TextAlign::Left);
     ui.leaderboardscoretext = &l.text(panel, "leaderboardscore", {0.5f, 0}, {340, 1045}, {160, 840}, 19, ink, engine::TextAlign::Right);
+
+    ui.sound.musicobjects = switch_control(l, panel, "musicswitch", {-140, 80}, "MUSIC",
+                                           [] { game::soundmanager::ins()->processmusic(); });
+    ui.sound.soundeffectobjects = switch_control(l, panel, "soundswitch", {-380, 80}, "SOUND",
+                                                 [] { game::soundmanager::ins()->processsoundeffect(); });
+
+    // The player's name: touching it opens the keyboard.
+    GameObject& name = l.scene.create("namebutton", &panel);
+    l.place<engine::Button>(name, {0.5f, 0}, {130, 470}, {520, 120});
 
     GameObject& start = l.panel(&panel, "startmenu");
     ui.startmenu = &start;

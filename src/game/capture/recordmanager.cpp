@@ -1,0 +1,29 @@
+#include "capture/recordmanager.h"
+
+#include "platform/core/screen_capture.h"
+
+namespace vorla::game {
+
+std::size_t recordmanager::heldbytes() const {
+    std::size_t total = 0;
+    for (const auto& s : screenshots) total += s.texture ? s.texture->bytes() : 0;
+    return total;
+}
+
+engine::Routine recordmanager::readpixelsroutine() {
+    for (;;) {
+        co_await engine::end_of_frame();
+        if (!screen_) continue;
+        const long long frame_bytes = 4LL * screen_->screen_width() * screen_->screen_height();
+        // The oldest capture gives way once another would pass the budget; at least one is kept.
+        std::shared_ptr<platform::CapturedFrame> reuse;
+        while (!screenshots.empty() && static_cast<long long>(heldbytes()) + frame_bytes > budgetbytes_) {
+            reuse = std::move(screenshots.front().texture);
+            screenshots.pop_front();
+        }
+        screenshots.push_back({});
+        screenshots.back().texture = screen_->capture(std::move(reuse));
+    }
+}
+
+} // namespace vorla::game
