@@ -1,0 +1,136 @@
+#include "backend/sdl/window.h"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+namespace vorla::sdl {
+namespace {
+
+void set_context_attributes(bool gles, int samples) {
+    SDL_GL_ResetAttributes();
+    if (gles) {
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    } else {
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
+    }
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
+}
+
+bool context_is_usable(bool gles) {
+    if (epoxy_is_desktop_gl() == gles) return false;
+    return epoxy_gl_version() >= (gles ? 30 : 33);
+}
+
+// Adaptive vsync first (tears rather than stutters when a frame is late), then plain.
+bool enable_vsync(bool wanted) {
+    if (!wanted) {
+        SDL_GL_SetSwapInterval(0);
+        return false;
+    }
+    return SDL_GL_SetSwapInterval(-1) == 0 || SDL_GL_SetSwapInterval(1) == 0;
+}
+
+std::chrono::nanoseconds steady_now() {
+    return std::chrono::steady_clock::now().time_since_epoch();
+}
+
+} // namespace
+
+std::unique_ptr<Window> Window::open(const WindowOptions& options, std::string& error) {
+    SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
+    SDL_SetHint(SDL_HINT_ORIENTATIONS, "Portrait");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        error = std::string("video could not start: ") + SDL_GetError();
+        return nullptr;
+    }
+    std::unique_ptr<Window> window(new Window());
+    // Without multisampling where the driver has none for this window.
+    std::vector<int> tries{std::max(options.samples, 0)};
+    if (tries[0] > 0) tries.push_back(0);
+    for (int samples : tries) {
+        if (window->create(options, options.gles, samples) || window->create(options, !options.gles, samples)) {
+            window->vsync_ = enable_vsync(options.vsync);
+            window->limiter_.set_rate(options.max_fps);
+            // Desktop SDL starts with text input on; the name field turns it on when it needs it.
+            SDL_StopTextInput();
+            return window;
+        }
+    }
+    error = std::string("no OpenGL 3.3 or OpenGL ES 3.0 context: ") + SDL_GetError();
+    return nullptr;
+}
+
+bool Window::create(const WindowOptions& options, bool gles, int samples) {
+    destroy();
+    set_context_attributes(gles, samples);
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               options.width, options.height, flags);
+    if (window_) context_ = SDL_GL_CreateContext(window_);
+    if (!context_ || SDL_GL_MakeCurrent(window_, context_) != 0 || !context_is_usable(gles)) {
+        destroy();
+        return false;
+    }
+    gles_ = gles;
+    samples_ = samples;
+    return true;
+}
+
+void Window::destroy() {
+    if (context_) SDL_GL_DeleteContext(context_);
+    if (window_) SDL_DestroyWindow(window_);
+    context_ = nullptr;
+    window_ = nullptr;
+}
+
+Window::~Window() {
+    destroy();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+glm::ivec2 Window::drawable_size() const {
+    glm::ivec2 size;
+    SDL_GL_GetDrawableSize(window_, &size.x, &size.y);
+    return size;
+}
+
+glm::ivec2 Window::window_size() const {
+    glm::ivec2 size;
+    SDL_GetWindowSize(window_, &size.x, &size.y);
+    return size;
+}
+
+void Window::swap() {
+    const auto wait = limiter_.wait_before_present(steady_now());
+    if (wait.count() > 0) std::this_thread::sleep_for(wait);
+    SDL_GL_SwapWindow(window_);
+}
+
+void Window::set_fullscreen(bool fullscreen) {
+    SDL_SetWindowFullscreen(window_, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
+std::string Window::describe() const {
+    auto text = [](GLenum name) {
+        const auto* s = reinterpret_cast<const char*>(glGetString(name));
+        return std::string(s ? s : "?");
+    };
+    return text(GL_RENDERER) + ", " + text(GL_VERSION) + (vsync_ ? ", vsync" : ", no vsync") +
+           ", " + std::to_string(samples_) + "x MSAA";
+}
+
+} // namespace vorla::sdl

@@ -1,0 +1,61 @@
+#pragma once
+#include "backend/sdl/frame_limiter.h"
+
+#include <glm/vec2.hpp>
+
+#include <memory>
+#include <string>
+
+struct SDL_Window;
+
+namespace vorla::sdl {
+
+struct WindowOptions {
+    int width = 540, height = 960; // window coordinates; portrait
+    bool fullscreen = false;
+    bool vsync = true;
+    // Frames per second held by a limiter when the swap does not wait for the display;
+    // 0 for no limit (benchmarks, tests).
+    int max_fps = 60;
+    int samples = 4;    // multisample anti-aliasing; 0 for none
+    bool gles = false;  // ask for OpenGL ES 3.0 first instead of desktop OpenGL 3.3 core
+    std::string title = "Vorla";
+};
+
+// The game's window with its OpenGL context, current on the thread that opened it.
+// Opening the window initialises SDL's video; closing it shuts video down again.
+class Window {
+public:
+    // Null with `error` set when no window or no usable context could be made.
+    static std::unique_ptr<Window> open(const WindowOptions& options, std::string& error);
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    glm::ivec2 drawable_size() const; // pixels GL draws into
+    glm::ivec2 window_size() const;   // coordinates of mouse events
+    void swap();
+    void set_fullscreen(bool fullscreen);
+    void set_frame_rate(int fps) { limiter_.set_rate(fps); }
+
+    bool gles() const { return gles_; }
+    bool vsync() const { return vsync_; }
+    int samples() const { return samples_; }
+    // The GL vendor, renderer and version, for the start-up log line.
+    std::string describe() const;
+    SDL_Window* handle() const { return window_; }
+
+private:
+    Window() = default;
+    bool create(const WindowOptions& options, bool gles, int samples);
+    void destroy();
+
+    SDL_Window* window_ = nullptr;
+    void* context_ = nullptr;
+    bool gles_ = false;
+    bool vsync_ = false;
+    int samples_ = 0;
+    FrameLimiter limiter_;
+};
+
+} // namespace vorla::sdl
