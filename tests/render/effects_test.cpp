@@ -1,0 +1,90 @@
+#include "backend/sdl/effect_geometry.h"
+#include "backend/sdl/trail_history.h"
+
+#include "engine/game_object.h"
+#include "engine/scene.h"
+
+#include <gtest/gtest.h>
+#include <glm/geometric.hpp>
+
+namespace vorla::sdl {
+namespace {
+
+class EffectsTest : public ::testing::Test {
+protected:
+    engine::Scene scene;
+    CameraView view; // at the origin looking along +z
+};
+
+TEST_F(EffectsTest, HistoryKeepsPointsForTheTrailsLifetime) {
+    engine::GameObject& ball = scene.create("ball");
+    auto& trail = ball.add<engine::TrailEffect>();
+    trail.lifetime = 0.1f;
+    TrailHistory history;
+    for (int i = 0; i <= 10; ++i) {
+        ball.set_position({0, 0, float(i)});
+        history.update({&trail}, i * 0.02);
+    }
+    const auto* points = history.points(trail);
+    ASSERT_NE(points, nullptr);
+    EXPECT_EQ(points->size(), 6u); // 0.10 .. 0.20 s
+    EXPECT_EQ(points->back().position.z, 10);
+    EXPECT_EQ(points->front().position.z, 5);
+
+    history.update({&trail}, 0.2); // a second draw of the same frame moves the head only
+    EXPECT_EQ(points->size(), 6u);
+    history.update({}, 0.22);
+    EXPECT_EQ(history.points(trail), nullptr);
+}
+
+TEST_F(EffectsTest, TrailRibbonFadesAndThinsTowardsItsTail) {
+    engine::GameObject& ball = scene.create("ball");
+    auto& trail = ball.add<engine::TrailEffect>();
+    trail.width = 2;
+    trail.lifetime = 0.4f;
+    trail.color = {1, 1, 1, 0.8f};
+    const std::deque<TrailPoint> points{{{0, 0, 20}, 0.0}, {{0, 0, 21}, 0.1}, {{0, 0, 22}, 0.2}};
+    std::vector<EffectVertex> out;
+    append_trail(out, trail, points, 0.2, view);
+    ASSERT_EQ(out.size(), 12u); // two segments of two triangles
+    float head_width = 0, tail_width = 0, head_alpha = 0, tail_alpha = 1;
+    for (const EffectVertex& v : out) {
+        if (v.position.z > 21.5f) head_width = std::max(head_width, std::abs(v.position.x)), head_alpha = v.color.a;
+        if (v.position.z < 20.5f) tail_width = std::max(tail_width, std::abs(v.position.x)), tail_alpha = v.color.a;
+    }
+    EXPECT_NEAR(head_width, 1, 1e-5);
+    EXPECT_NEAR(head_alpha, 0.8f, 1e-5);
+    EXPECT_LT(tail_width, head_width);
+    EXPECT_NEAR(tail_alpha, 0.8f * 0.5f, 1e-5);
+
+    out.clear();
+    append_trail(out, trail, {{{0, 0, 20}, 0.0}}, 0.0, view);
+    EXPECT_TRUE(out.empty()) << "one point makes no ribbon";
+}
+
+TEST_F(EffectsTest, BurstSparksFlyOutDuringTheBurstOnly) {
+    engine::GameObject& spot = scene.create("spot");
+    spot.set_position({0, 0, 10});
+    auto& burst = spot.add<engine::BurstEffect>();
+    burst.started = 1.0;
+    burst.duration = 0.5f;
+    burst.radius = 3;
+    auto farthest = [&](double now) {
+        std::vector<EffectVertex> out;
+        append_burst(out, burst, now, view);
+        float d = -1;
+        for (const EffectVertex& v : out) d = std::max(d, glm::length(v.position - glm::vec3(0, 0, 10)));
+        return std::make_pair(out.size(), d);
+    };
+    EXPECT_EQ(farthest(0.9).first, 0u) << "before it started";
+    EXPECT_EQ(farthest(1.5).first, 0u) << "after it ended";
+    const auto early = farthest(1.05), late = farthest(1.45);
+    EXPECT_EQ(early.first, std::size_t(burst_sparks) * 6);
+    EXPECT_LT(early.second, late.second);
+    EXPECT_LT(late.second, burst.radius * 1.1f);
+    burst.started = -1;
+    EXPECT_EQ(farthest(1.2).first, 0u) << "never activated";
+}
+
+} // namespace
+} // namespace vorla::sdl

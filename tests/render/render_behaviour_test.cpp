@@ -1,0 +1,376 @@
+#include "render_fixture.h"
+#include "sample_scenes.h"
+
+#include <gtest/gtest.h>
+#include <glm/gtc/quaternion.hpp>
+
+#include <climits>
+
+namespace vorla::testing {
+namespace {
+
+using engine::Color;
+using engine::GameObject;
+using engine::Scene;
+
+const Color backdrop_blue = pastel(90, 110, 200);
+const Color paint_red = pastel(230, 40, 40);
+
+struct Box {
+    int min_x = INT_MAX, min_y = INT_MAX, max_x = -1, max_y = -1;
+    bool empty() const { return max_x < 0; }
+    float centre_x() const { return (min_x + max_x) / 2.0f; }
+    float centre_y() const { return (min_y + max_y) / 2.0f; }
+    int width() const { return max_x - min_x + 1; }
+    int height() const { return max_y - min_y + 1; }
+};
+
+// The pixels that are not the backdrop colour.
+Box ink_box(const sdl::RgbaImage& image, Color background = backdrop_blue) {
+    Box box;
+    for (int y = 0; y < image.size.y; ++y)
+        for (int x = 0; x < image.size.x; ++x)
+            if (!pixel_at(image, x, y).near(background, 12)) {
+                box.min_x = std::min(box.min_x, x);
+                box.max_x = std::max(box.max_x, x);
+                box.min_y = std::min(box.min_y, y);
+                box.max_y = std::max(box.max_y, y);
+            }
+    return box;
+}
+
+// Where pixels near `colour` lie.
+Box colour_box(const sdl::RgbaImage& image, Color colour, int tolerance) {
+    Box box;
+    for (int y = 0; y < image.size.y; ++y)
+        for (int x = 0; x < image.size.x; ++x)
+            if (pixel_at(image, x, y).near(colour, tolerance)) {
+                box.min_x = std::min(box.min_x, x);
+                box.max_x = std::max(box.max_x, x);
+                box.min_y = std::min(box.min_y, y);
+                box.max_y = std::max(box.max_y, y);
+            }
+    return box;
+}
+
+class RenderBehaviour : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        std::string error;
+        rig = RenderRig::open({540, 960}, false, error).release();
+        if (!rig) FAIL() << "no offscreen GL: " << error;
+    }
+    static void TearDownTestSuite() {
+        delete rig;
+        rig = nullptr;
+    }
+    void SetUp() override {
+        if (!rig) GTEST_SKIP() << "no offscreen GL";
+        rig->log.lines.clear();
+    }
+
+    static void add_backdrop(Scene& scene, Color colour = backdrop_blue) {
+        auto& image = scene.create("sky", &scene.create("backgrounds")).add<engine::Image>();
+        image.stretch_x = image.stretch_y = true;
+        image.size = {0, 0};
+        image.color = colour;
+    }
+    // A 400 x 400 reference-pixel image in the middle of the canvas: 200 x 200 pixels at
+    // (170..370, 380..580) in the 540 x 960 window.
+    static engine::Image& add_centre_image(Scene& scene, Color colour = paint_red, GameObject* parent = nullptr) {
+        auto& image = scene.create("image", parent).add<engine::Image>();
+        image.size = {400, 400};
+        image.color = colour;
+        return image;
+    }
+    static engine::Text& add_centre_text(Scene& scene, const std::string& content, engine::TextAlign align) {
+        auto& text = scene.create("text").add<engine::Text>();
+        text.size = {800, 400};
+        text.text = content;
+        text.font_size = 80;
+        text.align = align;
+        text.color = pastel(255, 255, 255);
+        return text;
+    }
+    static GameObject& add_cube(Scene& scene, engine::Vec3 at, engine::Vec3 size, Color colour,
+                                engine::Mesh mesh = engine::Mesh::Cube) {
+        GameObject& cube = scene.create("cube");
+        cube.set_position(at);
+        auto& renderer = cube.add<engine::MeshRenderer>();
+        renderer.mesh = mesh;
+        renderer.size = size;
+        renderer.own_material.color = colour;
+        return cube;
+    }
+
+    static RenderRig* rig;
+};
+
+RenderRig* RenderBehaviour::rig = nullptr;
+
+struct FillCase {
+    const char* name;
+    engine::FillMethod method;
+    float amount;
+    std::vector<glm::ivec2> painted, empty;
+};
+
+TEST_F(RenderBehaviour, FillAmountsCutTheImage) {
+    const FillCase cases[] = {
+        {"horizontal from the left", engine::FillMethod::Horizontal, 0.5f, {{220, 480}}, {{320, 480}}},
+        {"vertical from the bottom", engine::FillMethod::Vertical, 0.5f, {{270, 530}}, {{270, 430}}},
+        {"radial quarter, top right", engine::FillMethod::Radial, 0.25f, {{320, 430}}, {{220, 430}, {320, 530}, {220, 530}}},
+        {"radial three quarters", engine::FillMethod::Radial, 0.75f, {{320, 430}, {320, 530}, {220, 530}}, {{220, 430}}},
+        {"none ignores the amount", engine::FillMethod::None, 0.1f, {{180, 390}, {360, 570}}, {}},
+    };
+    for (const FillCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene scene;
+        add_backdrop(scene);
+        auto& image = add_centre_image(scene);
+        image.fill_method = c.method;
+        image.fill_amount = c.amount;
+        const auto frame = rig->draw(scene);
+        for (glm::ivec2 p : c.painted) EXPECT_TRUE(pixel_at(frame, p.x, p.y).near(paint_red)) << p.x << "," << p.y;
+        for (glm::ivec2 p : c.empty) EXPECT_TRUE(pixel_at(frame, p.x, p.y).near(backdrop_blue)) << p.x << "," << p.y;
+    }
+}
+
+TEST_F(RenderBehaviour, HiddenWidgetsDrawNothing) {
+    const std::pair<const char*, std::function<void(engine::Image&)>> cases[] = {
+        {"disabled", [](engine::Image& i) { i.set_enabled(false); }},
+        {"object inactive", [](engine::Image& i) { i.object().set_active(false); }},
+        {"parent inactive", [](engine::Image& i) { i.object().parent()->set_active(false); }},
+        {"opacity group at 0", [](engine::Image& i) { i.object().parent()->add<engine::OpacityGroup>().alpha = 0; }},
+        {"transparent colour", [](engine::Image& i) { i.color.a = 0; }},
+        {"fill 0", [](engine::Image& i) { i.fill_method = engine::FillMethod::Vertical, i.fill_amount = 0; }},
+        {"scaled to 0", [](engine::Image& i) { i.object().set_local_scale(engine::Vec3(0)); }},
+    };
+    for (const auto& [name, hide] : cases) {
+        SCOPED_TRACE(name);
+        Scene scene;
+        add_backdrop(scene);
+        auto& image = add_centre_image(scene, paint_red, &scene.create("holder"));
+        EXPECT_TRUE(pixel_at(rig->draw(scene), 270, 480).near(paint_red)) << "visible before";
+        hide(image);
+        EXPECT_TRUE(ink_box(rig->draw(scene)).empty());
+    }
+}
+
+TEST_F(RenderBehaviour, OpacityGroupsMultiplyAlpha) {
+    Scene scene;
+    add_backdrop(scene, pastel(0, 0, 0));
+    GameObject& outer = scene.create("outer");
+    outer.add<engine::OpacityGroup>().alpha = 0.5f;
+    GameObject& inner = scene.create("inner", &outer);
+    inner.add<engine::OpacityGroup>().alpha = 0.5f;
+    auto& image = add_centre_image(scene, pastel(255, 255, 255, 0.8f), &inner);
+    (void)image;
+    const Pixel p = pixel_at(rig->draw(scene), 270, 480);
+    EXPECT_NEAR(p.r, 0.2 * 255, 3); // 0.8 x 0.5 x 0.5 of white over black
+}
+
+TEST_F(RenderBehaviour, BackdropsBehindTheWorldAndOverlayOnTop) {
+    Scene scene;
+    add_backdrop(scene);
+    add_track_camera(scene, {0, 0, -10}, 0);
+    const Color green = pastel(60, 200, 90);
+    add_cube(scene, {0, 0, 0}, {3, 3, 1}, green);
+    auto frame = rig->draw(scene);
+    const Pixel centre = pixel_at(frame, 270, 480);
+    EXPECT_GT(centre.g, centre.b + 40) << "the cube covers the backdrop";
+    EXPECT_TRUE(pixel_at(frame, 10, 10).near(backdrop_blue));
+
+    add_centre_image(scene).size = {100, 100};
+    frame = rig->draw(scene);
+    EXPECT_TRUE(pixel_at(frame, 270, 480).near(paint_red)) << "screen widgets draw over the world";
+}
+
+// World +z is ahead, +x shows on the right, +y up; a positive pitch about +x looks down.
+TEST_F(RenderBehaviour, CameraConvention) {
+    const Color red = pastel(255, 0, 0), blue = pastel(0, 0, 255), green = pastel(0, 255, 0);
+    Scene scene;
+    add_backdrop(scene, pastel(0, 0, 0));
+    GameObject& camera = add_track_camera(scene, {0, 0, 0}, 0);
+    auto& red_cube = add_cube(scene, {3, 0, 12}, {1, 1, 1}, red);
+    add_cube(scene, {-3, 0, 12}, {1, 1, 1}, blue);
+    add_cube(scene, {0, 3, 12}, {1, 1, 1}, green);
+    auto frame = rig->draw(scene);
+    const Box right = colour_box(frame, pastel(255, 0, 0), 120);
+    const Box left = colour_box(frame, pastel(0, 0, 255), 120);
+    const Box up = colour_box(frame, pastel(0, 255, 0), 120);
+    ASSERT_FALSE(right.empty() || left.empty() || up.empty());
+    EXPECT_GT(right.centre_x(), 300);
+    EXPECT_LT(left.centre_x(), 240);
+    EXPECT_LT(up.centre_y(), 420);
+
+    // Pitched down 30 degrees, the camera centres a point below its height.
+    camera.set_rotation(glm::angleAxis(glm::radians(30.0f), engine::Vec3(1, 0, 0)));
+    red_cube.set_position({0, -12 * std::tan(glm::radians(30.0f)), 12});
+    frame = rig->draw(scene);
+    const Box ahead = colour_box(frame, pastel(255, 0, 0), 120);
+    ASSERT_FALSE(ahead.empty());
+    EXPECT_NEAR(ahead.centre_x(), 270, 3);
+    EXPECT_NEAR(ahead.centre_y(), 480, 3);
+}
+
+TEST_F(RenderBehaviour, OneDrawCallPerMeshKindAndPass) {
+    Scene scene;
+    add_track_camera(scene);
+    for (int i = 0; i < 30; ++i) add_cube(scene, {float(i % 3 - 1) * 5, 0, float(i / 3) * 10}, {4, 0.5f, 7}, paint_red, engine::Mesh::Tile);
+    for (int i = 0; i < 4; ++i) add_cube(scene, {float(i), 2, 5}, engine::Vec3(1), paint_red, engine::Mesh::Ball);
+    add_cube(scene, {0, 2, 8}, engine::Vec3(1), pastel(255, 255, 255, 0.5f), engine::Mesh::Ball);
+    add_cube(scene, {1, 2, 8}, engine::Vec3(1), pastel(255, 255, 255, 0.3f), engine::Mesh::Ball);
+    rig->draw(scene);
+    EXPECT_EQ(rig->renderer->stats().mesh_instances, 36u);
+    EXPECT_EQ(rig->renderer->stats().mesh_draw_calls, 3) << "tiles, opaque balls, see-through balls";
+}
+
+TEST_F(RenderBehaviour, FramesStayOpaqueUnderBlending) {
+    Scene scene;
+    add_hud(scene, "dot.png");
+    add_track_camera(scene);
+    add_track(scene, 3);
+    add_ball(scene, {0, 1, 4}).get<engine::MeshRenderer>()->own_material.color.a = 0.3f;
+    scene.create("burst").add<engine::BurstEffect>().color.a = 0.5f;
+    scene.frame(0.1);
+    const auto frame = rig->draw(scene);
+    std::size_t see_through = 0;
+    for (std::size_t i = 3; i < frame.pixels.size(); i += 4) see_through += frame.pixels[i] != 255 ? 1 : 0;
+    EXPECT_EQ(see_through, 0u);
+}
+
+TEST_F(RenderBehaviour, TextAlignsInItsRect) {
+    // The text's rect spans x 70..470 in the window, centred at y 480.
+    struct Case {
+        engine::TextAlign align;
+        const char* name;
+    };
+    for (const Case& c : {Case{engine::TextAlign::Left, "left"}, Case{engine::TextAlign::Center, "centre"},
+                          Case{engine::TextAlign::Right, "right"}}) {
+        SCOPED_TRACE(c.name);
+        Scene scene;
+        add_backdrop(scene);
+        add_centre_text(scene, "Vorla", c.align);
+        const Box ink = ink_box(rig->draw(scene));
+        ASSERT_FALSE(ink.empty());
+        EXPECT_NEAR(ink.centre_y(), 480, 8);
+        if (c.align == engine::TextAlign::Left) {
+            EXPECT_NEAR(ink.min_x, 70, 6);
+        } else if (c.align == engine::TextAlign::Center) {
+            EXPECT_NEAR(ink.centre_x(), 270, 4);
+        } else {
+            EXPECT_NEAR(ink.max_x, 470, 6);
+        }
+    }
+}
+
+TEST_F(RenderBehaviour, NewlinesStackLinesAroundTheMiddle) {
+    Scene scene;
+    add_backdrop(scene);
+    auto& text = add_centre_text(scene, "Vorla", engine::TextAlign::Center);
+    const Box one = ink_box(rig->draw(scene));
+    text.text = "Vorla\nVorla\nVorla";
+    const Box three = ink_box(rig->draw(scene));
+    ASSERT_FALSE(one.empty() || three.empty());
+    EXPECT_GT(three.height(), 2.5 * one.height());
+    EXPECT_NEAR(three.centre_y(), 480, 8);
+    EXPECT_EQ(three.width(), one.width());
+}
+
+TEST_F(RenderBehaviour, SpritesAreTintedAndBadOnesFallBackToRectangles) {
+    Scene scene;
+    add_backdrop(scene);
+    auto& image = add_centre_image(scene);
+    image.sprite = "dot.png";
+    auto frame = rig->draw(scene);
+    EXPECT_TRUE(pixel_at(frame, 270, 480).near(paint_red)) << "the disc's middle";
+    EXPECT_TRUE(pixel_at(frame, 172, 382).near(backdrop_blue)) << "the disc's clear corner";
+
+    for (const char* bad : {"missing.png", "../fonts/DejaVuSans.ttf", "/etc/passwd"}) {
+        SCOPED_TRACE(bad);
+        image.sprite = bad;
+        rig->draw(scene);
+        frame = rig->draw(scene);
+        EXPECT_TRUE(pixel_at(frame, 172, 382).near(paint_red)) << "a plain rectangle";
+    }
+    EXPECT_EQ(rig->log.count("Sprite not loaded"), 1u);
+    EXPECT_EQ(rig->log.count("Sprite name refused"), 2u);
+}
+
+TEST_F(RenderBehaviour, WithoutFontsTheRestStillDraws) {
+    const auto empty_assets = std::filesystem::path(VORLA_FRAMES_DIR) / "no-assets";
+    std::filesystem::create_directories(empty_assets);
+    RecordingLog log;
+    sdl::Renderer renderer(empty_assets, &log);
+    ASSERT_TRUE(renderer.ok());
+    Scene scene;
+    add_backdrop(scene);
+    add_centre_text(scene, "Vorla", engine::TextAlign::Center);
+    add_centre_image(scene).size = {40, 40};
+    for (int i = 0; i < 2; ++i) renderer.draw(scene, rig->window->drawable_size());
+    const auto frame = read_window_frame(*rig->window);
+    rig->window->swap();
+    const Box ink = ink_box(frame);
+    EXPECT_EQ(ink.width(), 20) << "only the small image";
+    EXPECT_EQ(log.count("Text disabled"), 1u);
+}
+
+TEST_F(RenderBehaviour, WorldWidgetsFaceTheCameraAndStandOnTheirPivot) {
+    Scene scene;
+    add_backdrop(scene);
+    GameObject& camera = add_track_camera(scene, {0, 0, 0}, 0);
+    GameObject& marker = scene.create("marker");
+    marker.set_position({0, 0, 10});
+    auto& image = marker.add<engine::Image>();
+    image.world_space = true;
+    image.size = {2, 2};
+    image.pivot = {0.5f, 1};
+    image.color = paint_red;
+    const Box front = colour_box(rig->draw(scene), paint_red, 8);
+    ASSERT_FALSE(front.empty());
+    EXPECT_NEAR(front.max_y, 480, 2) << "the pivot at the bottom sits on the object";
+
+    // From the side (looking along +x) the quad still faces the camera.
+    camera.set_position({-10, 0, 10});
+    camera.set_rotation(glm::angleAxis(glm::radians(90.0f), engine::Vec3(0, 1, 0)));
+    const Box side = colour_box(rig->draw(scene), paint_red, 8);
+    ASSERT_FALSE(side.empty());
+    EXPECT_NEAR(side.width(), front.width(), 2);
+    EXPECT_NEAR(side.height(), front.height(), 2);
+}
+
+TEST_F(RenderBehaviour, TrailsOfGoneObjectsAreForgotten) {
+    Scene scene;
+    add_track_camera(scene);
+    GameObject& ball = add_ball(scene, {0, 1, 0});
+    ball.add<engine::TrailEffect>();
+    GameObject& other = add_ball(scene, {5, 1, 0});
+    other.add<engine::TrailEffect>();
+    for (int i = 0; i < 3; ++i) {
+        ball.set_position({0, 1, float(i)});
+        scene.frame(1.0 / 60);
+        rig->draw(scene);
+    }
+    EXPECT_EQ(rig->renderer->remembered_trails(), 2u);
+    other.set_active(false);
+    rig->draw(scene);
+    EXPECT_EQ(rig->renderer->remembered_trails(), 1u);
+    scene.destroy(ball);
+    scene.frame(1.0 / 60);
+    rig->draw(scene);
+    EXPECT_EQ(rig->renderer->remembered_trails(), 0u);
+}
+
+TEST_F(RenderBehaviour, TextCacheForgetsStringsNoLongerShown) {
+    Scene scene;
+    auto& text = add_centre_text(scene, "0", engine::TextAlign::Center);
+    for (int i = 0; i < 300; ++i) {
+        text.text = std::to_string(i);
+        rig->renderer->draw(scene, rig->window->drawable_size());
+    }
+    EXPECT_LE(rig->renderer->cached_texts(), 122u);
+}
+
+} // namespace
+} // namespace vorla::testing

@@ -1,0 +1,78 @@
+#include "render_fixture.h"
+
+#include <cmath>
+
+namespace vorla::testing {
+namespace {
+
+void write_dot_sprite(const std::filesystem::path& file) {
+    const int side = 64;
+    std::vector<std::uint8_t> pixels(side * side * 4);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            const float d = std::hypot(x + 0.5f - side / 2.0f, y + 0.5f - side / 2.0f) / (side / 2.0f);
+            const float a = std::clamp((1 - d) * 4, 0.0f, 1.0f);
+            std::uint8_t* p = &pixels[(y * side + x) * 4];
+            p[0] = p[1] = p[2] = 255;
+            p[3] = std::uint8_t(a * 255);
+        }
+    sdl::write_png(file, pixels, {side, side});
+}
+
+} // namespace
+
+std::size_t RecordingLog::count(std::string_view part) const {
+    std::size_t n = 0;
+    for (const auto& line : lines) n += line.find(part) != std::string::npos ? 1 : 0;
+    return n;
+}
+
+std::filesystem::path RenderRig::test_assets() {
+    const std::filesystem::path root = std::filesystem::path(VORLA_FRAMES_DIR).parent_path() / "assets";
+    std::filesystem::create_directories(root / "images");
+    std::filesystem::copy(std::filesystem::path(VORLA_ASSETS_DIR) / "fonts", root / "fonts",
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::update_existing);
+    write_dot_sprite(root / "images" / "dot.png");
+    return root;
+}
+
+GoldenCheck RenderRig::golden() { return GoldenCheck{VORLA_GOLDEN_DIR, VORLA_FRAMES_DIR}; }
+
+std::unique_ptr<RenderRig> RenderRig::open(glm::ivec2 size, bool gles, std::string& error) {
+    auto rig = std::make_unique<RenderRig>();
+    rig->window = open_offscreen_window(size, error, gles);
+    if (!rig->window) return nullptr;
+    rig->renderer = std::make_unique<sdl::Renderer>(test_assets(), &rig->log);
+    if (!rig->renderer->ok()) {
+        error = rig->renderer->error();
+        return nullptr;
+    }
+    return rig;
+}
+
+sdl::RgbaImage RenderRig::draw(const engine::Scene& scene) {
+    renderer->draw(scene, window->drawable_size());
+    sdl::RgbaImage frame = read_window_frame(*window);
+    window->swap();
+    return frame;
+}
+
+sdl::RgbaImage RenderRig::draw(const engine::Scene& scene, glm::ivec2 size) {
+    RenderTarget target(size, window->samples());
+    if (!target.ok()) return {};
+    target.bind();
+    renderer->draw(scene, size);
+    return target.read();
+}
+
+bool Pixel::near(engine::Color c, int tolerance) const {
+    auto close = [tolerance](int have, float want) { return std::abs(have - int(std::lround(want * 255))) <= tolerance; };
+    return close(r, c.r) && close(g, c.g) && close(b, c.b);
+}
+
+Pixel pixel_at(const sdl::RgbaImage& image, int x, int y) {
+    const std::uint8_t* p = &image.pixels[(std::size_t(y) * image.size.x + x) * 4];
+    return {p[0], p[1], p[2], p[3]};
+}
+
+} // namespace vorla::testing
