@@ -42,5 +42,12 @@ TEST(FrameLimiter, ChangingTheRateRestartsTheSchedule) {
     EXPECT_EQ(limiter.wait_before_present(60ms).count(), (D(1'000'000'000 / 30) - 10ms).count());
 }
 
+TEST(FrameLimiter, SettingTheSameRateKeepsTheSchedule) {
+    FrameLimiter limiter(60);
+    limiter.wait_before_present(0ms);
+    limiter.set_rate(60);
+    EXPECT_EQ(limiter.wait_before_present(4ms).count(), (D(1'000'000'000 / 60) - 4ms).count());
+}
+
 } // namespace
 } // namespace vorla::sdl

@@ -3,7 +3,10 @@
 namespace vorla::sdl {
 
 void FrameLimiter::set_rate(int fps) {
-    fps_ = fps > 0 ? fps : 0;
+    fps = fps > 0 ? fps : 0;
+    // Apps set the rate every frame; only a change starts a new schedule.
+    if (fps == fps_ && started_) return;
+    fps_ = fps;
     period_ = fps_ > 0 ? Duration(1'000'000'000 / fps_) : Duration(0);
     started_ = false;
 }
