@@ -340,6 +340,27 @@ TEST_F(RenderBehaviour, WorldWidgetsFaceTheCameraAndStandOnTheirPivot) {
     EXPECT_NEAR(side.height(), front.height(), 2);
 }
 
+// A meter half sunk into its own tile's top still shows whole; an object well in front of
+// it still hides it.
+TEST_F(RenderBehaviour, WorldWidgetsOnTheirTileAreNotCutByIt) {
+    Scene scene;
+    add_backdrop(scene);
+    add_track_camera(scene, {0, 6, -10}, 26);
+    GameObject& meter = scene.create("meter");
+    meter.set_position({0, 0.05f, 2});
+    auto& image = meter.add<engine::Image>();
+    image.world_space = true;
+    image.size = {3, 0.6f};
+    image.color = paint_red;
+    const Box alone = colour_box(rig->draw(scene), paint_red, 8);
+    add_cube(scene, {0, -0.3f, 5}, {4, 0.6f, 8}, pastel(240, 240, 240), engine::Mesh::Tile);
+    const Box on_tile = colour_box(rig->draw(scene), paint_red, 8);
+    ASSERT_FALSE(alone.empty() || on_tile.empty());
+    EXPECT_EQ(on_tile.height(), alone.height());
+    add_cube(scene, {0, 1.4f, -0.7f}, engine::Vec3(3), pastel(240, 240, 240));
+    EXPECT_TRUE(colour_box(rig->draw(scene), paint_red, 8).empty());
+}
+
 TEST_F(RenderBehaviour, TrailsOfGoneObjectsAreForgotten) {
     Scene scene;
     add_track_camera(scene);

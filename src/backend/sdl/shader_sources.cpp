@@ -73,12 +73,19 @@ uniform mat4 u_matrix;
 uniform vec3 u_origin;
 uniform vec3 u_axis_x;
 uniform vec3 u_axis_y;
+uniform vec3 u_eye;
+uniform float u_depth_pull;
 
 out vec2 v_uv;
 
 void main() {
     v_uv = a_corner;
-    gl_Position = u_matrix * vec4(u_origin + a_corner.x * u_axis_x + a_corner.y * u_axis_y, 1.0);
+    vec3 p = u_origin + a_corner.x * u_axis_x + a_corner.y * u_axis_y;
+    // Sliding along the line of sight changes the depth only, not where it shows.
+    vec3 to_eye = u_eye - p;
+    float distance = length(to_eye);
+    if (u_depth_pull > 0.0 && distance > 1e-4) p += to_eye / distance * min(u_depth_pull, distance * 0.5);
+    gl_Position = u_matrix * vec4(p, 1.0);
 }
 )";
 

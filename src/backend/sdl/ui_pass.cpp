@@ -25,6 +25,10 @@ float aligned_x(engine::TextAlign align, const engine::Rect& rect, float width) 
 
 glm::vec3 snapped(glm::vec3 p) { return {std::round(p.x), std::round(p.y), p.z}; }
 
+// World widgets are depth-tested as if this much nearer the camera, so a meter standing on
+// its own tile is not cut by the tile's top while nearer objects still hide it.
+constexpr float world_depth_pull = 1.0f;
+
 } // namespace
 
 UiPass::UiPass(bool gles, SpriteCache& sprites, TextCache& texts)
@@ -48,9 +52,11 @@ UiPass::~UiPass() {
     glDeleteVertexArrays(1, &vao_);
 }
 
-void UiPass::begin(const glm::mat4& matrix) {
+void UiPass::begin(const glm::mat4& matrix, glm::vec3 eye, float depth_pull) {
     program_.use();
     glUniformMatrix4fv(program_.uniform("u_matrix"), 1, GL_FALSE, glm::value_ptr(matrix));
+    glUniform3fv(program_.uniform("u_eye"), 1, glm::value_ptr(eye));
+    glUniform1f(program_.uniform("u_depth_pull"), depth_pull);
     glUniform1i(program_.uniform("u_texture"), 0);
     glActiveTexture(GL_TEXTURE0);
     glBindVertexArray(vao_);
@@ -62,7 +68,7 @@ void UiPass::begin(const glm::mat4& matrix) {
 int UiPass::draw_screen(const std::vector<const engine::Widget*>& widgets, glm::ivec2 drawable) {
     if (widgets.empty()) return 0;
     const WidgetFrame frame = screen_frame(drawable);
-    begin(frame.matrix);
+    begin(frame.matrix, glm::vec3(0), 0);
     glDisable(GL_DEPTH_TEST);
     int calls = 0;
     for (const engine::Widget* widget : widgets) calls += draw_widget(*widget, frame);
@@ -77,7 +83,7 @@ int UiPass::draw_world(const std::vector<WorldWidget>& widgets, const CameraView
     auto distance = [&view](const WorldWidget& w) { return glm::length(w.root->object().position() - view.position); };
     std::stable_sort(sorted_.begin(), sorted_.end(),
                      [&](const WorldWidget& a, const WorldWidget& b) { return distance(a) > distance(b); });
-    begin(view.view_projection);
+    begin(view.view_projection, view.position, world_depth_pull);
     glEnable(GL_DEPTH_TEST);
     int calls = 0;
     for (const WorldWidget& w : sorted_)

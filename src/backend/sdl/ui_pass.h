@@ -39,7 +39,7 @@ private:
         engine::FillMethod fill_method = engine::FillMethod::None;
         float fill = 1;
     };
-    void begin(const glm::mat4& matrix);
+    void begin(const glm::mat4& matrix, glm::vec3 eye, float depth_pull);
     int draw_widget(const engine::Widget& widget, const WidgetFrame& frame);
     int draw_image(const engine::Image& image, const engine::Rect& rect, const WidgetFrame& frame, float alpha);
     int draw_text(const engine::Text& text, const engine::Rect& rect, const WidgetFrame& frame, float alpha);
