@@ -6,6 +6,7 @@
 #include "backend/headless/scripted_keyboard.h"
 #include "platform/adverts/headless_advert_presenter.h"
 #include "platform/audio/recording_audio_device.h"
+#include "backend/headless/headless_capture.h"
 #include "backend/headless/jsonl_trace.h"
 #include "backend/headless/report.h"
 #include "backend/headless/runner.h"
@@ -118,8 +119,10 @@ int run_headless(const Options& options, const scene::SceneData& data, const std
     headless::ScriptedKeyboard keyboard;
     LocalServices services(data.services, settings_file.parent_path(), assets, queue, log, trace, *settings, presenter, &keyboard);
     platform::RecordingAudioDevice audio(assets / "sounds", log);
+    headless::HeadlessCapture capture;
     game::Services wired = services.services();
     wired.audio = &audio;
+    wired.capture = &capture;
     Session session(data, *settings, log, trace, seed, wired, &queue);
     trace.set_clock([&session] { return session.scene().time(); });
 

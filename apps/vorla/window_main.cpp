@@ -1,19 +1,92 @@
+// Plays in a window: SDL events in, the scene's frame, the renderer, the swap.
 #include "window_main.h"
 
-#include "headless_main.h"
+#include "app/local_services.h"
+#include "app/session.h"
+#include "backend/sdl/input.h"
+#include "backend/sdl/renderer.h"
+#include "backend/sdl/window.h"
+#include "platform/adverts/headless_advert_presenter.h"
+#include "platform/audio/sdl_mixer_device.h"
+#include "platform/core/log.h"
+#include "platform/core/trace.h"
 
+#include <SDL.h>
+
+#include <chrono>
+#include <filesystem>
 #include <iostream>
+#include <random>
 
 namespace vorla::app {
 
+namespace {
+
+// The user's data folder: settings, leaderboard and analytics journals live there.
+std::filesystem::path data_folder() {
+    char* path = SDL_GetPrefPath("Vorla", "Vorla");
+    std::filesystem::path folder = path ? path : std::filesystem::temp_directory_path() / "vorla";
+    SDL_free(path);
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+} // namespace
+
 int run_window(const Options& options, const scene::SceneData& data, const std::filesystem::path& assets) {
-    // Until the window backend is in, the game plays itself headless and prints its games.
-    std::cerr << "vorla: no window backend in this build; playing one autopilot game headless\n";
-    Options headless = options;
-    headless.headless = true;
-    headless.autopilot = true;
-    headless.games = 1;
-    return run_headless(headless, data, assets);
+    const auto started = std::chrono::steady_clock::now();
+    auto log = platform::make_console_log();
+    sdl::WindowOptions window_options;
+    window_options.width = options.width;
+    window_options.height = options.height;
+    window_options.fullscreen = options.fullscreen;
+    std::string error;
+    auto window = sdl::Window::open(window_options, error);
+    if (!window) {
+        std::cerr << "vorla: cannot open the window: " << error << '\n';
+        return 1;
+    }
+    sdl::Renderer renderer(assets, log.get());
+    if (!renderer.ok()) {
+        std::cerr << "vorla: cannot draw: " << renderer.error() << '\n';
+        return 1;
+    }
+
+    const auto folder = data_folder();
+    auto settings = platform::open_sqlite_settings(folder / "settings.sqlite", *log);
+    platform::NullTrace trace;
+    platform::MainThreadQueue queue;
+    // Adverts close by themselves after a few seconds until the window draws them.
+    platform::HeadlessAdvertPresenter presenter(3.0);
+    LocalServices services(data.services, folder, assets, queue, *log, trace, *settings, presenter, nullptr);
+    platform::SdlMixerDevice audio(assets / "sounds", *log);
+    game::Services wired = services.services();
+    wired.audio = &audio;
+    const std::uint64_t seed = options.seed.value_or(std::random_device{}());
+    Session session(data, *settings, *log, trace, seed, wired, &queue);
+
+    sdl::Input input;
+    engine::Scene& scene = session.scene();
+    auto last = std::chrono::steady_clock::now();
+    bool first = true;
+    while (input.pump_events(*window, scene) && !scene.quit_requested()) {
+        queue.drain();
+        const auto now = std::chrono::steady_clock::now();
+        const double dt = first ? 1.0 / 60 : std::chrono::duration<double>(now - last).count();
+        last = now;
+        scene.frame(dt);
+        presenter.tick(dt);
+        renderer.draw(scene, window->drawable_size());
+        scene.end_of_frame();
+        if (scene.target_frame_rate() > 0) window->set_frame_rate(scene.target_frame_rate());
+        window->swap();
+        if (first) {
+            const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+            log->write("first frame after " + std::to_string(static_cast<int>(ms)) + " ms");
+            first = false;
+        }
+    }
+    return 0;
 }
 
 } // namespace vorla::app

@@ -9,6 +9,7 @@ class AdvertSdk;
 class CustomEvents;
 class DesignEvents;
 class OnScreenKeyboard;
+class ScreenCapture;
 class SocialSdk;
 class Tracker;
 namespace database {
@@ -33,6 +34,7 @@ struct Services {
     platform::database::DatabaseClient* database = nullptr;
     platform::OnScreenKeyboard* keyboard = nullptr;
     engine::AudioDevice* audio = nullptr;
+    platform::ScreenCapture* capture = nullptr;
     bool android = false;
     // Stands for the development editor: adverts never load there.
     bool development_editor = false;

@@ -4,6 +4,7 @@
 #include "ball/ball.h"
 #include "engine/audio.h"
 #include "ball/camerafollow.h"
+#include "capture/recordmanager.h"
 #include "engine/collider.h"
 #include "engine/render.h"
 #include "game/manager.h"
@@ -128,7 +129,9 @@ void build_sound(const SceneData& data, game::Context& ctx) {
 void build_services(const SceneData& data, game::Context& ctx) {
     ctx.scene.create("AnalyticsManager").add<game::AnalyticsManager>(ctx).appName = data.services.appName;
     ctx.scene.create("databasemanager").add<game::databasemanager>(ctx);
-    ctx.scene.create("AdManager").add<game::AdManager>(ctx);
+    auto& adverts = ctx.scene.create("AdManager").add<game::AdManager>(ctx);
+    adverts.appIds = data.services.appIds;
+    adverts.adUnitIds = data.services.adUnitIds;
 }
 
 } // namespace
@@ -149,6 +152,8 @@ BuiltScene build_scene(const SceneData& data, game::Context& ctx) {
     built.manager->mapgenerator = built.mapgenerator;
     built.manager->cam = &built.camera->object();
     built.touchsurface = ctx.scene.find("touchsurface");
+    if (data.capture.enabled)
+        built.recorder = &ctx.scene.create("recordmanager").add<game::recordmanager>(ctx, ctx.services.capture, data.capture.budgetbytes);
     return built;
 }
 

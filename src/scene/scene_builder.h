@@ -8,6 +8,7 @@ class manager;
 class mapgenerator;
 class uimanager;
 class camerafollow;
+class recordmanager;
 } // namespace vorla::game
 
 namespace vorla::scene {
@@ -20,6 +21,7 @@ struct BuiltScene {
     game::uimanager* uimanager = nullptr;
     game::camerafollow* camera = nullptr;
     engine::GameObject* touchsurface = nullptr;
+    game::recordmanager* recorder = nullptr;
 };
 
 // Makes every object of the game from the scene data; the components wake up together
