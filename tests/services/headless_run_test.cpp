@@ -1,0 +1,147 @@
+// Six autopilot games through the headless runner with the device's services: the advert at
+// the fifth finished game once the device has run for 660 seconds, and every session and
+// game event in the trace.
+#include "services_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace vorla::testing {
+namespace {
+
+struct SixGames {
+    std::vector<Recorded> events;
+    std::vector<double> asks;       // each restart menu: the advert controller's ask
+    std::vector<double> ends;       // each finished game
+    std::vector<int> counter_at_ask; // "timeCounter" as each ask read it
+
+    std::vector<const Recorded*> where(const std::string& ev, const std::string& key, const std::string& value) const {
+        std::vector<const Recorded*> out;
+        for (const auto& e : events)
+            if (e.ev == ev && e.fields.value(key, "") == value) out.push_back(&e);
+        return out;
+    }
+};
+
+SixGames play_six_games(int time_counter) {
+    ScratchFolder folder;
+    GameSetup setup;
+    setup.preset = {{"timeCounter", time_counter}};
+    setup.run.autopilot = true;
+    setup.run.games = 6;
+    ServicesGame g(folder.path(), std::move(setup));
+    g.runner().run();
+
+    SixGames run{g.events, {}, {}, {}};
+    int counter = time_counter;
+    for (const auto& e : run.events) {
+        if (e.ev == "settings" && e.fields["key"] == "timeCounter") counter = e.fields["value"];
+        if (e.ev == "screen" && e.fields["panel"] == "restart") {
+            run.asks.push_back(e.t);
+            run.counter_at_ask.push_back(counter);
+        }
+        if (e.ev == "gameend") run.ends.push_back(e.t);
+    }
+    return run;
+}
+
+// Both tests of the run from 700 read the same games: play them once.
+const SixGames& six_games_from_700() {
+    static const SixGames run = play_six_games(700);
+    return run;
+}
+
+// Whether an advert was ready at each ask: loaded before it, not closed since.
+std::vector<bool> ready_at_asks(const SixGames& run) {
+    std::vector<bool> ready;
+    bool loaded = false;
+    std::size_t next = 0;
+    for (const auto& e : run.events) {
+        while (next < run.asks.size() && run.asks[next] < e.t) {
+            ready.push_back(loaded);
+            ++next;
+        }
+        if (e.ev != "advert") continue;
+        if (e.fields["action"] == "loaded") loaded = true;
+        if (e.fields["action"] == "closed") loaded = false;
+    }
+    while (ready.size() < run.asks.size()) ready.push_back(loaded);
+    return ready;
+}
+
+TEST(HeadlessSixGames, TheAdvertShowsAtTheFifthFinishedGameAndTheNextIsRequestedOnClosing) {
+    const SixGames& run = six_games_from_700();
+    ASSERT_EQ(run.ends.size(), 6u);
+    ASSERT_EQ(run.asks.size(), 5u) << "the run stops at the sixth game's end";
+    EXPECT_EQ(ready_at_asks(run), std::vector<bool>(5, true));
+
+    const auto shows = run.where("advert", "action", "show");
+    ASSERT_EQ(shows.size(), 1u);
+    EXPECT_NEAR(shows[0]->t - run.asks[4], 0.75, 1.0 / 60 + 1e-6) << "at the fifth finished game";
+    EXPECT_LT(shows[0]->t, run.ends[5]);
+
+    // Closing: the showing, then the next request.
+    const auto closed = run.where("advert", "action", "closed");
+    ASSERT_EQ(closed.size(), 1u);
+    std::vector<std::string> after;
+    for (const auto& e : run.events)
+        if (e.t >= closed[0]->t && e.ev == "analytics" && e.fields["service"] == "design")
+            after.push_back(e.fields["name"]);
+    ASSERT_GE(after.size(), 2u);
+    EXPECT_EQ(after[0], "Admob AdShown");
+    EXPECT_EQ(after[1], "Admob AdRequest");
+}
+
+TEST(HeadlessSixGames, EverySessionAndGameEventCarriesItsNamesValuesAndPayload) {
+    const SixGames& run = six_games_from_700();
+    ASSERT_EQ(run.ends.size(), 6u);
+
+    const auto trackers = run.where("analytics", "service", "tracker");
+    ASSERT_FALSE(trackers.empty());
+    EXPECT_EQ(trackers[0]->fields["data"], R"({"Session Start":1})") << "the runner gives focus at the start";
+    EXPECT_EQ(trackers[0]->t, 0);
+
+    std::vector<nlohmann::ordered_json> starts, ends;
+    for (const Recorded* e : trackers) {
+        const auto data = nlohmann::ordered_json::parse(e->fields["data"].get<std::string>());
+        EXPECT_EQ(e->fields["name"], "Vorla");
+        if (data.contains("Starts")) starts.push_back(data);
+        if (data.contains("Fails")) ends.push_back(data);
+    }
+    ASSERT_EQ(starts.size(), 6u);
+    for (const auto& s : starts) EXPECT_EQ(s.dump(), R"({"Starts":1})");
+
+    std::vector<json> reported;
+    for (const auto& e : run.events)
+        if (e.ev == "gameend") reported.push_back(e.fields);
+    ASSERT_EQ(ends.size(), 6u);
+    for (std::size_t i = 0; i < ends.size(); ++i) {
+        const std::string reason = "Fail Reason - " + reported[i]["reason"].get<std::string>();
+        std::vector<std::string> members;
+        for (const auto& [name, value] : ends[i].items()) members.push_back(name);
+        EXPECT_EQ(members, (std::vector<std::string>{"Fails", "Fail Duration", "Fail Score", reason}));
+        EXPECT_EQ(ends[i]["Fails"], 1);
+        EXPECT_EQ(ends[i]["Fail Score"], reported[i]["score"]);
+        EXPECT_EQ(ends[i][reason], 1);
+        EXPECT_GT(ends[i]["Fail Duration"].get<double>(), 0);
+    }
+}
+
+TEST(HeadlessSixGames, At659AtTheFifthFinishedGameNothingIsShown) {
+    // The counter runs during the games: find how far it moves before the fifth ask, and
+    // start that much lower so that the ask reads 659. The games do not depend on it.
+    const SixGames& probe = six_games_from_700();
+    ASSERT_EQ(probe.asks.size(), 5u);
+    const int elapsed = probe.counter_at_ask[4] - 700;
+
+    const SixGames run = play_six_games(659 - elapsed);
+    ASSERT_EQ(run.asks.size(), 5u);
+    ASSERT_EQ(run.counter_at_ask[4], 659);
+    EXPECT_EQ(run.asks, probe.asks) << "the same games";
+    EXPECT_EQ(ready_at_asks(run), std::vector<bool>(5, true));
+    EXPECT_TRUE(run.where("advert", "action", "show").empty());
+}
+
+} // namespace
+} // namespace vorla::testing
