@@ -5,7 +5,8 @@
 namespace vorla::headless {
 
 void JsonlTrace::record(std::string_view ev, nlohmann::json fields) {
-    for (const auto& listener : listeners_) listener(ev, fields);
+    for (const auto& listener : listeners_)
+        if (listener) listener(ev, fields);
     if (!out_) return;
     // Tenths of milliseconds are plenty, and keep the text free of binary noise.
     const double t = clock_ ? std::round(clock_() * 10000) / 10000 : 0;

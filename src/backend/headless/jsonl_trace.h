@@ -17,7 +17,14 @@ public:
 
     JsonlTrace(std::ostream* out, Clock clock) : out_(out), clock_(std::move(clock)) {}
     void set_clock(Clock clock) { clock_ = std::move(clock); }
-    void listen(Listener listener) { listeners_.push_back(std::move(listener)); }
+    // Returns a ticket for unlisten(); a listener must be gone before what it captures.
+    std::size_t listen(Listener listener) {
+        listeners_.push_back(std::move(listener));
+        return listeners_.size() - 1;
+    }
+    void unlisten(std::size_t ticket) {
+        if (ticket < listeners_.size()) listeners_[ticket] = nullptr;
+    }
     void record(std::string_view ev, nlohmann::json fields) override;
 
 private:

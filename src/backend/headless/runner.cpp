@@ -19,9 +19,15 @@ constexpr double bot_restart_delay = 0.5;
 } // namespace
 
 Runner::Runner(app::Session& session, JsonlTrace& trace, RunOptions options, std::uint64_t seed)
-    : session_(session), options_(std::move(options)), autopilot_(seed), autopilot_on_(options_.autopilot) {
-    trace.listen([this](std::string_view ev, const nlohmann::json& fields) { observe(ev, fields); });
-}
+    : session_(session),
+      trace_(trace),
+      listening_(trace.listen([this](std::string_view ev, const nlohmann::json& fields) { observe(ev, fields); })),
+      options_(std::move(options)),
+      autopilot_(seed),
+      autopilot_on_(options_.autopilot) {}
+
+// The session may still write to the trace as it goes (adverts destroyed on the way out).
+Runner::~Runner() { trace_.unlisten(listening_); }
 
 void Runner::observe(std::string_view ev, const nlohmann::json& fields) {
     const auto& m = *session_.built().manager;

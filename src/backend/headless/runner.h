@@ -42,6 +42,9 @@ struct GameRecord {
 class Runner {
 public:
     Runner(app::Session& session, JsonlTrace& trace, RunOptions options, std::uint64_t seed);
+    ~Runner();
+    Runner(const Runner&) = delete;
+    Runner& operator=(const Runner&) = delete;
 
     void run();
     // One frame: input, queued completions, the frame, the end of the frame.
@@ -58,6 +61,8 @@ private:
     void observe(std::string_view ev, const nlohmann::json& fields);
 
     app::Session& session_;
+    JsonlTrace& trace_;
+    std::size_t listening_;
     RunOptions options_;
     Autopilot autopilot_;
     bool autopilot_on_;
