@@ -1,23 +1,46 @@
 #pragma once
 #include "game/context.h"
+#include "platform/database/database_client.h"
+
+#include <memory>
+#include <optional>
 
 namespace vorla::game {
 
-// The leaderboard client. Until the database is wired in, it records the calls.
+// The online leaderboard: a permanent player id per install, the player's name and best
+// score (stored negated, so ascending order lists the best first), the top 40 and the
+// player's rank, handed to the screens. Without a database client it only records the calls.
 class databasemanager : public GameComponent, public SingleInstance<databasemanager> {
 public:
     explicit databasemanager(Context& context) : GameComponent(context) {}
     ~databasemanager() override { withdraw(this); }
 
-    void savedata() { note("savedata"); }
-    void getleaderboard() { note("getleaderboard"); }
-    void getuserdata() { note("getuserdata"); }
+    platform::database::DatabaseClient* database = nullptr;
+    std::optional<platform::database::DatabaseReference> root;
+
+    // Writes "Name" and "Score" of the player's record; a successful write refreshes both lists.
+    void savedata();
+    // The top 40, best first, to the leaderboard display.
+    void getleaderboard();
+    // The player's record, whose "Rank" goes to the rank display.
+    void getuserdata();
+    void getdata();
 
 protected:
     void on_create() override { publish_if_empty(this); }
+    void on_first_frame() override;
 
 private:
-    void note(const char* call) { ctx.trace.record("database", {{"call", call}}); }
+    void initializedatabase();
+    void setuserid();
+    void setuserrank(const platform::database::Snapshot& userdetails);
+    void processleaderboard(const platform::database::Snapshot& leaderboarddetails);
+    void note(const char* call) const;
+    // Completions may arrive after this component has gone; they then do nothing.
+    template <typename Outcome, typename Handler>
+    auto while_alive(Handler handler);
+
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 } // namespace vorla::game
