@@ -7,6 +7,7 @@
 #include "audio/soundmanager.h"
 #include "game/input.h"
 #include "ui/Tutorial.h"
+#include "ui/textinput.h"
 #include "ui/uimanager.h"
 
 #include <array>
@@ -103,7 +104,7 @@ std::array<GameObject*, 2> switch_control(Layout& l, GameObject& panel, const ch
     return faces;
 }
 
-void menu(Layout& l, const UiData& data, game::uimanager& ui) {
+void menu(Layout& l, const UiData& data, game::uimanager& ui, game::Context& ctx) {
     GameObject& panel = l.panel(nullptr, "menupanel");
     ui.menupanel = &panel;
     l.text(panel, "title", {0.5f, 0}, {0, 230}, {1000, 200}, 170, white, engine::TextAlign::Center, data.title).bold = true;
@@ -128,7 +129,9 @@ void menu(Layout& l, const UiData& data, game::uimanager& ui) {
 
     // The player's name: touching it opens the keyboard.
     GameObject& name = l.scene.create("namebutton", &panel);
-    l.place<engine::Button>(name, {0.5f, 0}, {130, 470}, {520, 120});
+    auto& namebutton = l.place<engine::Button>(name, {0.5f, 0}, {130, 470}, {520, 120});
+    auto& entry = name.add<game::textinput>(ctx);
+    namebutton.action = [&entry] { entry.openkeyboard(); };
 
     GameObject& start = l.panel(&panel, "startmenu");
     ui.startmenu = &start;
@@ -209,7 +212,7 @@ game::uimanager& build_ui(const SceneData& data, game::Context& ctx) {
     auto& touch = surface.add<game::input>();
     touch.stretch_x = touch.stretch_y = true;
     touch.size = {0, 0};
-    menu(l, data.ui, ui);
+    menu(l, data.ui, ui, ctx);
     hud(l, data.ui, ui, ctx);
 
     engine::Scene& scene = ctx.scene;

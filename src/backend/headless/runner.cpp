@@ -59,7 +59,11 @@ void Runner::deliver(const ScriptEvent& e) {
     switch (e.kind) {
     case K::Down: scene.pointer_down(touch_point); break;
     case K::Drag: scene.pointer_drag({e.dx, 0}); break;
-    case K::Back: scene.press_back(); break;
+    case K::Back:
+        // While the name keyboard is open, back closes it instead of quitting.
+        if (options_.keyboard && options_.keyboard->is_open()) options_.keyboard->cancel();
+        else scene.press_back();
+        break;
     case K::FocusLost: scene.set_focus(false); break;
     case K::FocusGained: scene.set_focus(true); break;
     case K::AutopilotOn: autopilot_on_ = true; break;

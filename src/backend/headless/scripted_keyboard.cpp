@@ -2,6 +2,17 @@
 
 namespace vorla::headless {
 
+namespace {
+std::string first_characters(const std::string& text, int count) {
+    std::size_t end = 0;
+    for (int n = 0; end < text.size(); ++end) {
+        const bool starts_character = (static_cast<unsigned char>(text[end]) & 0xC0) != 0x80;
+        if (starts_character && n++ == count) break;
+    }
+    return text.substr(0, end);
+}
+} // namespace
+
 class ScriptedKeyboard::Handle final : public platform::KeyboardHandle {
 public:
     explicit Handle(const platform::KeyboardOptions& options) : options_(options), text_(options.text) {}
@@ -12,8 +23,8 @@ public:
     }
     void finish(platform::KeyboardStatus status, const std::string& text) {
         if (status_ != platform::KeyboardStatus::Visible) return;
-        // The keyboard takes no more characters than it was opened with.
-        text_ = options_.character_limit > 0 ? text.substr(0, options_.character_limit) : text;
+        // The keyboard takes no more characters than it was opened with (UTF-8 code points).
+        text_ = options_.character_limit > 0 ? first_characters(text, options_.character_limit) : text;
         status_ = status;
     }
 
