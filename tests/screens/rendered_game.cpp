@@ -1,0 +1,41 @@
+#include "rendered_game.h"
+
+#include "offscreen.h"
+
+#include <chrono>
+
+namespace vorla::testing {
+
+std::unique_ptr<RenderedGame> RenderedGame::open(glm::ivec2 size, std::uint64_t seed, std::string& error) {
+    auto rendered = std::make_unique<RenderedGame>();
+    rendered->window_ = open_offscreen_window(size, error);
+    if (!rendered->window_) return nullptr;
+    rendered->renderer_ = std::make_unique<sdl::Renderer>(VORLA_SOURCE_ASSETS, &rendered->log_);
+    if (!rendered->renderer_->ok()) {
+        error = rendered->renderer_->error();
+        return nullptr;
+    }
+    rendered->game_ = std::make_unique<Game>(default_scene_json(), seed);
+    // As the window does when it first shows.
+    rendered->game_->scene().set_focus(true);
+    return rendered;
+}
+
+void RenderedGame::frame(bool capture) {
+    engine::Scene& scene = game_->scene();
+    // Completions started last frame land now, whatever the threads' timing.
+    game_->session().queue().settle(std::chrono::seconds(5));
+    game_->session().queue().drain();
+    scene.frame(1.0 / 60);
+    renderer_->draw(scene, window_->drawable_size());
+    if (capture) last_frame_ = read_window_frame(*window_);
+    scene.end_of_frame();
+    window_->swap();
+}
+
+void RenderedGame::run(double seconds) {
+    const double until = game_->scene().time() + seconds;
+    while (game_->scene().time() < until - 1e-9) frame(game_->scene().time() + 1.0 / 60 >= until - 1e-9);
+}
+
+} // namespace vorla::testing
