@@ -107,6 +107,9 @@ std::array<GameObject*, 2> switch_control(Layout& l, GameObject& panel, const ch
 void menu(Layout& l, const UiData& data, game::uimanager& ui, game::Context& ctx) {
     GameObject& panel = l.panel(nullptr, "menupanel");
     ui.menupanel = &panel;
+    // Dims the track behind the menu so its texts read.
+    Image& scrim = l.image(panel, "scrim", {0.5f, 0.5f}, {0, 0}, {0, 0}, {0.08f, 0.09f, 0.18f, 0.45f});
+    scrim.stretch_x = scrim.stretch_y = true;
     l.text(panel, "title", {0.5f, 0}, {0, 230}, {1000, 200}, 170, white, engine::TextAlign::Center, data.title).bold = true;
 
     // The best score and the player's name and rank.
@@ -165,7 +168,7 @@ void hud(Layout& l, const UiData& data, game::uimanager& ui, game::Context& ctx)
     ui.boostmeter = &fill;
     ui.boostwarningobjects.boostermeterobject = &meter;
 
-    Text& counter = l.text(panel, "countdown", {0.5f, 0.5f}, {0, -200}, {600, 400}, 340, white);
+    Text& counter = l.text(panel, "countdown", {0.5f, 0.5f}, {0, -200}, {600, 400}, 340, ink);
     counter.bold = true;
     counter.set_enabled(false);
     ui.countertext = &counter;
