@@ -8,15 +8,15 @@
 
 namespace vorla::engine {
 
-bool GameObject::active_in_hierarchy() const {
-    for (const GameObject* o = this; o; o = o->parent_)
-        if (!o->active_) return false;
-    return true;
+void GameObject::update_hierarchy() {
+    in_hierarchy_ = active_ && (!parent_ || parent_->in_hierarchy_);
+    for (GameObject* child : children_) child->update_hierarchy();
 }
 
 void GameObject::set_active(bool active) {
     if (active_ == active) return;
     active_ = active;
+    update_hierarchy();
     scene_->activity_changed(*this);
 }
 
@@ -24,6 +24,14 @@ void GameObject::detach_from_parent() {
     if (!parent_) return;
     std::erase(parent_->children_, this);
     parent_ = nullptr;
+    update_hierarchy();
+    moved();
+}
+
+void GameObject::moved() {
+    if (dirty_) return;
+    dirty_ = true;
+    for (GameObject* child : children_) child->moved();
 }
 
 void GameObject::set_parent(GameObject* parent) {
@@ -33,10 +41,13 @@ void GameObject::set_parent(GameObject* parent) {
     detach_from_parent();
     parent_ = parent;
     if (parent_) parent_->children_.push_back(this);
+    update_hierarchy();
+    moved();
     set_position(position);
     set_rotation(rotation);
     const Vec3 parent_scale = parent_ ? parent_->world_scale() : Vec3(1);
     local_scale_ = scale / parent_scale;
+    moved();
     scene_->activity_changed(*this);
 }
 
@@ -49,17 +60,23 @@ GameObject* GameObject::find_child(std::string_view name) const {
 }
 
 Mat4 GameObject::world_matrix() const {
-    Mat4 local = glm::translate(Mat4(1), local_position_) * glm::toMat4(local_rotation_) *
-                 glm::scale(Mat4(1), local_scale_);
-    return parent_ ? parent_->world_matrix() * local : local;
+    if (!dirty_) return world_;
+    // Translation * rotation * scale, built in place.
+    Mat4 local = glm::toMat4(local_rotation_);
+    local[0] *= local_scale_.x;
+    local[1] *= local_scale_.y;
+    local[2] *= local_scale_.z;
+    local[3] = glm::vec4(local_position_, 1);
+    world_ = parent_ ? parent_->world_matrix() * local : local;
+    dirty_ = false;
+    return world_;
 }
 
-Vec3 GameObject::position() const {
-    return parent_ ? Vec3(parent_->world_matrix() * glm::vec4(local_position_, 1)) : local_position_;
-}
+Vec3 GameObject::position() const { return parent_ ? Vec3(world_matrix()[3]) : local_position_; }
 
 void GameObject::set_position(Vec3 position) {
     local_position_ = parent_ ? Vec3(glm::inverse(parent_->world_matrix()) * glm::vec4(position, 1)) : position;
+    moved();
 }
 
 Quat GameObject::rotation() const {
@@ -68,6 +85,7 @@ Quat GameObject::rotation() const {
 
 void GameObject::set_rotation(Quat rotation) {
     local_rotation_ = parent_ ? glm::inverse(parent_->rotation()) * rotation : rotation;
+    moved();
 }
 
 Vec3 GameObject::world_scale() const { return parent_ ? parent_->world_scale() * local_scale_ : local_scale_; }

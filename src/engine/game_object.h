@@ -25,7 +25,7 @@ public:
 
     // Activity: an object takes part only while it and all its parents are active.
     bool active_self() const { return active_; }
-    bool active_in_hierarchy() const;
+    bool active_in_hierarchy() const { return in_hierarchy_; }
     void set_active(bool active);
     bool destroyed() const { return destroyed_; }
 
@@ -45,11 +45,20 @@ public:
 
     // Parent-relative transform.
     Vec3 local_position() const { return local_position_; }
-    void set_local_position(Vec3 p) { local_position_ = p; }
+    void set_local_position(Vec3 p) {
+        local_position_ = p;
+        moved();
+    }
     Quat local_rotation() const { return local_rotation_; }
-    void set_local_rotation(Quat q) { local_rotation_ = q; }
+    void set_local_rotation(Quat q) {
+        local_rotation_ = q;
+        moved();
+    }
     Vec3 local_scale() const { return local_scale_; }
-    void set_local_scale(Vec3 s) { local_scale_ = s; }
+    void set_local_scale(Vec3 s) {
+        local_scale_ = s;
+        moved();
+    }
     // Degrees, yaw about y in .y.
     Vec3 local_euler_angles() const;
 
@@ -75,16 +84,24 @@ private:
     friend class Scene;
     void attach(std::unique_ptr<Component> component);
     void detach_from_parent();
+    // The cached world matrix of this object and everything below it is out of date.
+    void moved();
+    // Recomputes the cached hierarchy activity of this object and everything below it.
+    void update_hierarchy();
 
     Scene* scene_;
     std::string name_;
     bool active_ = true;
+    bool in_hierarchy_ = true; // active, and every parent active
     bool destroyed_ = false;
     GameObject* parent_ = nullptr;
     std::vector<GameObject*> children_;
     Vec3 local_position_{0};
     Quat local_rotation_ = identity_rotation;
     Vec3 local_scale_{1};
+    // A node is only ever clean below a clean parent, so marking stops at a dirty node.
+    mutable Mat4 world_{1};
+    mutable bool dirty_ = true;
     std::vector<std::unique_ptr<Component>> components_;
 };
 

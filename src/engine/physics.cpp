@@ -19,16 +19,22 @@ void Physics::step() {
         Collider* trigger;
         Collider* other;
     };
+    // The colliders that can enter a trigger: few (the ball), so find them once.
+    std::vector<Collider*> movers;
+    for (Collider* c : colliders_)
+        if (!c->trigger && c->active_and_enabled()) movers.push_back(c);
+
     std::vector<Contact> entered;
     std::set<std::pair<const Collider*, const Collider*>> now;
-    for (Collider* trigger : colliders_) {
-        if (!trigger->trigger || !trigger->active_and_enabled()) continue;
-        for (Collider* other : colliders_) {
-            if (other == trigger || other->trigger || !other->active_and_enabled()) continue;
-            if (&other->object() == &trigger->object() || !overlaps(*trigger, *other)) continue;
-            const std::pair<const Collider*, const Collider*> pair{trigger, other};
-            now.insert(pair);
-            if (!touching_.contains(pair)) entered.push_back({trigger, other});
+    if (!movers.empty()) {
+        for (Collider* trigger : colliders_) {
+            if (!trigger->trigger || !trigger->active_and_enabled()) continue;
+            for (Collider* other : movers) {
+                if (&other->object() == &trigger->object() || !overlaps(*trigger, *other)) continue;
+                const std::pair<const Collider*, const Collider*> pair{trigger, other};
+                now.insert(pair);
+                if (!touching_.contains(pair)) entered.push_back({trigger, other});
+            }
         }
     }
     touching_ = std::move(now);
@@ -38,11 +44,13 @@ void Physics::step() {
     for (const Contact& c : entered) {
         if (!touching_.contains({c.trigger, c.other})) continue;
         if (!c.trigger->active_and_enabled() || !c.other->active_and_enabled()) continue;
-        // By index, over the components there were: a handler may add more.
-        const auto& components = c.trigger->object().components();
-        const std::size_t count = components.size();
-        for (std::size_t i = 0; i < count; ++i)
-            if (components[i]->active_and_enabled()) components[i]->on_trigger_enter(*c.other);
+        // By index over the components there are now: a handler may add one.
+        GameObject& object = c.trigger->object();
+        const std::size_t count = object.components().size();
+        for (std::size_t i = 0; i < count; ++i) {
+            Component& component = *object.components()[i];
+            if (component.active_and_enabled()) component.on_trigger_enter(*c.other);
+        }
     }
 }
 

@@ -24,6 +24,7 @@ GameObject& Scene::create(std::string name, GameObject* parent) {
     if (parent) {
         ref.parent_ = parent;
         parent->children_.push_back(&ref);
+        ref.in_hierarchy_ = parent->in_hierarchy_;
     }
     return ref;
 }
@@ -64,6 +65,7 @@ void Scene::refresh(Component& c) {
     const bool live = c.created_ && in_hierarchy && c.enabled_;
     if (live && !c.live_) {
         c.live_ = true;
+        if (!c.started_) unstarted_.push_back(&c);
         c.on_enable();
     } else if (!live && c.live_) {
         c.live_ = false;
@@ -112,11 +114,14 @@ void Scene::for_each_live(F f) {
 }
 
 void Scene::run_first_frames() {
-    for_each_live([](Component& c) {
-        if (c.started_) return;
-        c.started_ = true;
-        c.on_first_frame();
-    });
+    // First frames may make objects whose components then wait for the next pass.
+    std::vector<Component*> batch;
+    batch.swap(unstarted_);
+    for (Component* c : batch) {
+        if (c->started_ || !c->live_ || c->object_->destroyed()) continue;
+        c->started_ = true;
+        c->on_first_frame();
+    }
 }
 
 void Scene::fixed_step_once() {
@@ -166,6 +171,7 @@ void Scene::end_of_frame() {
 void Scene::free_destroyed() {
     if (doomed_.empty()) return;
     doomed_.clear();
+    std::erase_if(unstarted_, [](const Component* c) { return c->object_->destroyed(); });
     std::erase_if(objects_, [](const std::unique_ptr<GameObject>& o) { return o->destroyed_; });
 }
 

@@ -116,6 +116,8 @@ private:
     SceneSettings settings_;
     std::vector<std::unique_ptr<GameObject>> objects_;
     std::vector<GameObject*> doomed_;
+    // Components that became live and have not had their first frame yet.
+    std::vector<Component*> unstarted_;
     Scheduler scheduler_;
     TweenSystem tweens_;
     Physics physics_;

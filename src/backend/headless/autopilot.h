@@ -14,7 +14,7 @@ namespace vorla::headless {
 // sloppy drag), so that it meets every fate.
 class Autopilot {
 public:
-    explicit Autopilot(std::uint64_t seed, float skill = 0.995f) : random_(seed ^ 0x5eedf00dULL), skill_(skill) {}
+    explicit Autopilot(std::uint64_t seed, float skill = 0.985f) : random_(seed ^ 0x5eedf00dULL), skill_(skill) {}
 
     // Called once per frame before the frame runs; returns the drag to make, in pixels.
     float steer(app::Session& session);
