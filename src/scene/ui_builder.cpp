@@ -69,17 +69,11 @@ struct Layout {
 
 void backgrounds(Layout& l, const UiData& data, game::uimanager& ui) {
     GameObject& root = l.panel(nullptr, "backgrounds");
-    // A full-screen wash and three soft bands; all four take the background colour.
-    const float alphas[] = {1, 0.35f, 0.25f, 0.2f};
-    const Vec2 offsets[] = {{0, 0}, {0, -700}, {0, 0}, {0, 700}};
-    const Vec2 sizes[] = {{0, 0}, {1080, 520}, {1080, 380}, {1080, 520}};
+    // Four quarters of the screen, top to bottom; each landing steps all four to the same colour.
     for (int i = 0; i < 4; ++i) {
-        Image& image = l.image(root, "background", {0.5f, 0.5f}, offsets[i], sizes[i], data.currentcolor);
+        Image& image = l.image(root, "background", {0.5f, 0}, {0, 480.0f * i}, {0, 480}, data.currentcolor);
+        image.pivot = {0.5f, 0};
         image.stretch_x = true;
-        image.stretch_y = i == 0;
-        image.size.x = 0;
-        if (i == 0) image.size.y = 0;
-        image.color.a = alphas[i];
         ui.backgrounds.push_back(&image);
     }
 }
