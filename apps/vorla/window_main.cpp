@@ -3,10 +3,12 @@
 
 #include "app/local_services.h"
 #include "app/session.h"
+#include "backend/sdl/advert_overlay.h"
+#include "backend/sdl/gl_screen_capture.h"
 #include "backend/sdl/input.h"
+#include "backend/sdl/overlay_event_pump.h"
 #include "backend/sdl/renderer.h"
 #include "backend/sdl/window.h"
-#include "platform/adverts/headless_advert_presenter.h"
 #include "platform/audio/sdl_mixer_device.h"
 #include "platform/core/log.h"
 #include "platform/core/trace.h"
@@ -56,12 +58,14 @@ int run_window(const Options& options, const scene::SceneData& data, const std::
     auto settings = platform::open_sqlite_settings(folder / "settings.sqlite", *log);
     platform::NullTrace trace;
     platform::MainThreadQueue queue;
-    // Adverts close by themselves after a few seconds until the window draws them.
-    platform::HeadlessAdvertPresenter presenter(3.0);
-    LocalServices services(data.services, folder, assets, queue, *log, trace, *settings, presenter, nullptr);
+    sdl::AdvertOverlay overlay;
+    LocalServices services(data.services, folder, assets, queue, *log, trace, *settings, overlay, nullptr);
     platform::SdlMixerDevice audio(assets / "sounds", *log);
+    // Nothing reads the captures' pixels, so none are read back.
+    sdl::GlScreenCapture capture({0, [&window] { return window->drawable_size(); }});
     game::Services wired = services.services();
     wired.audio = &audio;
+    wired.capture = &capture;
     const std::uint64_t seed = options.seed.value_or(std::random_device{}());
     Session session(data, *settings, *log, trace, seed, wired, &queue);
 
@@ -69,14 +73,17 @@ int run_window(const Options& options, const scene::SceneData& data, const std::
     engine::Scene& scene = session.scene();
     auto last = std::chrono::steady_clock::now();
     bool first = true;
-    while (input.pump_events(*window, scene) && !scene.quit_requested()) {
+    while (sdl::pump_events(*window, input, overlay, scene) && !scene.quit_requested()) {
         queue.drain();
         const auto now = std::chrono::steady_clock::now();
         const double dt = first ? 1.0 / 60 : std::chrono::duration<double>(now - last).count();
         last = now;
         scene.frame(dt);
-        presenter.tick(dt);
-        renderer.draw(scene, window->drawable_size());
+        overlay.tick(dt);
+        const glm::ivec2 drawable = window->drawable_size();
+        renderer.draw(scene, drawable);
+        // Captures at the end of the frame show what the player saw, the advert included.
+        overlay.draw(drawable);
         scene.end_of_frame();
         if (scene.target_frame_rate() > 0) window->set_frame_rate(scene.target_frame_rate());
         window->swap();
