@@ -9,6 +9,7 @@
 #include "backend/sdl/overlay_event_pump.h"
 #include "backend/sdl/renderer.h"
 #include "backend/sdl/window.h"
+#include "backend/text_entry/text_field_keyboard.h"
 #include "platform/audio/sdl_mixer_device.h"
 #include "platform/core/log.h"
 #include "platform/core/trace.h"
@@ -59,7 +60,9 @@ int run_window(const Options& options, const scene::SceneData& data, const std::
     platform::NullTrace trace;
     platform::MainThreadQueue queue;
     sdl::AdvertOverlay overlay;
-    LocalServices services(data.services, folder, assets, queue, *log, trace, *settings, overlay, nullptr);
+    // The name field: an in-game panel that takes SDL's text input while it is open.
+    text_entry::TextFieldKeyboard keyboard;
+    LocalServices services(data.services, folder, assets, queue, *log, trace, *settings, overlay, &keyboard);
     platform::SdlMixerDevice audio(assets / "sounds", *log);
     // Nothing reads the captures' pixels, so none are read back.
     sdl::GlScreenCapture capture({0, [&window] { return window->drawable_size(); }});
@@ -71,9 +74,20 @@ int run_window(const Options& options, const scene::SceneData& data, const std::
 
     sdl::Input input;
     engine::Scene& scene = session.scene();
+    keyboard.set_scene(&scene);
+    input.set_text_hook([&keyboard](const sdl::TextInputEvent& e) {
+        using K = sdl::TextInputEvent::Kind;
+        if (e.kind == K::Text) keyboard.type(e.text);
+        else if (e.kind == K::Backspace) keyboard.backspace();
+        else if (e.kind == K::Enter) keyboard.enter();
+        else keyboard.escape(); // Escape or back closes the field instead of quitting
+    });
     auto last = std::chrono::steady_clock::now();
     bool first = true;
-    while (sdl::pump_events(*window, input, overlay, scene) && !scene.quit_requested()) {
+    for (;;) {
+        if (keyboard.is_open() != input.text_entry_active())
+            keyboard.is_open() ? input.start_text_entry() : input.stop_text_entry();
+        if (!sdl::pump_events(*window, input, overlay, scene) || scene.quit_requested()) break;
         queue.drain();
         const auto now = std::chrono::steady_clock::now();
         const double dt = first ? 1.0 / 60 : std::chrono::duration<double>(now - last).count();
@@ -93,6 +107,7 @@ int run_window(const Options& options, const scene::SceneData& data, const std::
             first = false;
         }
     }
+    keyboard.set_scene(nullptr); // its panel lives in the scene, which goes first
     return 0;
 }
 
