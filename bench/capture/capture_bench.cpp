@@ -1,0 +1,161 @@
+// The cost of capturing every frame: whole frames of the game in play (the real scene and
+// renderer, in an offscreen window, 4x multisampled like the game's) without capture, with
+// the game's capture (GPU copy only), and with every capture read back to the CPU; and the
+// memory the captures hold once the budget is reached.
+//   build/bench/capture/vorla_capture_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
+#include "app/session.h"
+#include "backend/headless/autopilot.h"
+#include "backend/sdl/gl_screen_capture.h"
+#include "backend/sdl/renderer.h"
+#include "backend/sdl/window.h"
+#include "capture/recordmanager.h"
+#include "game/manager.h"
+#include "platform/core/log.h"
+#include "platform/core/trace.h"
+#include "scene/scene_file.h"
+
+#include <benchmark/benchmark.h>
+#include <epoxy/gl.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace {
+
+using namespace vorla;
+using Clock = std::chrono::steady_clock;
+
+enum Mode { NoCapture = 0, GpuCopy = 1, ReadEveryFrame = 2 };
+
+// One game in a window, played by the autopilot.
+struct Play {
+    platform::NullLog log;
+    platform::NullTrace trace;
+    std::filesystem::path file = std::filesystem::temp_directory_path() / "vorla-capture-bench.sqlite";
+    scene::SceneData data = scene::load_scene(std::string(VORLA_SOURCE_ASSETS) + "/scene.json");
+    std::unique_ptr<sdl::Window> window;
+    std::unique_ptr<sdl::Renderer> renderer;
+    std::optional<sdl::GlScreenCapture> capture;
+    std::unique_ptr<platform::SettingsStore> settings;
+    std::unique_ptr<app::Session> session;
+    headless::Autopilot autopilot{5};
+    double end_of_frame_seconds = 0;
+
+    Play(glm::ivec2 size, Mode mode, std::string& error) {
+        sdl::WindowOptions options;
+        options.width = size.x;
+        options.height = size.y;
+        options.vsync = false;
+        options.max_fps = 0;
+        window = sdl::Window::open(options, error);
+        if (!window) return;
+        renderer = std::make_unique<sdl::Renderer>(std::string(VORLA_SOURCE_ASSETS));
+        game::Services services;
+        if (mode != NoCapture)
+            services.capture = &capture.emplace(sdl::CaptureSource{0, [this] { return window->drawable_size(); }},
+                                                mode == ReadEveryFrame ? sdl::Readback::EveryFrame : sdl::Readback::OnRequest);
+        std::filesystem::remove(file);
+        settings = platform::open_sqlite_settings(file, log);
+        session = std::make_unique<app::Session>(data, *settings, log, trace, 5, services);
+    }
+    ~Play() {
+        session.reset(); // captures go while the context is there
+        std::filesystem::remove(file);
+    }
+
+    void frame() {
+        draw();
+        end_of_frame();
+        present();
+    }
+    void draw() {
+        engine::Scene& scene = session->scene();
+        if (!session->built().manager->gameactive) scene.pointer_down({540, 960});
+        else if (const float dx = autopilot.steer(*session); dx != 0) scene.pointer_drag({dx, 0});
+        session->queue().drain();
+        scene.frame(1.0 / 60);
+        renderer->draw(scene, window->drawable_size());
+    }
+    // Where the capture happens.
+    void end_of_frame() {
+        const auto start = Clock::now();
+        session->scene().end_of_frame();
+        end_of_frame_seconds += std::chrono::duration<double>(Clock::now() - start).count();
+    }
+    void present() {
+        window->swap();
+        glFinish();
+    }
+    void report(benchmark::State& state) const {
+        state.counters["end_of_frame_ms"] = benchmark::Counter(end_of_frame_seconds * 1e3, benchmark::Counter::kAvgIterations);
+        const game::recordmanager* recorder = session->built().recorder;
+        if (!recorder || !capture) return;
+        state.counters["held_MiB"] = double(recorder->heldbytes()) / (1024.0 * 1024.0);
+        state.counters["kept"] = double(recorder->screenshots.size());
+        state.counters["textures_made"] = capture->counts().textures_made;
+    }
+};
+
+// Into play, and past the budget so captures are being reused.
+void warm_up(Play& play) {
+    for (int i = 0; i < 240; ++i) play.frame();
+    play.end_of_frame_seconds = 0;
+}
+
+// Wall time of whole frames, the rasteriser's work included (glFinish each frame).
+void BM_FrameInPlay(benchmark::State& state) {
+    std::string error;
+    Play play({int(state.range(0)), int(state.range(1))}, Mode(state.range(2)), error);
+    if (!play.window) return state.SkipWithError(error.c_str());
+    warm_up(play);
+    for (auto _ : state) play.frame();
+    play.report(state);
+}
+// Arguments: width, height, mode (0 no capture, 1 the game's capture, 2 read back every frame).
+BENCHMARK(BM_FrameInPlay)
+    ->ArgsProduct({{540}, {960}, {NoCapture, GpuCopy, ReadEveryFrame}})
+    ->ArgsProduct({{1080}, {1920}, {NoCapture, GpuCopy, ReadEveryFrame}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The capture on its own: the frame is drawn and finished with the clock stopped, then the
+// end of the frame (the capture) runs and is finished on the clock. Less noisy than the
+// difference of two whole-frame figures on a busy machine.
+void BM_CaptureAlone(benchmark::State& state) {
+    std::string error;
+    Play play({int(state.range(0)), int(state.range(1))}, Mode(state.range(2)), error);
+    if (!play.window) return state.SkipWithError(error.c_str());
+    warm_up(play);
+    for (auto _ : state) {
+        state.PauseTiming();
+        play.draw();
+        glFinish();
+        state.ResumeTiming();
+        play.end_of_frame();
+        glFinish();
+        state.PauseTiming();
+        play.present();
+        state.ResumeTiming();
+    }
+    play.report(state);
+}
+BENCHMARK(BM_CaptureAlone)
+    ->ArgsProduct({{540}, {960}, {GpuCopy, ReadEveryFrame}})
+    ->ArgsProduct({{1080}, {1920}, {GpuCopy, ReadEveryFrame}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
