@@ -1,6 +1,7 @@
 #pragma once
 // Small real pieces the analytics and advert tests share: a scratch folder, a log and a
 // trace that keep what they are given.
+#include "support/scratch_folder.h"
 #include "platform/core/log.h"
 #include "platform/core/trace.h"
 
@@ -13,26 +14,6 @@
 
 namespace vorla::test {
 
-class ScratchFolder {
-public:
-    ScratchFolder() {
-        std::random_device random;
-        path_ = std::filesystem::temp_directory_path() / ("vorla-test-" + std::to_string(random()) + std::to_string(random()));
-        std::filesystem::create_directories(path_);
-    }
-    ~ScratchFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
-private:
-    std::filesystem::path path_;
-};
 
 class KeptLog final : public platform::Log {
 public:

@@ -1,6 +1,7 @@
 #pragma once
 // Real pieces the audio tests share: a scratch folder, a log that keeps its lines, the
 // committed clips, and SDL's dummy audio driver (a real mixer without a sound card).
+#include "support/scratch_folder.h"
 #include "platform/core/log.h"
 
 #include <algorithm>
@@ -18,29 +19,12 @@ namespace vorla::test::audio {
 
 inline std::filesystem::path committed_sounds() { return VORLA_SOUNDS_DIR; }
 
-class ScratchFolder {
+class ScratchFolder : public vorla::test::ScratchFolder {
 public:
-    ScratchFolder() {
-        std::random_device random;
-        path_ = std::filesystem::temp_directory_path() /
-                ("vorla-audio-" + std::to_string(random()) + std::to_string(random()));
-        std::filesystem::create_directories(path_);
-    }
-    ~ScratchFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
     void write(const std::string& name, std::string_view bytes) const {
-        std::ofstream(path_ / name, std::ios::binary) << bytes;
+        std::ofstream(path() / name, std::ios::binary) << bytes;
     }
-    void copy_in(const std::filesystem::path& file) const { std::filesystem::copy_file(file, path_ / file.filename()); }
-
-private:
-    std::filesystem::path path_;
+    void copy_in(const std::filesystem::path& file) const { std::filesystem::copy_file(file, path() / file.filename()); }
 };
 
 class KeptLog final : public platform::Log {

@@ -1,6 +1,7 @@
 #pragma once
 // A whole game in-process, driven frame by frame at 60 frames a second, with its trace
 // kept in memory.
+#include "support/scratch_folder.h"
 #include "app/session.h"
 #include "backend/headless/jsonl_trace.h"
 #include "backend/headless/runner.h"
@@ -48,22 +49,7 @@ struct Event {
     nlohmann::json fields;
 };
 
-class TempDir {
-public:
-    TempDir() {
-        std::random_device rd;
-        path_ = std::filesystem::temp_directory_path() / ("vorla-test-" + std::to_string(rd()) + std::to_string(rd()));
-        std::filesystem::create_directories(path_);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
+using TempDir = vorla::test::ScratchFolder;
 
 class Game {
 public:

@@ -3,6 +3,7 @@
 // house advert in a scratch folder, their completions on the session's queue, and adverts
 // closed by the headless presenter after 3 s of game time. The trace is kept in memory,
 // with the thread that recorded each event.
+#include "support/scratch_folder.h"
 #include "app/local_services.h"
 #include "app/session.h"
 #include "backend/headless/jsonl_trace.h"
@@ -50,24 +51,7 @@ inline json all_normal(json scene) {
     return scene;
 }
 
-class ScratchFolder {
-public:
-    ScratchFolder() {
-        std::random_device rd;
-        path_ = std::filesystem::temp_directory_path() / ("vorla-test-" + std::to_string(rd()) + std::to_string(rd()));
-        std::filesystem::create_directories(path_);
-    }
-    ~ScratchFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
+using ScratchFolder = vorla::test::ScratchFolder;
 
 // One analytics call as a line: "<service> <name> <value, params or data>", or
 // "<service> <call>" for an initialisation.
