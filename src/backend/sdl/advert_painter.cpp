@@ -63,21 +63,9 @@ AdvertPainter::AdvertPainter(bool gles) : program_(gles, vertex, fragment) {
     u_drawable_ = program_.uniform("u_drawable");
     u_mode_ = program_.uniform("u_mode");
     u_texture_ = program_.uniform("u_texture");
-    const float corners[] = {0, 0, 1, 0, 0, 1, 1, 1};
-    glGenVertexArrays(1, &vao_);
-    glBindVertexArray(vao_);
-    glGenBuffers(1, &corners_);
-    glBindBuffer(GL_ARRAY_BUFFER, corners_);
-    glBufferData(GL_ARRAY_BUFFER, sizeof(corners), corners, GL_STATIC_DRAW);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
-    glBindVertexArray(0);
 }
 
-AdvertPainter::~AdvertPainter() {
-    glDeleteBuffers(1, &corners_);
-    glDeleteVertexArrays(1, &vao_);
-}
+AdvertPainter::~AdvertPainter() = default;
 
 void AdvertPainter::forget() {
     texture_ = Texture();
@@ -106,7 +94,7 @@ void AdvertPainter::draw(glm::ivec2 drawable, const std::shared_ptr<const platfo
     glUniform2f(u_drawable_, float(drawable.x), float(drawable.y));
     glUniform1i(u_texture_, 0);
     glActiveTexture(GL_TEXTURE0);
-    glBindVertexArray(vao_);
+    quad_.bind();
     const AdvertLayout layout = AdvertLayout::of(drawable, texture_.size());
     if (texture_.ok()) {
         glBindTexture(GL_TEXTURE_2D, texture_.id());

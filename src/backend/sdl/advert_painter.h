@@ -1,6 +1,7 @@
 #pragma once
 #include "backend/sdl/advert_layout.h"
 #include "backend/sdl/gl_program.h"
+#include "backend/sdl/unit_quad.h"
 #include "backend/sdl/texture.h"
 #include "platform/adverts/advert_creative.h"
 
@@ -33,7 +34,7 @@ private:
 
     GlProgram program_;
     GLint u_rect_ = -1, u_drawable_ = -1, u_mode_ = -1, u_texture_ = -1;
-    GLuint vao_ = 0, corners_ = 0;
+    UnitQuad quad_;
     Texture texture_;
     std::shared_ptr<const platform::AdvertCreative> uploaded_;
 };

@@ -36,21 +36,9 @@ UiPass::UiPass(bool gles, SpriteCache& sprites, TextCache& texts)
     u_ = {program_.uniform("u_origin"), program_.uniform("u_axis_x"), program_.uniform("u_axis_y"),
           program_.uniform("u_color"),  program_.uniform("u_textured"), program_.uniform("u_size"),
           program_.uniform("u_radius"), program_.uniform("u_fill_method"), program_.uniform("u_fill")};
-    const float corners[] = {0, 0, 1, 0, 0, 1, 1, 1};
-    glGenVertexArrays(1, &vao_);
-    glBindVertexArray(vao_);
-    glGenBuffers(1, &corners_);
-    glBindBuffer(GL_ARRAY_BUFFER, corners_);
-    glBufferData(GL_ARRAY_BUFFER, sizeof(corners), corners, GL_STATIC_DRAW);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
-    glBindVertexArray(0);
 }
 
-UiPass::~UiPass() {
-    glDeleteBuffers(1, &corners_);
-    glDeleteVertexArrays(1, &vao_);
-}
+UiPass::~UiPass() = default;
 
 void UiPass::begin(const glm::mat4& matrix, glm::vec3 eye, float depth_pull) {
     program_.use();
@@ -59,7 +47,7 @@ void UiPass::begin(const glm::mat4& matrix, glm::vec3 eye, float depth_pull) {
     glUniform1f(program_.uniform("u_depth_pull"), depth_pull);
     glUniform1i(program_.uniform("u_texture"), 0);
     glActiveTexture(GL_TEXTURE0);
-    glBindVertexArray(vao_);
+    quad_.bind();
     enable_alpha_blending();
     glDisable(GL_CULL_FACE);
     glDepthMask(GL_FALSE);

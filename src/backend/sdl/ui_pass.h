@@ -2,6 +2,7 @@
 #include "backend/sdl/camera_view.h"
 #include "backend/sdl/frame_contents.h"
 #include "backend/sdl/gl_program.h"
+#include "backend/sdl/unit_quad.h"
 #include "backend/sdl/sprite_cache.h"
 #include "backend/sdl/text_cache.h"
 #include "backend/sdl/widget_frame.h"
@@ -54,7 +55,7 @@ private:
     Uniforms u_;
     SpriteCache& sprites_;
     TextCache& texts_;
-    GLuint vao_ = 0, corners_ = 0;
+    UnitQuad quad_;
     std::vector<WorldWidget> sorted_;
 };
 
