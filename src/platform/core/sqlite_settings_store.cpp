@@ -4,6 +4,7 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <fmt/format.h>
 
+#include <map>
 #include <optional>
 #include <stdexcept>
 
@@ -25,44 +26,51 @@ public:
         // A file that is not a database opens fine and fails here, at its first use.
         try {
             db_.exec("PRAGMA journal_mode=WAL");
-            db_.exec("PRAGMA synchronous=FULL");
+            // WAL with NORMAL keeps every commit through a killed process without an fsync per
+            // write; the running-time counter writes every second, on the main thread.
+            db_.exec("PRAGMA synchronous=NORMAL");
             db_.exec(schema);
+            load();
         } catch (const SQLite::Exception& e) {
             throw open_error(file, e);
         }
     }
 
+    // Reads come from memory: the game is the file's one writer, and reads happen every
+    // frame (the score level of each draw reads the best score).
     int get_int(std::string_view key) override {
-        return read<int>(key, "int").value_or(0);
+        const auto it = values_.find(key);
+        return it != values_.end() && it->second.is_int ? it->second.number : 0;
     }
 
     std::string get_string(std::string_view key) override {
-        return read<std::string>(key, "string").value_or(std::string{});
+        const auto it = values_.find(key);
+        return it != values_.end() && !it->second.is_int ? it->second.text : std::string{};
     }
 
+    // A value is kept in memory only once it is committed to the file.
     void set_int(std::string_view key, int value) override {
-        write(key, [&](SQLite::Statement& st) {
+        const bool stored = write(key, [&](SQLite::Statement& st) {
             st.bind(2, "int");
             st.bind(3, value);
         });
+        if (stored) values_.insert_or_assign(std::string(key), Value{true, value, {}});
     }
 
     void set_string(std::string_view key, std::string_view value) override {
-        write(key, [&](SQLite::Statement& st) {
+        const bool stored = write(key, [&](SQLite::Statement& st) {
             st.bind(2, "string");
             st.bind(3, std::string(value));
         });
+        if (stored) values_.insert_or_assign(std::string(key), Value{false, 0, std::string(value)});
     }
 
-    bool has_key(std::string_view key) override {
-        SQLite::Statement st(db_, "SELECT 1 FROM settings WHERE key = ?");
-        st.bind(1, std::string(key));
-        return st.executeStep();
-    }
+    bool has_key(std::string_view key) override { return values_.find(key) != values_.end(); }
 
     void delete_all() override {
         try {
             db_.exec("DELETE FROM settings");
+            values_.clear();
         } catch (const SQLite::Exception& e) {
             log_.write(fmt::format("Settings: could not delete all keys: {}", e.what()));
         }
@@ -82,17 +90,24 @@ private:
         }
     }
 
-    template <typename T>
-    std::optional<T> read(std::string_view key, const char* kind) {
-        SQLite::Statement st(db_, "SELECT value FROM settings WHERE key = ? AND kind = ?");
-        st.bind(1, std::string(key));
-        st.bind(2, kind);
-        if (!st.executeStep()) return std::nullopt;
-        return st.getColumn(0).operator T();
+    struct Value {
+        bool is_int;
+        int number;
+        std::string text;
+    };
+
+    void load() {
+        SQLite::Statement st(db_, "SELECT key, kind, value FROM settings");
+        while (st.executeStep()) {
+            const bool is_int = st.getColumn(1).getString() == "int";
+            values_.insert_or_assign(st.getColumn(0).getString(),
+                                     Value{is_int, is_int ? st.getColumn(2).getInt() : 0,
+                                           is_int ? std::string{} : st.getColumn(2).getString()});
+        }
     }
 
     template <typename Bind>
-    void write(std::string_view key, Bind bind) {
+    bool write(std::string_view key, Bind bind) {
         try {
             SQLite::Statement st(db_,
                 "INSERT INTO settings (key, kind, value) VALUES (?, ?, ?) "
@@ -100,13 +115,16 @@ private:
             st.bind(1, std::string(key));
             bind(st);
             st.exec();
+            return true;
         } catch (const SQLite::Exception& e) {
             log_.write(fmt::format("Settings: could not store \"{}\": {}", key, e.what()));
+            return false;
         }
     }
 
     SQLite::Database db_;
     Log& log_;
+    std::map<std::string, Value, std::less<>> values_;
 };
 
 } // namespace
