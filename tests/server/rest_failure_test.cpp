@@ -2,6 +2,7 @@
 // timeout, from a bounded number of threads, and never hold up the main thread.
 #include "database/await.h"
 #include "database/temp_dir.h"
+#include "support/silent_server.h"
 
 #include "platform/core/log.h"
 #include "platform/core/settings_store.h"
@@ -9,41 +10,12 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace vorla::test {
 namespace {
 
 using namespace platform::database;
 using namespace std::chrono_literals;
-
-// A loopback port that accepts connections (the kernel completes them) and never replies.
-class SilentServer {
-public:
-    SilentServer() : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&address), size), 0);
-        EXPECT_EQ(::listen(fd_, 64), 0);
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size);
-        port_ = ntohs(address.sin_port);
-    }
-    ~SilentServer() { close(); }
-    void close() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-    int port() const { return port_; }
-
-private:
-    int fd_;
-    int port_ = 0;
-};
 
 class CollectingLog final : public platform::Log {
 public:
