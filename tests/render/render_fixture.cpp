@@ -1,9 +1,21 @@
 #include "render_fixture.h"
 
+#include <unistd.h>
+
 #include <cmath>
+#include <string>
 
 namespace vorla::testing {
 namespace {
+
+// Test programs run side by side and share this folder: each file is written under a name of
+// this process's own and renamed into place, so no reader ever sees half a file.
+template <typename Write>
+void publish(const std::filesystem::path& file, Write write) {
+    const std::filesystem::path part = file.string() + "." + std::to_string(::getpid()) + ".part";
+    write(part);
+    std::filesystem::rename(part, file);
+}
 
 void write_dot_sprite(const std::filesystem::path& file) {
     const int side = 64;
@@ -16,7 +28,18 @@ void write_dot_sprite(const std::filesystem::path& file) {
             p[0] = p[1] = p[2] = 255;
             p[3] = std::uint8_t(a * 255);
         }
-    sdl::write_png(file, pixels, {side, side});
+    publish(file, [&](const std::filesystem::path& part) { sdl::write_png(part, pixels, {side, side}); });
+}
+
+void copy_fonts(const std::filesystem::path& from, const std::filesystem::path& to) {
+    std::filesystem::create_directories(to);
+    for (const auto& entry : std::filesystem::directory_iterator(from)) {
+        const auto target = to / entry.path().filename();
+        if (std::filesystem::exists(target) && std::filesystem::file_size(target) == entry.file_size()) continue;
+        publish(target, [&](const std::filesystem::path& part) {
+            std::filesystem::copy_file(entry.path(), part, std::filesystem::copy_options::overwrite_existing);
+        });
+    }
 }
 
 } // namespace
@@ -30,8 +53,7 @@ std::size_t RecordingLog::count(std::string_view part) const {
 std::filesystem::path RenderRig::test_assets() {
     const std::filesystem::path root = std::filesystem::path(VORLA_FRAMES_DIR).parent_path() / "assets";
     std::filesystem::create_directories(root / "images");
-    std::filesystem::copy(std::filesystem::path(VORLA_ASSETS_DIR) / "fonts", root / "fonts",
-                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::update_existing);
+    copy_fonts(std::filesystem::path(VORLA_ASSETS_DIR) / "fonts", root / "fonts");
     write_dot_sprite(root / "images" / "dot.png");
     return root;
 }
