@@ -2,9 +2,22 @@
 function(vorla_library name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  # The web build swaps a few files for their browser form (same name, under src/backend/web/replaced).
+  foreach(replaced IN LISTS VORLA_WEB_REPLACED)
+    file(GLOB_RECURSE matches ${CMAKE_CURRENT_SOURCE_DIR}/*/${replaced} ${CMAKE_CURRENT_SOURCE_DIR}/${replaced})
+    if(matches)
+      list(REMOVE_ITEM sources ${matches})
+      if(EXISTS ${PROJECT_SOURCE_DIR}/src/backend/web/replaced/${replaced})
+        list(APPEND sources ${PROJECT_SOURCE_DIR}/src/backend/web/replaced/${replaced})
+      endif()
+    endif()
+  endforeach()
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  if(EMSCRIPTEN AND NOT name STREQUAL vorla_web_page)
+    target_link_libraries(${name} PUBLIC vorla_web_page)
+  endif()
 endfunction()
 
 # vorla_test(name SOURCES ... DEPS ... [LABELS ...]): a GoogleTest program run by ctest.

@@ -2,6 +2,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -20,12 +21,18 @@ public:
     void submit(std::function<void()> job);
 
 private:
+#ifdef __EMSCRIPTEN__
+    // The page has no threads: each job runs as an asynchronous call of the browser's loop.
+    struct Pending;
+    std::shared_ptr<Pending> pending_;
+#else
     void run(std::stop_token stop);
 
     std::mutex mutex_;
     std::condition_variable_any wake_;
     std::deque<std::function<void()>> jobs_;
     std::jthread thread_; // last: it stops before the queue it reads goes away
+#endif
 };
 
 } // namespace vorla::platform
