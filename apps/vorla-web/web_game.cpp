@@ -1,9 +1,8 @@
 #include "web_game.h"
 
 #include "backend/sdl/overlay_event_pump.h"
-#include "backend/web/browser/page_log.h"
 #include "backend/web/browser/page_trace.h"
-#include "backend/web/browser/synced_settings_store.h"
+#include "page_probe.h"
 
 #include <emscripten.h>
 
@@ -28,6 +27,18 @@ EM_JS(char*, vorla_page_origin, (), {
     return text;
 });
 
+// "?seed=N" in the page's address: the game's random numbers, as the headless runner's
+// --seed; 0 when absent (then they are random).
+EM_JS(double, vorla_page_seed, (), {
+    const seed = Number(new URLSearchParams(location.search).get("seed"));
+    return Number.isSafeInteger(seed) && seed > 0 ? seed : 0;
+});
+
+std::uint64_t game_seed() {
+    const double seed = vorla_page_seed();
+    return seed > 0 ? static_cast<std::uint64_t>(seed) : std::random_device{}();
+}
+
 std::string page_origin() {
     char* text = vorla_page_origin();
     std::string origin(text);
@@ -46,10 +57,12 @@ sdl::WindowOptions canvas_options() {
 } // namespace
 
 std::unique_ptr<WebGame> WebGame::start(const scene::SceneData& data, const std::filesystem::path& assets,
-                                        const std::filesystem::path& folder, std::string& error) {
+                                        const std::filesystem::path& folder,
+                                        std::unique_ptr<platform::SettingsStore> settings,
+                                        std::unique_ptr<platform::Log> log, std::string& error) {
     const auto started = std::chrono::steady_clock::now();
     std::unique_ptr<WebGame> game(new WebGame());
-    game->log_ = make_page_log();
+    game->log_ = std::move(log);
     auto* self = game.get();
     game->trace_ = make_page_trace([self] { return self->session_ ? self->session_->scene().time() : 0.0; });
     game->window_ = sdl::Window::open(canvas_options(), error);
@@ -59,8 +72,7 @@ std::unique_ptr<WebGame> WebGame::start(const scene::SceneData& data, const std:
         error = game->renderer_->error();
         return nullptr;
     }
-    game->settings_ = std::make_unique<SyncedSettingsStore>(
-        platform::open_sqlite_settings(folder / "settings.sqlite", *game->log_));
+    game->settings_ = std::move(settings);
 
     scene::ServiceData services = data.services;
     // With no server named in the scene, the one that served the page keeps the leaderboard.
@@ -76,8 +88,9 @@ std::unique_ptr<WebGame> WebGame::start(const scene::SceneData& data, const std:
     wired.audio = game->audio_.get();
     wired.capture = game->capture_.get();
     game->session_ = std::make_unique<app::Session>(data, *game->settings_, *game->log_, *game->trace_,
-                                                    std::random_device{}(), wired, &game->queue_);
+                                                    game_seed(), wired, &game->queue_);
     game->focus_ = std::make_unique<PageFocus>();
+    install_page_probe(page_trace_wanted());
 
     auto& keyboard = game->keyboard_;
     keyboard.set_scene(&game->session_->scene());

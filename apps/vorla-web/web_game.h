@@ -21,9 +21,11 @@ namespace vorla::web {
 // canvas window, its renderer, the stored settings, the services and the scene.
 class WebGame {
 public:
-    // Null with `error` set when the canvas has no WebGL 2 or the store cannot open.
+    // Null with `error` set when the canvas has no WebGL 2.
     static std::unique_ptr<WebGame> start(const scene::SceneData& data, const std::filesystem::path& assets,
-                                          const std::filesystem::path& folder, std::string& error);
+                                          const std::filesystem::path& folder,
+                                          std::unique_ptr<platform::SettingsStore> settings,
+                                          std::unique_ptr<platform::Log> log, std::string& error);
     ~WebGame();
 
     // One frame of the browser's animation loop. False once the game asked to quit.

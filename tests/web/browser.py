@@ -29,7 +29,7 @@ def chromium_flags(profile):
         "--disable-quic", "--no-default-browser-check", "--disable-gpu-sandbox",
         # A hidden headless page must keep its frames running like a visible one.
         "--disable-background-timer-throttling", "--disable-renderer-backgrounding",
-        "--disable-backgrounding-occluded-windows", "--autoplay-policy=user-gesture-required",
+        "--disable-backgrounding-occluded-windows", "--autoplay-policy=document-user-activation-required",
         f"--user-data-dir={profile}", "--remote-debugging-pipe", "about:blank",
     ]
     if os.geteuid() == 0:

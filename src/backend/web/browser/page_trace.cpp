@@ -24,6 +24,8 @@ private:
 
 } // namespace
 
+bool page_trace_wanted() { return vorla_trace_wanted(); }
+
 std::unique_ptr<platform::Trace> make_page_trace(std::function<double()> game_seconds) {
     if (!vorla_trace_wanted()) return std::make_unique<platform::NullTrace>();
     return std::make_unique<PageTrace>(std::move(game_seconds));

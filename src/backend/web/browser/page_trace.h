@@ -11,4 +11,7 @@ namespace vorla::web {
 // "?trace" in its address. Without it, nothing is recorded.
 std::unique_ptr<platform::Trace> make_page_trace(std::function<double()> game_seconds);
 
+// True when the page's address asks for the trace ("?trace").
+bool page_trace_wanted();
+
 } // namespace vorla::web

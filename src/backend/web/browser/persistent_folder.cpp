@@ -28,6 +28,12 @@ EM_JS(void, vorla_mount_persistent, (const char* path, int done, void* arg), {
     }
     FS.syncfs(true, function(error) {
         if (error) console.warn("vorla: could not read " + dir + " from IndexedDB: " + error);
+        // The journals grow all the time: copy them every few seconds and when the page hides.
+        setInterval(state.run, 5000);
+        document.addEventListener("visibilitychange", function() {
+            if (document.visibilityState === "hidden") state.run();
+        });
+        window.addEventListener("pagehide", state.run);
         dynCall("vii", done, [arg, error ? 0 : 1]);
     });
 });

@@ -4,10 +4,11 @@
 
 namespace vorla::web {
 
-// A folder of the page's file system kept in the browser's IndexedDB, so the settings,
-// the device's leaderboard and the analytics journals survive a reload, a killed tab and a
-// new browser process. Files are written to memory first; persist() copies what changed to
-// IndexedDB in the background, and a call while a copy runs queues one more copy after it.
+// A folder of the page's file system kept in the browser's IndexedDB, so the device's
+// leaderboard and the analytics journals outlive the visit. Files are written to memory
+// first and copied to IndexedDB every few seconds, when the page hides, and on persist();
+// a copy asked for while one runs follows it. What was written since the last copy is lost
+// with a killed tab: the settings, which must not be, have their own store.
 class PersistentFolder {
 public:
     // Mounts `path` and loads what IndexedDB holds for it, then calls `ready` (with false
