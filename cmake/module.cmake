@@ -1,10 +1,18 @@
-# vorla_library(name DEPS ...): a static library of every .cpp below the calling folder.
+include(${CMAKE_CURRENT_LIST_DIR}/header_check.cmake)
+
+# vorla_library(name DEPS ... [HEADERS_AFTER header]): a static library of every .cpp below the
+# calling folder, with every header checked to compile alone (and after HEADERS_AFTER if given).
 function(vorla_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "HEADERS_AFTER" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  if(ARG_HEADERS_AFTER)
+    vorla_header_check(${name} FIRST ${ARG_HEADERS_AFTER})
+  else()
+    vorla_header_check(${name})
+  endif()
 endfunction()
 
 # vorla_test(name SOURCES ... DEPS ... [LABELS ...]): a GoogleTest program run by ctest.

@@ -9,7 +9,7 @@
 
 namespace vorla::game {
 
-using platform::EventParams;
+using vorla::platform::EventParams;
 
 float AnalyticsManager::clock() const { return static_cast<float>(scene().time()); }
 
@@ -95,7 +95,7 @@ void AnalyticsManager::send_design(const EventParams& params) {
 }
 
 void AnalyticsManager::send_tracker(const EventParams& params) {
-    if (ctx.services.tracker) ctx.services.tracker->send(appName, platform::event_json(params));
+    if (ctx.services.tracker) ctx.services.tracker->send(appName, vorla::platform::event_json(params));
 }
 
 } // namespace vorla::game
