@@ -5,7 +5,7 @@
 #include "app/session.h"
 #include "backend/sdl/advert_overlay.h"
 #include "backend/sdl/gl_screen_capture.h"
-#include "backend/sdl/input.h"
+#include "backend/sdl/sdl_input.h"
 #include "backend/sdl/overlay_event_pump.h"
 #include "backend/sdl/renderer.h"
 #include "backend/sdl/window.h"

@@ -2,7 +2,7 @@
 #include "app/session.h"
 #include "backend/headless/jsonl_trace.h"
 #include "backend/headless/runner.h"
-#include "game/manager.h"
+#include "game/rules/manager.h"
 #include "platform/core/log.h"
 #include "scene/scene_file.h"
 

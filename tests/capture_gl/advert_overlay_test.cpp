@@ -2,7 +2,7 @@
 // only through its control, once the delay has passed.
 #include "backend/sdl/advert_layout.h"
 #include "backend/sdl/advert_overlay.h"
-#include "backend/sdl/input.h"
+#include "backend/sdl/sdl_input.h"
 #include "backend/sdl/overlay_event_pump.h"
 #include "backend/sdl/readback.h"
 #include "engine/scene.h"

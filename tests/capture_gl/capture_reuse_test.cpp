@@ -1,5 +1,5 @@
 // Captures handed back are reused, so a game that captures every frame holds flat memory.
-#include "capture/recordmanager.h"
+#include "game/capture/recordmanager.h"
 #include "capture_rig.h"
 #include "platform/core/log.h"
 #include "platform/core/trace.h"

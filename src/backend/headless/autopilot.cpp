@@ -2,10 +2,10 @@
 
 #include "app/session.h"
 #include "engine/ui.h"
-#include "ball/ball.h"
-#include "game/collider.h"
-#include "game/manager.h"
-#include "track/mapgenerator.h"
+#include "game/ball/ball.h"
+#include "game/rules/collider.h"
+#include "game/rules/manager.h"
+#include "game/track/mapgenerator.h"
 
 #include <cmath>
 #include <limits>

@@ -2,9 +2,9 @@
 
 #include "app/session.h"
 #include "backend/headless/scripted_keyboard.h"
-#include "ball/ball.h"
+#include "game/ball/ball.h"
 #include "engine/ui.h"
-#include "game/manager.h"
+#include "game/rules/manager.h"
 
 #include <chrono>
 #include <cmath>

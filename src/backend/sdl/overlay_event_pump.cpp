@@ -1,7 +1,7 @@
 #include "backend/sdl/overlay_event_pump.h"
 
 #include "backend/sdl/advert_overlay.h"
-#include "backend/sdl/input.h"
+#include "backend/sdl/sdl_input.h"
 #include "backend/sdl/window.h"
 
 #include <SDL.h>

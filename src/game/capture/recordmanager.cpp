@@ -1,4 +1,4 @@
-#include "capture/recordmanager.h"
+#include "game/capture/recordmanager.h"
 
 #include "platform/core/screen_capture.h"
 

@@ -1,6 +1,6 @@
-#include "services/AdManager.h"
+#include "game/services/AdManager.h"
 
-#include "services/AnalyticsManager.h"
+#include "game/services/AnalyticsManager.h"
 
 namespace vorla::game {
 

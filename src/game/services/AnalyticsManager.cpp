@@ -1,6 +1,6 @@
-#include "services/AnalyticsManager.h"
+#include "game/services/AnalyticsManager.h"
 
-#include "game/manager.h"
+#include "game/rules/manager.h"
 #include "platform/analytics/custom_events.h"
 #include "platform/analytics/design_events.h"
 #include "platform/analytics/event_json.h"

@@ -1,7 +1,7 @@
-#include "services/databasemanager.h"
+#include "game/services/databasemanager.h"
 
-#include "services/AnalyticsManager.h"
-#include "ui/uimanager.h"
+#include "game/services/AnalyticsManager.h"
+#include "game/ui/uimanager.h"
 
 #include <charconv>
 #include <cstdint>

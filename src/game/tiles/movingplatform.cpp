@@ -1,8 +1,8 @@
-#include "tiles/movingplatform.h"
+#include "game/tiles/movingplatform.h"
 
 #include "engine/scene.h"
 #include "engine/tween.h"
-#include "game/manager.h"
+#include "game/rules/manager.h"
 
 #include <glm/gtc/quaternion.hpp>
 

@@ -1,8 +1,8 @@
-#include "tiles/platform.h"
+#include "game/tiles/platform.h"
 
 #include "engine/scene.h"
 #include "engine/tween.h"
-#include "game/manager.h"
+#include "game/rules/manager.h"
 
 namespace vorla::game {
 

@@ -1,8 +1,8 @@
 // Building rows at the far end of the track and removing them behind the ball.
-#include "track/mapgenerator.h"
+#include "game/track/mapgenerator.h"
 
-#include "ball/ball.h"
-#include "game/manager.h"
+#include "game/ball/ball.h"
+#include "game/rules/manager.h"
 
 namespace vorla::game {
 

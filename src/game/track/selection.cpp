@@ -1,7 +1,7 @@
 // Which kind of tile stands in each lane of a new row.
-#include "track/mapgenerator.h"
+#include "game/track/mapgenerator.h"
 
-#include "game/manager.h"
+#include "game/rules/manager.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,5 @@
 // Every tile grows or shrinks for a while after a "Large" or "Small" landing.
-#include "track/mapgenerator.h"
+#include "game/track/mapgenerator.h"
 
 #include "engine/tween.h"
 

@@ -1,5 +1,5 @@
 // The background drifts one step towards its target colour per landing.
-#include "ui/uimanager.h"
+#include "game/ui/uimanager.h"
 
 #include <glm/glm.hpp>
 

@@ -1,5 +1,5 @@
 // The top of the leaderboard as three columns, and the player's rank.
-#include "ui/uimanager.h"
+#include "game/ui/uimanager.h"
 
 #include <string>
 

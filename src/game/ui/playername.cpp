@@ -1,8 +1,8 @@
 // The player's name: made up on first launch, changed through the keyboard.
-#include "ui/uimanager.h"
+#include "game/ui/uimanager.h"
 
 #include "engine/scene.h"
-#include "services/databasemanager.h"
+#include "game/services/databasemanager.h"
 
 #include <string>
 

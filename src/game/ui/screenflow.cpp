@@ -1,10 +1,10 @@
 // The menu, the countdown, the HUD and the end card.
-#include "ui/uimanager.h"
+#include "game/ui/uimanager.h"
 
 #include "engine/game_object.h"
 #include "engine/tween.h"
-#include "game/manager.h"
-#include "services/AdManager.h"
+#include "game/rules/manager.h"
+#include "game/services/AdManager.h"
 
 #include <string>
 

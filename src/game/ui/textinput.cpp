@@ -1,6 +1,6 @@
-#include "ui/textinput.h"
+#include "game/ui/textinput.h"
 
-#include "ui/uimanager.h"
+#include "game/ui/uimanager.h"
 
 namespace vorla::game {
 

@@ -1,9 +1,9 @@
-#include "game/collider.h"
+#include "game/rules/collider.h"
 
-#include "audio/soundmanager.h"
+#include "game/audio/soundmanager.h"
 #include "engine/collider.h"
 #include "engine/game_object.h"
-#include "tiles/platform.h"
+#include "game/tiles/platform.h"
 
 namespace vorla::game {
 

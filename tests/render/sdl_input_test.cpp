@@ -1,4 +1,4 @@
-#include "backend/sdl/input.h"
+#include "backend/sdl/sdl_input.h"
 
 #include "backend/sdl/window.h"
 #include "engine/game_object.h"

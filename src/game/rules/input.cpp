@@ -1,7 +1,7 @@
-#include "game/input.h"
+#include "game/rules/input.h"
 
-#include "ball/ball.h"
-#include "game/manager.h"
+#include "game/ball/ball.h"
+#include "game/rules/manager.h"
 
 namespace vorla::game {
 

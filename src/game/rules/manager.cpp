@@ -1,11 +1,11 @@
-#include "game/manager.h"
+#include "game/rules/manager.h"
 
-#include "audio/soundmanager.h"
-#include "ball/ball.h"
-#include "services/AnalyticsManager.h"
-#include "services/databasemanager.h"
-#include "track/mapgenerator.h"
-#include "ui/uimanager.h"
+#include "game/audio/soundmanager.h"
+#include "game/ball/ball.h"
+#include "game/services/AnalyticsManager.h"
+#include "game/services/databasemanager.h"
+#include "game/track/mapgenerator.h"
+#include "game/ui/uimanager.h"
 
 #include <algorithm>
 
