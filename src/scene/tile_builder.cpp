@@ -7,6 +7,8 @@
 #include "game/rules/collider.h"
 #include "game/tiles/movingplatform.h"
 #include "game/tiles/platform.h"
+#include "game/tiles/platformperfect.h"
+#include "game/tiles/turningplatform.h"
 
 namespace vorla::scene {
 

@@ -6,6 +6,8 @@
 #include "engine/ui.h"
 #include "game/tiles/movingplatform.h"
 #include "game/tiles/platform.h"
+#include "game/tiles/platformperfect.h"
+#include "game/tiles/turningplatform.h"
 
 #include <gtest/gtest.h>
 

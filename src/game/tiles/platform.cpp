@@ -25,16 +25,4 @@ void platform::animate() {
     if (animation) animation->play();
 }
 
-void platformperfect::stepped(const std::string& type) {
-    if (canvasobject) {
-        scene().destroy(*canvasobject);
-        canvasobject = nullptr;
-    }
-    animate();
-    switchoff();
-    manager::ins()->ballcollided(type);
-}
-
-void platformperfect::animate() { platform::animate(); }
-
 } // namespace vorla::game

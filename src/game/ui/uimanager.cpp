@@ -1,17 +1,21 @@
-// The menu, the countdown, the HUD and the end card.
 #include "game/ui/uimanager.h"
 
 #include "engine/game_object.h"
+#include "engine/scene.h"
 #include "engine/tween.h"
 #include "game/rules/manager.h"
 #include "game/services/AdManager.h"
+#include "game/services/databasemanager.h"
 
+#include <glm/glm.hpp>
 #include <string>
 
 namespace vorla::game {
 
 using engine::Ease;
 namespace tween = engine::tween;
+
+// The menu, the countdown, the HUD and the end card.
 
 void uimanager::on_create() {
     if (ctx.get_string("reset").empty()) {
@@ -117,5 +121,58 @@ void uimanager::updatehighscore() {
     highscoretext->text = std::to_string(ctx.get_int("highestscore"));
     highscorename->text = ctx.get_string("username");
 }
+
+// The background drifts one step towards its target colour per landing.
+
+void uimanager::changebackgroundcolor() {
+    if (groundcolors.empty()) return;
+    const engine::Color& target = groundcolors[colorid];
+    glm::vec3 c(currentcolor.r, currentcolor.g, currentcolor.b);
+    const glm::vec3 t(target.r, target.g, target.b);
+    const float distance = glm::length(t - c);
+    if (distance <= colorchangespeed || distance == 0) c = t;
+    else c += (t - c) * colorchangespeed / distance;
+    currentcolor = {c.r, c.g, c.b, 1};
+    for (std::size_t i = 0; i < backgrounds.size() && i < 4; ++i) backgrounds[i]->color = currentcolor;
+
+    const glm::vec4 d = glm::vec4(target.r, target.g, target.b, target.a) - glm::vec4(c, 1);
+    if (glm::dot(d, d) < 1e-10f) colorid = (colorid + 1) % static_cast<int>(groundcolors.size());
+}
+
+// The player's name: made up on first launch, changed through the keyboard.
+
+void uimanager::setname() {
+    if (!ctx.get_string("username").empty()) return;
+    const int n = scene().random().range_int(10000, 100000);
+    ctx.set_string("username", "G-" + std::to_string(n));
+}
+
+void uimanager::changeusername(const std::string& namevalue) {
+    ctx.set_string("username", namevalue);
+    updatehighscore();
+    databasemanager::ins()->savedata();
+}
+
+// The top of the leaderboard as three columns, and the player's rank.
+
+void uimanager::updateleaderboard(const std::vector<std::string>& leaderboard) {
+    std::string positions, names, scores;
+    for (std::size_t i = 0; i < leaderboard.size(); ++i) {
+        const std::string& entry = leaderboard[i];
+        // The score never holds a comma and a name may: split at the last one.
+        const auto comma = entry.rfind(',');
+        const std::string name = comma == std::string::npos ? entry : entry.substr(0, comma);
+        const std::string score = comma == std::string::npos ? std::string{} : entry.substr(comma + 1);
+        const bool last = i + 1 == leaderboard.size();
+        positions += std::to_string(i + 1) + (last ? "." : ".\n");
+        names += name + (last ? "" : "\n");
+        scores += score + (last ? "" : "\n");
+    }
+    leaderboardpositiontext->text = positions;
+    leaderboardnametext->text = names;
+    leaderboardscoretext->text = scores;
+}
+
+void uimanager::updateuserrank(const std::string& rankvalue) { highscorerank->text = rankvalue + "."; }
 
 } // namespace vorla::game
