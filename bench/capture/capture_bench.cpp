@@ -4,9 +4,9 @@
 // memory the captures hold once the budget is reached.
 //   build/bench/capture/vorla_capture_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
 #include "app/session.h"
-#include "backend/headless/autopilot.h"
-#include "backend/sdl/gl_screen_capture.h"
-#include "backend/sdl/renderer.h"
+#include "app/headless/autopilot.h"
+#include "backend/gl/gl_screen_capture.h"
+#include "backend/gl/renderer.h"
 #include "backend/sdl/window.h"
 #include "game/capture/recordmanager.h"
 #include "game/rules/manager.h"

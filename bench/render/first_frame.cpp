@@ -2,7 +2,7 @@
 // writes one byte to the file descriptor given as its argument (when there is one) and
 // exits. The benchmark starts it as a fresh process and times start to that byte.
 // With --report it prints where the time went.
-#include "backend/sdl/renderer.h"
+#include "backend/gl/renderer.h"
 #include "backend/sdl/window.h"
 #include "bench_scene.h"
 

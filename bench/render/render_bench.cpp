@@ -1,8 +1,8 @@
 // CPU time of Renderer::draw for a frame in play, in offscreen windows of the phone's two
 // usual sizes, and the time from starting a process to its first presented frame.
 //   SDL_VIDEODRIVER=offscreen build/bench/render/vorla_render_bench
-#include "backend/sdl/frame_contents.h"
-#include "backend/sdl/renderer.h"
+#include "backend/gl/frame_contents.h"
+#include "backend/gl/renderer.h"
 #include "backend/sdl/window.h"
 #include "bench_scene.h"
 

@@ -1,10 +1,10 @@
 // The house advert in the window: it covers the game, keeps touches from it and closes
 // only through its control, once the delay has passed.
-#include "backend/sdl/advert_layout.h"
+#include "backend/gl/advert_layout.h"
 #include "backend/sdl/advert_overlay.h"
 #include "backend/sdl/sdl_input.h"
 #include "backend/sdl/overlay_event_pump.h"
-#include "backend/sdl/readback.h"
+#include "backend/gl/readback.h"
 #include "engine/scene.h"
 #include "offscreen.h"
 

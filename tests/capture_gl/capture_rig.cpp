@@ -1,6 +1,6 @@
 #include "capture_rig.h"
 
-#include "backend/sdl/readback.h"
+#include "backend/gl/readback.h"
 #include "sample_scenes.h"
 
 #include <algorithm>

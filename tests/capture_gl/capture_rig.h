@@ -1,8 +1,8 @@
 #pragma once
 // An offscreen window (4x multisampled by default, like the game's) with the real renderer
 // and a small scene of the track, the ball and the HUD.
-#include "backend/sdl/gl_screen_capture.h"
-#include "backend/sdl/renderer.h"
+#include "backend/gl/gl_screen_capture.h"
+#include "backend/gl/renderer.h"
 #include "backend/sdl/window.h"
 #include "engine/scene.h"
 

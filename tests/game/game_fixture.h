@@ -4,7 +4,7 @@
 #include "support/scratch_folder.h"
 #include "app/session.h"
 #include "backend/headless/jsonl_trace.h"
-#include "backend/headless/runner.h"
+#include "app/headless/runner.h"
 #include "game/ball/ball.h"
 #include "game/rules/manager.h"
 #include "platform/core/log.h"

@@ -7,7 +7,7 @@
 
 #include "app/session.h"
 #include "backend/headless/jsonl_trace.h"
-#include "backend/headless/runner.h"
+#include "app/headless/runner.h"
 #include "backend/headless/scripted_keyboard.h"
 #include "backend/text_entry/text_field_keyboard.h"
 #include "engine/ui.h"

@@ -1,4 +1,4 @@
-#include "backend/sdl/camera_view.h"
+#include "backend/gl/camera_view.h"
 
 #include "engine/game_object.h"
 #include "engine/scene.h"

@@ -1,4 +1,4 @@
-#include "backend/sdl/canvas_fit.h"
+#include "backend/gl/canvas_fit.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "backend/sdl/effect_geometry.h"
-#include "backend/sdl/trail_history.h"
+#include "backend/gl/effect_geometry.h"
+#include "backend/gl/trail_history.h"
 
 #include "engine/game_object.h"
 #include "engine/scene.h"

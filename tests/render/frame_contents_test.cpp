@@ -1,4 +1,4 @@
-#include "backend/sdl/frame_contents.h"
+#include "backend/gl/frame_contents.h"
 
 #include "engine/game_object.h"
 

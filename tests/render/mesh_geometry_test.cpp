@@ -1,4 +1,4 @@
-#include "backend/sdl/mesh_geometry.h"
+#include "backend/gl/mesh_geometry.h"
 
 #include <gtest/gtest.h>
 #include <glm/geometric.hpp>

@@ -1,6 +1,6 @@
 #include "offscreen.h"
 
-#include "backend/sdl/readback.h"
+#include "backend/gl/readback.h"
 
 #include <cstdlib>
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "backend/sdl/png_io.h"
+#include "backend/gl/png_io.h"
 #include "backend/sdl/window.h"
 
 #include <epoxy/gl.h>

@@ -1,4 +1,4 @@
-#include "backend/sdl/png_io.h"
+#include "backend/gl/png_io.h"
 
 #include <gtest/gtest.h>
 

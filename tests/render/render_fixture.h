@@ -1,5 +1,5 @@
 #pragma once
-#include "backend/sdl/renderer.h"
+#include "backend/gl/renderer.h"
 #include "golden.h"
 #include "offscreen.h"
 #include "platform/core/log.h"

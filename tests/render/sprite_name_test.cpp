@@ -1,4 +1,4 @@
-#include "backend/sdl/sprite_cache.h"
+#include "backend/gl/sprite_cache.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #pragma once
 // A whole game drawn by the real renderer into an offscreen window, frame by frame on the
 // simulated 60 fps clock, in the window loop's order: frame, draw, end of frame, swap.
-#include "backend/sdl/png_io.h"
-#include "backend/sdl/renderer.h"
+#include "backend/gl/png_io.h"
+#include "backend/gl/renderer.h"
 #include "backend/sdl/window.h"
 #include "game/game_fixture.h"
 

@@ -4,7 +4,7 @@
 #include "game/audio/soundmanager.h"
 #include "engine/audio.h"
 #include "engine/game_object.h"
-#include "platform/audio/sdl_mixer_device.h"
+#include "backend/sdl/sdl_mixer_device.h"
 #include "platform/core/log.h"
 #include "platform/core/trace.h"
 #include "scene/scene_file.h"

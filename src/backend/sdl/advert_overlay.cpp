@@ -1,7 +1,7 @@
 #include "backend/sdl/advert_overlay.h"
 
-#include "backend/sdl/advert_layout.h"
-#include "backend/sdl/advert_painter.h"
+#include "backend/gl/advert_layout.h"
+#include "backend/gl/advert_painter.h"
 
 #include <epoxy/gl.h>
 

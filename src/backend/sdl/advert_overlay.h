@@ -1,5 +1,5 @@
 #pragma once
-#include "backend/sdl/canvas_fit.h"
+#include "backend/gl/canvas_fit.h"
 #include "platform/adverts/advert_presenter.h"
 
 #include <SDL_events.h>
