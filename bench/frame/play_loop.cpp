@@ -38,7 +38,7 @@ std::unique_ptr<PlayLoop> PlayLoop::open(glm::ivec2 size, std::uint64_t seed, st
     options.max_fps = 0;
     loop->window_ = sdl::Window::open(options, error);
     if (!loop->window_) return nullptr;
-    loop->renderer_ = std::make_unique<sdl::Renderer>(VORLA_SOURCE_ASSETS, &loop->log_);
+    loop->renderer_ = std::make_unique<gl::Renderer>(VORLA_SOURCE_ASSETS, &loop->log_);
     if (!loop->renderer_->ok()) {
         error = loop->renderer_->error();
         return nullptr;

@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     const double opened = ms_since(start);
-    sdl::Renderer renderer(VORLA_ASSETS_DIR);
+    gl::Renderer renderer(VORLA_ASSETS_DIR);
     if (!renderer.ok()) {
         std::fprintf(stderr, "renderer: %s\n", renderer.error().c_str());
         return 1;

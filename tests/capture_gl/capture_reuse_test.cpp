@@ -9,9 +9,9 @@
 namespace vorla::testing {
 namespace {
 
-using sdl::GlCapturedFrame;
-using sdl::GlScreenCapture;
-using sdl::Readback;
+using gl::GlCapturedFrame;
+using gl::GlScreenCapture;
+using gl::Readback;
 
 struct NoSettings final : platform::SettingsStore {
     int get_int(std::string_view) override { return 0; }

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace vorla::sdl {
+namespace vorla::gl {
 namespace {
 
 using engine::Vec2;
@@ -41,4 +41,4 @@ TEST(CanvasFit, DrawableAndCanvasRoundTrip) {
 }
 
 } // namespace
-} // namespace vorla::sdl
+} // namespace vorla::gl

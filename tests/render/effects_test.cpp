@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 #include <glm/geometric.hpp>
 
-namespace vorla::sdl {
+namespace vorla::gl {
 namespace {
 
 class EffectsTest : public ::testing::Test {
@@ -87,4 +87,4 @@ TEST_F(EffectsTest, BurstSparksFlyOutDuringTheBurstOnly) {
 }
 
 } // namespace
-} // namespace vorla::sdl
+} // namespace vorla::gl

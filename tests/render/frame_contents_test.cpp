@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace vorla::sdl {
+namespace vorla::gl {
 namespace {
 
 using engine::GameObject;
@@ -103,4 +103,4 @@ TEST_F(FrameContentsTest, DestroyedObjectsAreLeftOut) {
 }
 
 } // namespace
-} // namespace vorla::sdl
+} // namespace vorla::gl

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-namespace vorla::sdl {
+namespace vorla::gl {
 namespace {
 
 using engine::Mesh;
@@ -100,4 +100,4 @@ TEST(MeshGeometry, ConvexShapesFaceOutwards) {
 }
 
 } // namespace
-} // namespace vorla::sdl
+} // namespace vorla::gl

@@ -26,7 +26,7 @@ public:
     glm::ivec2 size() const { return size_; }
     void bind() const;
     // The frame drawn since bind(), resolved, top row first; binds the window's framebuffer again.
-    sdl::RgbaImage read() const;
+    gl::RgbaImage read() const;
 
 private:
     glm::ivec2 size_;
@@ -36,6 +36,6 @@ private:
 };
 
 // The window's frame just drawn, as an image.
-sdl::RgbaImage read_window_frame(const sdl::Window& window);
+gl::RgbaImage read_window_frame(const sdl::Window& window);
 
 } // namespace vorla::testing

@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-namespace vorla::sdl {
+namespace vorla::gl {
 namespace {
 
 class PngIo : public ::testing::Test {
@@ -41,4 +41,4 @@ TEST_F(PngIo, BadInputIsRefusedWithAReason) {
 }
 
 } // namespace
-} // namespace vorla::sdl
+} // namespace vorla::gl

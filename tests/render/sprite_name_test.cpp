@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace vorla::sdl {
+namespace vorla::gl {
 namespace {
 
 TEST(SpriteNames, OnlyPlainRelativeNamesReachTheFileSystem) {
@@ -13,4 +13,4 @@ TEST(SpriteNames, OnlyPlainRelativeNamesReachTheFileSystem) {
 }
 
 } // namespace
-} // namespace vorla::sdl
+} // namespace vorla::gl

@@ -32,14 +32,14 @@ public:
     }
 
     Game& game() { return *game_; }
-    const sdl::RgbaImage& last_frame() const { return last_frame_; }
+    const gl::RgbaImage& last_frame() const { return last_frame_; }
 
 private:
     std::unique_ptr<sdl::Window> window_;
     platform::NullLog log_;
-    std::unique_ptr<sdl::Renderer> renderer_;
+    std::unique_ptr<gl::Renderer> renderer_;
     std::unique_ptr<Game> game_;
-    sdl::RgbaImage last_frame_;
+    gl::RgbaImage last_frame_;
 };
 
 } // namespace vorla::testing

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace vorla::sdl {
+namespace vorla::gl {
 namespace {
 
 // Of the screen's shorter side.
@@ -37,4 +37,4 @@ bool AdvertLayout::hits_close(engine::Vec2 point) const {
     return glm::distance(point, close_centre) <= close_radius * touch_reach;
 }
 
-} // namespace vorla::sdl
+} // namespace vorla::gl

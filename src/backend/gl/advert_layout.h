@@ -3,7 +3,7 @@
 
 #include <glm/vec2.hpp>
 
-namespace vorla::sdl {
+namespace vorla::gl {
 
 // Where the house advert's parts sit on the screen, in drawable pixels from the top left:
 // the creative scaled to fit whole and centred (bars where the aspects differ), and the
@@ -18,4 +18,4 @@ struct AdvertLayout {
     bool hits_close(engine::Vec2 point) const;
 };
 
-} // namespace vorla::sdl
+} // namespace vorla::gl

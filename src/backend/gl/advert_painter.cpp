@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-namespace vorla::sdl {
+namespace vorla::gl {
 namespace {
 
 const std::string_view vertex = R"(
@@ -113,4 +113,4 @@ void AdvertPainter::quad(const engine::Rect& rect, int mode) {
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
 }
 
-} // namespace vorla::sdl
+} // namespace vorla::gl

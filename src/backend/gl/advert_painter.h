@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-namespace vorla::sdl {
+namespace vorla::gl {
 
 // Draws the house advert over whatever is in the framebuffer: black, the creative in its
 // place, and the close control ("×" in a circle) when asked. Needs the GL context it was
@@ -39,4 +39,4 @@ private:
     std::shared_ptr<const platform::AdvertCreative> uploaded_;
 };
 
-} // namespace vorla::sdl
+} // namespace vorla::gl

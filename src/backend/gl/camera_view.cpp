@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-namespace vorla::sdl {
+namespace vorla::gl {
 
 CameraView make_camera_view(const engine::Camera& camera, float aspect) {
     const engine::GameObject& object = camera.object();
@@ -27,4 +27,4 @@ CameraView make_camera_view(const engine::Camera& camera, float aspect) {
     return v;
 }
 
-} // namespace vorla::sdl
+} // namespace vorla::gl

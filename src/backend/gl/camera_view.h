@@ -4,7 +4,7 @@
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 
-namespace vorla::sdl {
+namespace vorla::gl {
 
 // The camera convention: a camera looks along its object's local +z with +y up, and its
 // local +x shows on the right of the screen. World +z is the direction of travel, so a
@@ -26,4 +26,4 @@ struct CameraView {
 // drawable of this aspect (width / height).
 CameraView make_camera_view(const engine::Camera& camera, float aspect);
 
-} // namespace vorla::sdl
+} // namespace vorla::gl

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace vorla::sdl {
+namespace vorla::gl {
 
 CanvasFit CanvasFit::of(engine::Vec2 drawable) {
     const engine::Vec2 ratio = drawable / engine::reference_resolution;
@@ -14,4 +14,4 @@ CanvasFit CanvasFit::of(engine::Vec2 drawable) {
     return fit;
 }
 
-} // namespace vorla::sdl
+} // namespace vorla::gl

@@ -1,7 +1,7 @@
 #pragma once
 #include "engine/math.h"
 
-namespace vorla::sdl {
+namespace vorla::gl {
 
 // How the 1080 x 1920 reference canvas sits in a drawable: scaled to fit whole, centred,
 // with bars on the sides (or top and bottom) where the aspect differs.
@@ -26,4 +26,4 @@ struct ScreenMapping {
     }
 };
 
-} // namespace vorla::sdl
+} // namespace vorla::gl

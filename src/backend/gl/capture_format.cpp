@@ -1,6 +1,6 @@
 #include "backend/gl/capture_format.h"
 
-namespace vorla::sdl {
+namespace vorla::gl {
 namespace {
 
 GLint component_size(GLenum attachment, GLenum component) {
@@ -24,4 +24,4 @@ CaptureFormat capture_format_of(GLuint framebuffer) {
     return {};
 }
 
-} // namespace vorla::sdl
+} // namespace vorla::gl

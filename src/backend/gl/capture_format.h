@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-namespace vorla::sdl {
+namespace vorla::gl {
 
 // The texture format a capture of a framebuffer is made in. OpenGL ES resolves a
 // multisampled framebuffer only into one of the identical format, so the capture takes the
@@ -19,4 +19,4 @@ struct CaptureFormat {
 // The colour format of `framebuffer` (0: the window's). Binds it for reading.
 CaptureFormat capture_format_of(GLuint framebuffer);
 
-} // namespace vorla::sdl
+} // namespace vorla::gl

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace vorla::sdl {
+namespace vorla::gl {
 namespace {
 
 glm::vec4 rgba(const engine::Color& c, float alpha_scale) { return {c.r, c.g, c.b, c.a * alpha_scale}; }
@@ -71,4 +71,4 @@ void append_burst(std::vector<EffectVertex>& out, const engine::BurstEffect& bur
     }
 }
 
-} // namespace vorla::sdl
+} // namespace vorla::gl

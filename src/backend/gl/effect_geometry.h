@@ -9,7 +9,7 @@
 #include <deque>
 #include <vector>
 
-namespace vorla::sdl {
+namespace vorla::gl {
 
 struct EffectVertex {
     glm::vec3 position{0};
@@ -28,4 +28,4 @@ inline constexpr int burst_sparks = 14;
 // fading; nothing before the burst started or after it ended.
 void append_burst(std::vector<EffectVertex>& out, const engine::BurstEffect& burst, double now, const CameraView& view);
 
-} // namespace vorla::sdl
+} // namespace vorla::gl

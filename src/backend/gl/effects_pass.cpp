@@ -4,7 +4,7 @@
 
 #include <glm/gtc/type_ptr.hpp>
 
-namespace vorla::sdl {
+namespace vorla::gl {
 
 EffectsPass::EffectsPass(bool gles) : program_(gles, shaders::effect_vertex, shaders::effect_fragment) {
     glGenVertexArrays(1, &vao_);
@@ -50,4 +50,4 @@ int EffectsPass::draw(const FrameContents& frame, double now, const CameraView& 
     return 1;
 }
 
-} // namespace vorla::sdl
+} // namespace vorla::gl

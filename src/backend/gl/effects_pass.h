@@ -7,7 +7,7 @@
 
 #include <vector>
 
-namespace vorla::sdl {
+namespace vorla::gl {
 
 // Trails and bursts of a frame, all in one draw call, blended over the meshes and hidden
 // by what stands in front of them.
@@ -35,4 +35,4 @@ private:
     GLsizeiptr capacity_ = 0;
 };
 
-} // namespace vorla::sdl
+} // namespace vorla::gl

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace vorla::sdl {
+namespace vorla::gl {
 namespace {
 
 // Colours a little below 1 are rounding noise from tweens, not a wish for blending.
@@ -99,4 +99,4 @@ std::size_t FrameContents::mesh_count() const {
     return n;
 }
 
-} // namespace vorla::sdl
+} // namespace vorla::gl

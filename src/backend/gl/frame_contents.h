@@ -8,7 +8,7 @@
 #include <array>
 #include <vector>
 
-namespace vorla::sdl {
+namespace vorla::gl {
 
 inline constexpr int mesh_kind_count = 6;
 inline int mesh_index(engine::Mesh mesh) { return int(mesh); }
@@ -59,4 +59,4 @@ private:
 // The name of the object whose subtree is drawn behind the 3D view.
 inline constexpr const char* backdrop_object_name = "backgrounds";
 
-} // namespace vorla::sdl
+} // namespace vorla::gl

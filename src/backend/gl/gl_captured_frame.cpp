@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace vorla::sdl {
+namespace vorla::gl {
 namespace {
 
 constexpr std::size_t rgba = 4;
@@ -154,4 +154,4 @@ void GlCapturedFrame::drop_fence() const {
     fence_ = nullptr;
 }
 
-} // namespace vorla::sdl
+} // namespace vorla::gl

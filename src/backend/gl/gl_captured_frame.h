@@ -8,7 +8,7 @@
 #include <chrono>
 #include <memory>
 
-namespace vorla::sdl {
+namespace vorla::gl {
 
 // GL objects held by the captures of one GlScreenCapture, shared with its frames so the
 // figures stay right whichever goes first.
@@ -71,4 +71,4 @@ private:
     mutable Read read_ = Read::None;
 };
 
-} // namespace vorla::sdl
+} // namespace vorla::gl

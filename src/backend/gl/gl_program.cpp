@@ -3,7 +3,7 @@
 #include <utility>
 #include <vector>
 
-namespace vorla::sdl {
+namespace vorla::gl {
 namespace {
 
 std::string info_log(GLuint object, bool is_program) {
@@ -74,4 +74,4 @@ GlProgram& GlProgram::operator=(GlProgram&& other) noexcept {
     return *this;
 }
 
-} // namespace vorla::sdl
+} // namespace vorla::gl

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace vorla::sdl {
+namespace vorla::gl {
 
 // Shaders are written once; the version line in front is picked for the context, so the
 // same bodies run on desktop OpenGL 3.3 core and on OpenGL ES 3.0 (phones, WebGL 2).
@@ -37,4 +37,4 @@ inline void enable_alpha_blending() {
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
 }
 
-} // namespace vorla::sdl
+} // namespace vorla::gl

@@ -1,6 +1,6 @@
 #include "backend/gl/gl_screen_capture.h"
 
-namespace vorla::sdl {
+namespace vorla::gl {
 
 GlScreenCapture::GlScreenCapture(CaptureSource source, Readback readback)
     : source_(std::move(source)), readback_(readback) {}
@@ -33,4 +33,4 @@ std::shared_ptr<GlCapturedFrame> GlScreenCapture::frame_for(glm::ivec2 size, std
     return std::make_shared<GlCapturedFrame>(size, *format_, counts_);
 }
 
-} // namespace vorla::sdl
+} // namespace vorla::gl

@@ -10,7 +10,7 @@
 #include <memory>
 #include <optional>
 
-namespace vorla::sdl {
+namespace vorla::gl {
 
 // What is captured: a framebuffer (0: the window's) and its size in pixels, asked at every
 // capture so a resized window is captured at its new size.
@@ -52,4 +52,4 @@ private:
     std::shared_ptr<CaptureCounts> counts_ = std::make_shared<CaptureCounts>();
 };
 
-} // namespace vorla::sdl
+} // namespace vorla::gl

@@ -7,7 +7,7 @@
 #include <array>
 #include <cmath>
 
-namespace vorla::sdl {
+namespace vorla::gl {
 namespace {
 
 using glm::vec2;
@@ -271,4 +271,4 @@ MeshGeometry build_mesh(engine::Mesh mesh) {
     return m;
 }
 
-} // namespace vorla::sdl
+} // namespace vorla::gl

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace vorla::sdl {
+namespace vorla::gl {
 
 // A vertex of a mesh that adapts to its MeshRenderer's size: it lands at
 //   anchor * size + round * k,  k = min(1, smallest of size / round_span)
@@ -41,4 +41,4 @@ MeshGeometry build_mesh(engine::Mesh mesh);
 // Where a vertex lands for a mesh size (the same sum the vertex shader does).
 glm::vec3 place_vertex(const MeshGeometry& mesh, const MeshVertex& vertex, glm::vec3 size);
 
-} // namespace vorla::sdl
+} // namespace vorla::gl

@@ -6,7 +6,7 @@
 #include <glm/gtc/matrix_inverse.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
-namespace vorla::sdl {
+namespace vorla::gl {
 namespace {
 
 // Model matrix, normal matrix, colour, size. The normal matrix is worked out here once per
@@ -131,4 +131,4 @@ void MeshPass::draw_instances(GpuMesh& gpu, const std::vector<MeshInstance>& ins
     glDrawElementsInstanced(GL_TRIANGLES, gpu.index_count, GL_UNSIGNED_SHORT, nullptr, GLsizei(instances.size()));
 }
 
-} // namespace vorla::sdl
+} // namespace vorla::gl

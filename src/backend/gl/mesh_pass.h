@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace vorla::sdl {
+namespace vorla::gl {
 
 // Draws MeshRenderers with instancing: per mesh kind one draw call for the opaque ones and
 // one for the see-through ones, whatever the number of objects.
@@ -43,4 +43,4 @@ private:
     GLint round_span_ = -1, size_scales_normals_ = -1;
 };
 
-} // namespace vorla::sdl
+} // namespace vorla::gl

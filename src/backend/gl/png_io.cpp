@@ -2,7 +2,7 @@
 
 #include <png.h>
 
-namespace vorla::sdl {
+namespace vorla::gl {
 namespace {
 // Larger than any texture the game needs; a bigger file is a broken asset, not art.
 constexpr png_uint_32 max_side = 8192;
@@ -44,4 +44,4 @@ bool read_png(const std::filesystem::path& file, RgbaImage& image, std::string& 
     return true;
 }
 
-} // namespace vorla::sdl
+} // namespace vorla::gl

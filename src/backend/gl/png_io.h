@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace vorla::sdl {
+namespace vorla::gl {
 
 // An RGBA image, 8 bits a channel, top row first.
 struct RgbaImage {
@@ -21,4 +21,4 @@ bool write_png(const std::filesystem::path& file, const std::vector<std::uint8_t
 // Reads any PNG as RGBA. False with `error` set when the file is missing or not a PNG.
 bool read_png(const std::filesystem::path& file, RgbaImage& image, std::string& error);
 
-} // namespace vorla::sdl
+} // namespace vorla::gl

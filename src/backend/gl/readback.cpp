@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace vorla::sdl {
+namespace vorla::gl {
 
 std::vector<std::uint8_t> read_pixels(glm::ivec2 size) {
     if (size.x <= 0 || size.y <= 0) return {};
@@ -19,4 +19,4 @@ std::vector<std::uint8_t> read_pixels(glm::ivec2 size) {
     return pixels;
 }
 
-} // namespace vorla::sdl
+} // namespace vorla::gl

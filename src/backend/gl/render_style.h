@@ -3,7 +3,7 @@
 
 #include <glm/geometric.hpp>
 
-namespace vorla::sdl {
+namespace vorla::gl {
 
 // The look of the 3D view: soft light from above, a little behind the camera and to the
 // left, and fog that fades the far end of the track into the background colour.
@@ -21,4 +21,4 @@ struct RenderStyle {
     float fog_end = 150;
 };
 
-} // namespace vorla::sdl
+} // namespace vorla::gl

@@ -11,7 +11,7 @@
 
 #include <epoxy/gl.h>
 
-namespace vorla::sdl {
+namespace vorla::gl {
 
 Renderer::Renderer(std::filesystem::path assets, platform::Log* log)
     : sprites_(std::make_unique<SpriteCache>(assets / "images", log)),
@@ -63,4 +63,4 @@ void Renderer::draw_3d(const engine::Scene& scene, glm::ivec2 drawable, glm::vec
     stats_.effect_draw_calls = effects_->draw(frame_, scene.time(), view);
 }
 
-} // namespace vorla::sdl
+} // namespace vorla::gl

@@ -15,7 +15,7 @@ namespace vorla::platform {
 class Log;
 }
 
-namespace vorla::sdl {
+namespace vorla::gl {
 
 class MeshPass;
 class UiPass;
@@ -73,4 +73,4 @@ private:
     std::unique_ptr<EffectsPass> effects_;
 };
 
-} // namespace vorla::sdl
+} // namespace vorla::gl

@@ -1,6 +1,6 @@
 #include "backend/gl/shader_sources.h"
 
-namespace vorla::sdl::shaders {
+namespace vorla::gl::shaders {
 
 const std::string_view mesh_vertex = R"(
 layout(location = 0) in vec3 a_anchor;
@@ -155,4 +155,4 @@ void main() {
 }
 )";
 
-} // namespace vorla::sdl::shaders
+} // namespace vorla::gl::shaders

@@ -3,7 +3,7 @@
 
 // GLSL bodies common to OpenGL 3.3 core and OpenGL ES 3.0; gl_program.h puts the version
 // line in front.
-namespace vorla::sdl::shaders {
+namespace vorla::gl::shaders {
 
 // Instanced, lit meshes with distance fog.
 extern const std::string_view mesh_vertex;
@@ -16,4 +16,4 @@ extern const std::string_view widget_fragment;
 extern const std::string_view effect_vertex;
 extern const std::string_view effect_fragment;
 
-} // namespace vorla::sdl::shaders
+} // namespace vorla::gl::shaders

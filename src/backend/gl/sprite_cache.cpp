@@ -5,7 +5,7 @@
 
 #include <cctype>
 
-namespace vorla::sdl {
+namespace vorla::gl {
 
 bool is_safe_asset_name(std::string_view name) {
     if (name.empty() || name.size() > 200 || name.front() == '/') return false;
@@ -48,4 +48,4 @@ std::unique_ptr<Texture> SpriteCache::load(const std::string& name) {
     return std::make_unique<Texture>(image.pixels.data(), image.size);
 }
 
-} // namespace vorla::sdl
+} // namespace vorla::gl

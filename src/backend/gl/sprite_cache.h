@@ -11,7 +11,7 @@ namespace vorla::platform {
 class Log;
 }
 
-namespace vorla::sdl {
+namespace vorla::gl {
 
 // A sprite name is a relative path below the images folder: letters, digits, '_', '-',
 // '.' and '/', no empty or ".." parts. Anything else is refused before it reaches a path.
@@ -34,4 +34,4 @@ private:
     std::map<std::string, std::unique_ptr<Texture>, std::less<>> sprites_;
 };
 
-} // namespace vorla::sdl
+} // namespace vorla::gl

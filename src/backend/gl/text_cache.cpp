@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-namespace vorla::sdl {
+namespace vorla::gl {
 namespace {
 
 // Past this many open sizes (a window dragged through many sizes) they are all reopened.
@@ -116,4 +116,4 @@ void TextCache::end_frame(std::uint64_t keep_frames) {
     std::erase_if(blocks_, [&](const auto& entry) { return frame_ - entry.second.last_used > keep_frames; });
 }
 
-} // namespace vorla::sdl
+} // namespace vorla::gl

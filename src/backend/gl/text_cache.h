@@ -15,7 +15,7 @@ namespace vorla::platform {
 class Log;
 }
 
-namespace vorla::sdl {
+namespace vorla::gl {
 
 // A text rendered with SDL2_ttf, one white texture a line ('\n' breaks lines); the
 // widget's colour tints it when drawn.
@@ -61,4 +61,4 @@ private:
     std::unordered_map<std::string, TextBlock> blocks_;
 };
 
-} // namespace vorla::sdl
+} // namespace vorla::gl

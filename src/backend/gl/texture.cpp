@@ -2,7 +2,7 @@
 
 #include <utility>
 
-namespace vorla::sdl {
+namespace vorla::gl {
 
 Texture::Texture(const std::uint8_t* rgba, glm::ivec2 size, int row_pixels) : size_(size) {
     if (size.x <= 0 || size.y <= 0) return;
@@ -34,4 +34,4 @@ Texture& Texture::operator=(Texture&& other) noexcept {
     return *this;
 }
 
-} // namespace vorla::sdl
+} // namespace vorla::gl

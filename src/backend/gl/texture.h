@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace vorla::sdl {
+namespace vorla::gl {
 
 // An RGBA texture, linear filtering, clamped at the edges. Rows are given top row first,
 // so texture coordinate v = 0 is the image's top.
@@ -27,4 +27,4 @@ private:
     glm::ivec2 size_{0};
 };
 
-} // namespace vorla::sdl
+} // namespace vorla::gl

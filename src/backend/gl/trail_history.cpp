@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace vorla::sdl {
+namespace vorla::gl {
 namespace {
 // Enough for a second at 240 frames a second; older points have faded out long before.
 constexpr std::size_t max_points = 240;
@@ -32,4 +32,4 @@ const std::deque<TrailPoint>* TrailHistory::points(const engine::TrailEffect& tr
     return it == entries_.end() ? nullptr : &it->second.points;
 }
 
-} // namespace vorla::sdl
+} // namespace vorla::gl

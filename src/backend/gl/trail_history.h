@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace vorla::sdl {
+namespace vorla::gl {
 
 struct TrailPoint {
     glm::vec3 position{0};
@@ -35,4 +35,4 @@ private:
     std::uint64_t frame_ = 0;
 };
 
-} // namespace vorla::sdl
+} // namespace vorla::gl

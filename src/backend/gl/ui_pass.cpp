@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace vorla::sdl {
+namespace vorla::gl {
 namespace {
 
 float text_width(const TextBlock::Line& line, float units_per_pixel) { return float(line.size.x) * units_per_pixel; }
@@ -153,4 +153,4 @@ void UiPass::draw_quad(const Quad& quad) {
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
 }
 
-} // namespace vorla::sdl
+} // namespace vorla::gl

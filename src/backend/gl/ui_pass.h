@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace vorla::sdl {
+namespace vorla::gl {
 
 // Draws Image and Text widgets: plain (rounded) rectangles or sprites tinted by their
 // colour, fill amounts, and text; each widget's alpha is its colour's times its opacity
@@ -59,4 +59,4 @@ private:
     std::vector<WorldWidget> sorted_;
 };
 
-} // namespace vorla::sdl
+} // namespace vorla::gl

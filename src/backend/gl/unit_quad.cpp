@@ -1,6 +1,6 @@
 #include "backend/gl/unit_quad.h"
 
-namespace vorla::sdl {
+namespace vorla::gl {
 
 UnitQuad::UnitQuad() {
     const float corners[] = {0, 0, 1, 0, 0, 1, 1, 1};
@@ -19,4 +19,4 @@ UnitQuad::~UnitQuad() {
     glDeleteVertexArrays(1, &vao_);
 }
 
-} // namespace vorla::sdl
+} // namespace vorla::gl

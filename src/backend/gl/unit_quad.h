@@ -1,7 +1,7 @@
 #pragma once
 #include <epoxy/gl.h>
 
-namespace vorla::sdl {
+namespace vorla::gl {
 
 // The unit square (0,0)..(1,1) as a triangle strip in attribute 0: what every flat quad the
 // renderer draws (widgets, the advert) is stretched from. Needs a current context.
@@ -19,4 +19,4 @@ private:
     GLuint corners_ = 0;
 };
 
-} // namespace vorla::sdl
+} // namespace vorla::gl

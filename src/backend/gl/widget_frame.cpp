@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-namespace vorla::sdl {
+namespace vorla::gl {
 
 WidgetFrame screen_frame(glm::ivec2 drawable) {
     const CanvasFit fit = CanvasFit::of(engine::Vec2(drawable));
@@ -38,4 +38,4 @@ std::optional<WidgetFrame> world_frame(const engine::Widget& root, const CameraV
     return frame;
 }
 
-} // namespace vorla::sdl
+} // namespace vorla::gl

@@ -7,7 +7,7 @@
 
 #include <optional>
 
-namespace vorla::sdl {
+namespace vorla::gl {
 
 // Where a widget's layout coordinates (y down: reference pixels for screen widgets, world
 // units below a world-space widget) are drawn: target = base + x * ex + y * ey, then
@@ -32,4 +32,4 @@ WidgetFrame screen_frame(glm::ivec2 drawable);
 // Empty when the root is squashed to nothing.
 std::optional<WidgetFrame> world_frame(const engine::Widget& root, const CameraView& view);
 
-} // namespace vorla::sdl
+} // namespace vorla::gl

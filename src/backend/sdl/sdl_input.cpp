@@ -10,14 +10,14 @@ namespace {
 
 bool is_back_key(SDL_Scancode code) { return code == SDL_SCANCODE_ESCAPE || code == SDL_SCANCODE_AC_BACK; }
 
-ScreenMapping mapping_of(const Window& window) {
-    return ScreenMapping{engine::Vec2(window.window_size()), engine::Vec2(window.drawable_size())};
+gl::ScreenMapping mapping_of(const Window& window) {
+    return gl::ScreenMapping{engine::Vec2(window.window_size()), engine::Vec2(window.drawable_size())};
 }
 
 } // namespace
 
 bool Input::pump_events(Window& window, engine::Scene& scene) {
-    const ScreenMapping screen = mapping_of(window);
+    const gl::ScreenMapping screen = mapping_of(window);
     bool keep_running = true;
     SDL_Event event;
     while (SDL_PollEvent(&event))
@@ -25,7 +25,7 @@ bool Input::pump_events(Window& window, engine::Scene& scene) {
     return keep_running;
 }
 
-bool Input::handle(const SDL_Event& event, const ScreenMapping& screen, engine::Scene& scene) {
+bool Input::handle(const SDL_Event& event, const gl::ScreenMapping& screen, engine::Scene& scene) {
     switch (event.type) {
     case SDL_QUIT:
         return false;
@@ -68,13 +68,13 @@ void Input::handle_key(const SDL_KeyboardEvent& key, engine::Scene& scene) {
     if (is_back_key(code)) send_text(TextInputEvent::Kind::Escape);
 }
 
-void Input::handle_finger(const SDL_TouchFingerEvent& finger, const ScreenMapping& screen, engine::Scene& scene) {
+void Input::handle_finger(const SDL_TouchFingerEvent& finger, const gl::ScreenMapping& screen, engine::Scene& scene) {
     // Finger coordinates are fractions of the window.
     const engine::Vec2 point = engine::Vec2(finger.x, finger.y) * screen.drawable_size;
     if (finger.type == SDL_FINGERDOWN) {
         if (finger_) return;
         finger_ = finger.fingerId;
-        scene.pointer_down(CanvasFit::of(screen.drawable_size).to_canvas(point));
+        scene.pointer_down(gl::CanvasFit::of(screen.drawable_size).to_canvas(point));
         return;
     }
     if (!finger_ || *finger_ != finger.fingerId) return;
@@ -86,7 +86,7 @@ void Input::handle_finger(const SDL_TouchFingerEvent& finger, const ScreenMappin
     }
 }
 
-void Input::handle_mouse(const SDL_Event& event, const ScreenMapping& screen, engine::Scene& scene) {
+void Input::handle_mouse(const SDL_Event& event, const gl::ScreenMapping& screen, engine::Scene& scene) {
     if (event.type == SDL_MOUSEMOTION) {
         if (event.motion.which == SDL_TOUCH_MOUSEID || !(event.motion.state & SDL_BUTTON_LMASK)) return;
         scene.pointer_drag(engine::Vec2(event.motion.xrel, event.motion.yrel) * screen.pixels_per_point());

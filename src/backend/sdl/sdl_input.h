@@ -36,7 +36,7 @@ public:
     // False once the platform asked the app to quit (window closed, SIGINT).
     bool pump_events(Window& window, engine::Scene& scene);
     // One event; pump_events feeds each pending one through here.
-    bool handle(const SDL_Event& event, const ScreenMapping& screen, engine::Scene& scene);
+    bool handle(const SDL_Event& event, const gl::ScreenMapping& screen, engine::Scene& scene);
 
     void set_text_hook(TextInputHook hook) { text_hook_ = std::move(hook); }
     void start_text_entry();
@@ -45,8 +45,8 @@ public:
 
 private:
     void handle_key(const SDL_KeyboardEvent& key, engine::Scene& scene);
-    void handle_finger(const SDL_TouchFingerEvent& finger, const ScreenMapping& screen, engine::Scene& scene);
-    void handle_mouse(const SDL_Event& event, const ScreenMapping& screen, engine::Scene& scene);
+    void handle_finger(const SDL_TouchFingerEvent& finger, const gl::ScreenMapping& screen, engine::Scene& scene);
+    void handle_mouse(const SDL_Event& event, const gl::ScreenMapping& screen, engine::Scene& scene);
     void send_text(TextInputEvent::Kind kind, std::string text = {});
 
     TextInputHook text_hook_;
