@@ -3,7 +3,7 @@
 #include "backend/gl/gl_program.h"
 #include "backend/gl/unit_quad.h"
 #include "backend/gl/texture.h"
-#include "platform/adverts/advert_creative.h"
+#include "platform/adverts/advert_sdk.h"
 
 #include <memory>
 #include <string>

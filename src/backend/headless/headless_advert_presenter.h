@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/adverts/advert_presenter.h"
+#include "platform/adverts/advert_sdk.h"
 
 namespace vorla::platform {
 

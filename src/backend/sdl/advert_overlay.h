@@ -1,6 +1,6 @@
 #pragma once
 #include "backend/gl/canvas_fit.h"
-#include "platform/adverts/advert_presenter.h"
+#include "platform/adverts/advert_sdk.h"
 
 #include <SDL_events.h>
 #include <glm/vec2.hpp>

@@ -1,11 +1,8 @@
 #include "game/services/AnalyticsManager.h"
 
 #include "game/rules/manager.h"
-#include "platform/analytics/custom_events.h"
-#include "platform/analytics/design_events.h"
+#include "platform/analytics/analytics_services.h"
 #include "platform/analytics/event_json.h"
-#include "platform/analytics/social_sdk.h"
-#include "platform/analytics/tracker.h"
 
 namespace vorla::game {
 

@@ -1,6 +1,6 @@
 #pragma once
 #include "game/context.h"
-#include "platform/analytics/event_params.h"
+#include "platform/analytics/analytics_services.h"
 
 #include <functional>
 #include <memory>

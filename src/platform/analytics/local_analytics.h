@@ -1,10 +1,7 @@
 #pragma once
 #include "platform/analytics/collector_sender.h"
-#include "platform/analytics/custom_events.h"
-#include "platform/analytics/design_events.h"
+#include "platform/analytics/analytics_services.h"
 #include "platform/analytics/event_journal.h"
-#include "platform/analytics/social_sdk.h"
-#include "platform/analytics/tracker.h"
 
 #include <filesystem>
 #include <memory>
