@@ -1,22 +1,25 @@
-# vorla_library(name DEPS ...): a static library of every .cpp below the calling folder.
+include(${CMAKE_CURRENT_LIST_DIR}/header_check.cmake)
+
+# vorla_library(name DEPS ... [HEADERS_AFTER header]): a static library of every .cpp below the
+# calling folder, with every header checked to compile alone (and after HEADERS_AFTER if given).
 function(vorla_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "HEADERS_AFTER" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  # The web build swaps a few files for their browser form (same name, under src/backend/web/replaced).
-  foreach(replaced IN LISTS VORLA_WEB_REPLACED)
-    file(GLOB_RECURSE matches ${CMAKE_CURRENT_SOURCE_DIR}/*/${replaced} ${CMAKE_CURRENT_SOURCE_DIR}/${replaced})
-    if(matches)
-      list(REMOVE_ITEM sources ${matches})
-      if(EXISTS ${PROJECT_SOURCE_DIR}/src/backend/web/replaced/${replaced})
-        list(APPEND sources ${PROJECT_SOURCE_DIR}/src/backend/web/replaced/${replaced})
-      endif()
-    endif()
+  # The web build leaves out a few files and adds their browser form (see cmake/web.cmake).
+  foreach(left_out IN LISTS VORLA_WEB_LEAVES_OUT)
+    list(FILTER sources EXCLUDE REGEX "/${left_out}$")
   endforeach()
+  list(APPEND sources ${VORLA_WEB_SOURCES_${name}})
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   if(EMSCRIPTEN AND NOT name STREQUAL vorla_web_page)
     target_link_libraries(${name} PUBLIC vorla_web_page)
+  endif()
+  if(ARG_HEADERS_AFTER)
+    vorla_header_check(${name} FIRST ${ARG_HEADERS_AFTER})
+  else()
+    vorla_header_check(${name})
   endif()
 endfunction()
 

@@ -57,14 +57,18 @@ function(pkg_check_modules prefix)
   endif()
 endfunction()
 
-# Desktop sources whose job the browser does differently; src/backend/web has their web form.
-set(VORLA_WEB_REPLACED
-  rest_client.cpp worker_pool.cpp make_database_client.cpp sha256.cpp
-  collector_sender.cpp advert_load_worker.cpp creative_file.cpp png_io.cpp
-  CACHE INTERNAL "")
+# Desktop sources whose job the browser does differently, and their web form, library by library.
+set(VORLA_WEB_LEAVES_OUT rest_client.cpp worker_pool.cpp make_database_client.cpp sha256.cpp creative_file.cpp
+    png_io.cpp CACHE INTERNAL "")
+set(replaced "${PROJECT_SOURCE_DIR}/src/backend/web/replaced")
+set(VORLA_WEB_SOURCES_vorla_database ${replaced}/fetch_rest_client.cpp ${replaced}/make_database_client.cpp
+    ${replaced}/sha256.cpp CACHE INTERNAL "")
+set(VORLA_WEB_SOURCES_vorla_analytics ${replaced}/collector_sender_web.cpp CACHE INTERNAL "")
+set(VORLA_WEB_SOURCES_vorla_adverts ${replaced}/creative_file.cpp CACHE INTERNAL "")
+set(VORLA_WEB_SOURCES_vorla_gl ${replaced}/png_io.cpp CACHE INTERNAL "")
 
 # What the page cannot run: servers, the headless runner, the desktop program, tests, tools.
-list(REMOVE_ITEM VORLA_MODULES src/server src/backend/headless apps/vorla apps/vorla-leaderboard
+list(REMOVE_ITEM VORLA_MODULES src/server apps/vorla apps/vorla-leaderboard
      tools/soundgen tests bench)
 list(PREPEND VORLA_MODULES src/backend/web/page)
 list(APPEND VORLA_MODULES src/backend/web/browser)

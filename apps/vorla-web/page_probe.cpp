@@ -1,7 +1,7 @@
 #include "page_probe.h"
 
 #include "game/ball/ball.h"
-#include "game/game/manager.h"
+#include "game/rules/manager.h"
 #include "game/ui/uimanager.h"
 
 #include <emscripten.h>

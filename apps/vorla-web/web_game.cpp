@@ -67,7 +67,7 @@ std::unique_ptr<WebGame> WebGame::start(const scene::SceneData& data, const std:
     game->trace_ = make_page_trace([self] { return self->session_ ? self->session_->scene().time() : 0.0; });
     game->window_ = sdl::Window::open(canvas_options(), error);
     if (!game->window_) return nullptr;
-    game->renderer_ = std::make_unique<sdl::Renderer>(assets, game->log_.get());
+    game->renderer_ = std::make_unique<gl::Renderer>(assets, game->log_.get());
     if (!game->renderer_->ok()) {
         error = game->renderer_->error();
         return nullptr;
@@ -82,8 +82,8 @@ std::unique_ptr<WebGame> WebGame::start(const scene::SceneData& data, const std:
                                                            &game->keyboard_);
     game->audio_ = std::make_unique<platform::SdlMixerDevice>(assets / "sounds", *game->log_);
     auto* window = self->window_.get();
-    game->capture_ = std::make_unique<sdl::GlScreenCapture>(
-        sdl::CaptureSource{0, [window] { return window->drawable_size(); }});
+    game->capture_ = std::make_unique<gl::GlScreenCapture>(
+        gl::CaptureSource{0, [window] { return window->drawable_size(); }});
     game::Services wired = game->services_->services();
     wired.audio = game->audio_.get();
     wired.capture = game->capture_.get();

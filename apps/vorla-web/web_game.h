@@ -2,13 +2,13 @@
 #include "app/local_services.h"
 #include "app/session.h"
 #include "backend/sdl/advert_overlay.h"
-#include "backend/sdl/gl_screen_capture.h"
-#include "backend/sdl/input.h"
-#include "backend/sdl/renderer.h"
+#include "backend/gl/gl_screen_capture.h"
+#include "backend/sdl/sdl_input.h"
+#include "backend/gl/renderer.h"
 #include "backend/sdl/window.h"
 #include "backend/text_entry/text_field_keyboard.h"
 #include "backend/web/browser/page_focus.h"
-#include "platform/audio/sdl_mixer_device.h"
+#include "backend/sdl/sdl_mixer_device.h"
 #include "platform/core/trace.h"
 
 #include <chrono>
@@ -36,7 +36,7 @@ private:
 
     std::unique_ptr<platform::Log> log_;
     std::unique_ptr<sdl::Window> window_;
-    std::unique_ptr<sdl::Renderer> renderer_;
+    std::unique_ptr<gl::Renderer> renderer_;
     std::unique_ptr<platform::SettingsStore> settings_;
     std::unique_ptr<platform::Trace> trace_;
     platform::MainThreadQueue queue_;
@@ -44,7 +44,7 @@ private:
     text_entry::TextFieldKeyboard keyboard_;
     std::unique_ptr<app::LocalServices> services_;
     std::unique_ptr<platform::SdlMixerDevice> audio_;
-    std::unique_ptr<sdl::GlScreenCapture> capture_;
+    std::unique_ptr<gl::GlScreenCapture> capture_;
     std::unique_ptr<app::Session> session_;
     std::unique_ptr<PageFocus> focus_;
     sdl::Input input_;

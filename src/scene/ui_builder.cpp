@@ -4,11 +4,11 @@
 #include "engine/game_object.h"
 #include "engine/scene.h"
 #include "engine/ui.h"
-#include "audio/soundmanager.h"
-#include "game/input.h"
-#include "ui/Tutorial.h"
-#include "ui/textinput.h"
-#include "ui/uimanager.h"
+#include "game/audio/soundmanager.h"
+#include "game/rules/input.h"
+#include "game/ui/Tutorial.h"
+#include "game/ui/textinput.h"
+#include "game/ui/uimanager.h"
 
 #include <array>
 #include <functional>

@@ -78,3 +78,33 @@ def differing_share(a, b, threshold):
             if max(abs(ra[i] - rb[i]), abs(ra[i + 1] - rb[i + 1]), abs(ra[i + 2] - rb[i + 2])) > threshold:
                 differing += 1
     return differing / (width * height)
+
+
+def edge_energy(image, blocks_x, blocks_y):
+    """How much detail (mean step between neighbouring pixels' brightness) each block of a
+    grid holds: where the picture has edges, whatever their colours."""
+    width, height, rows = image
+    luma = [[(r[3 * x] * 3 + r[3 * x + 1] * 6 + r[3 * x + 2]) // 10 for x in range(width)] for r in rows]
+    out = []
+    for by in range(blocks_y):
+        for bx in range(blocks_x):
+            x0, x1 = bx * width // blocks_x, (bx + 1) * width // blocks_x
+            y0, y1 = by * height // blocks_y, (by + 1) * height // blocks_y
+            total, n = 0, 0
+            for y in range(y0, y1 - 1):
+                line, below = luma[y], luma[y + 1]
+                for x in range(x0, x1 - 1):
+                    total += abs(line[x + 1] - line[x]) + abs(below[x] - line[x])
+                    n += 1
+            out.append(total / max(n, 1))
+    return out
+
+
+def correlation(a, b):
+    """Pearson correlation of two equally long lists (0 when either is flat)."""
+    n = len(a)
+    ma, mb = sum(a) / n, sum(b) / n
+    cov = sum((x - ma) * (y - mb) for x, y in zip(a, b))
+    va = sum((x - ma) ** 2 for x in a)
+    vb = sum((y - mb) ** 2 for y in b)
+    return cov / (va * vb) ** 0.5 if va > 0 and vb > 0 else 0.0

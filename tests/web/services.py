@@ -49,6 +49,8 @@ class Services:
         if self.process and self.process.poll() is None:
             self.process.terminate()
             self.process.wait(timeout=10)
+        if self.process:
+            self.process.stdout.close()
         if self.static:
             self.static.stop()
             self.static = None

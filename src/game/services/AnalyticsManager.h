@@ -1,6 +1,6 @@
 #pragma once
 #include "game/context.h"
-#include "platform/analytics/event_params.h"
+#include "platform/analytics/analytics_services.h"
 
 #include <functional>
 #include <memory>
@@ -38,13 +38,13 @@ protected:
 private:
     // Builds the parameter list afresh for each service, so a duration is read from the
     // clock at the moment that service is called.
-    using ParamsSource = std::function<platform::EventParams()>;
+    using ParamsSource = std::function<vorla::platform::EventParams()>;
 
     void send_play_event(const ParamsSource& params);
     void send_advert_event(const std::string& name);
-    void send_custom(const platform::EventParams& params);
-    void send_design(const platform::EventParams& params);
-    void send_tracker(const platform::EventParams& params);
+    void send_custom(const vorla::platform::EventParams& params);
+    void send_design(const vorla::platform::EventParams& params);
+    void send_tracker(const vorla::platform::EventParams& params);
     void OnSocialInitialize();
     float clock() const;
 

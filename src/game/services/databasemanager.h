@@ -15,8 +15,8 @@ public:
     explicit databasemanager(Context& context) : GameComponent(context) {}
     ~databasemanager() override { withdraw(this); }
 
-    platform::database::DatabaseClient* database = nullptr;
-    std::optional<platform::database::DatabaseReference> root;
+    vorla::platform::database::DatabaseClient* database = nullptr;
+    std::optional<vorla::platform::database::DatabaseReference> root;
 
     // Writes "Name" and "Score" of the player's record; a successful write refreshes both lists.
     void savedata();
@@ -33,8 +33,8 @@ protected:
 private:
     void initializedatabase();
     void setuserid();
-    void setuserrank(const platform::database::Snapshot& userdetails);
-    void processleaderboard(const platform::database::Snapshot& leaderboarddetails);
+    void setuserrank(const vorla::platform::database::Snapshot& userdetails);
+    void processleaderboard(const vorla::platform::database::Snapshot& leaderboarddetails);
     void note(const char* call) const;
     // Completions may arrive after this component has gone; they then do nothing.
     template <typename Outcome, typename Handler>

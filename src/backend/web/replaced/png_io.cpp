@@ -1,12 +1,12 @@
 // PNG files for the web build through stb (the page has no libpng).
-#include "backend/sdl/png_io.h"
+#include "backend/gl/png_io.h"
 
 #include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
 
 #include <memory>
 
-namespace vorla::sdl {
+namespace vorla::gl {
 namespace {
 // Larger than any texture the game needs; a bigger file is a broken asset, not art.
 constexpr int max_side = 8192;
@@ -39,4 +39,4 @@ bool read_png(const std::filesystem::path& file, RgbaImage& image, std::string& 
     return true;
 }
 
-} // namespace vorla::sdl
+} // namespace vorla::gl
