@@ -7,4 +7,9 @@ namespace vorla::web {
 // "name", "rank"} as JSON text, for testers and the browser tests. Without it, "{}".
 void install_page_probe(bool enabled);
 
+// Notes how long one frame's work took (events, logic, drawing), in milliseconds; frames
+// of a game in play are kept for Module.vorlaFrames(), which returns them as a JSON list
+// and starts a new one (for the figures bench).
+void note_frame(double milliseconds);
+
 } // namespace vorla::web

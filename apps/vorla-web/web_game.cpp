@@ -112,6 +112,7 @@ WebGame::~WebGame() {
 }
 
 bool WebGame::frame() {
+    const double started = emscripten_get_now();
     engine::Scene& scene = session_->scene();
     if (keyboard_.is_open() != input_.text_entry_active())
         keyboard_.is_open() ? input_.start_text_entry() : input_.stop_text_entry();
@@ -130,6 +131,7 @@ bool WebGame::frame() {
     overlay_.draw(drawable);
     scene.end_of_frame();
     window_->swap();
+    note_frame(emscripten_get_now() - started);
     if (first_) {
         first_ = false;
         vorla_mark_first_frame();
