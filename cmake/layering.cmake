@@ -3,12 +3,16 @@
 # folder (build/include/vorla_game/game -> src/game), made public to what links the library.
 # A layer that includes a header of a library it does not link fails to compile.
 function(vorla_own_headers name)
+  cmake_parse_arguments(ARG "" "SCOPE" "" ${ARGN})
+  if(NOT ARG_SCOPE)
+    set(ARG_SCOPE PUBLIC)
+  endif()
   file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR})
   set(root ${PROJECT_BINARY_DIR}/include/${name})
   get_filename_component(parent ${root}/${folder} DIRECTORY)
   file(MAKE_DIRECTORY ${parent})
   file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${root}/${folder} SYMBOLIC)
-  target_include_directories(${name} PUBLIC ${root})
+  target_include_directories(${name} ${ARG_SCOPE} ${root})
 endfunction()
 
 # System headers are on every include path, so the libraries a layer must not use are also

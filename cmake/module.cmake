@@ -17,6 +17,15 @@ function(vorla_library name)
   endif()
 endfunction()
 
+# vorla_header_library(name DEPS ...): headers only, below the calling folder.
+function(vorla_header_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  add_library(${name} INTERFACE)
+  vorla_own_headers(${name} SCOPE INTERFACE)
+  target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+  vorla_header_check(${name})
+endfunction()
+
 # vorla_test(name SOURCES ... DEPS ... [LABELS ...]): a GoogleTest program run by ctest.
 function(vorla_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
