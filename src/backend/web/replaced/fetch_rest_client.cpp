@@ -1,7 +1,7 @@
 // The leaderboard's REST client over the browser's fetch: the page has no sockets or threads,
 // and fetch is asynchronous already, so each request is one emscripten_fetch whose answer
 // is posted to the main-thread queue like the desktop workers' answers.
-#include "backend/web/replaced/fetch_rest_client.h"
+#include "fetch_rest_client.h"
 
 #include "platform/core/log.h"
 #include "platform/core/main_thread_queue.h"

@@ -1,5 +1,5 @@
 // The web build's database clients: the device's store, or the server over fetch.
-#include "backend/web/replaced/fetch_rest_client.h"
+#include "fetch_rest_client.h"
 #include "platform/database/embedded_client.h"
 
 namespace vorla::platform::database {
