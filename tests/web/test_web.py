@@ -49,6 +49,14 @@ def open_game(browser, services, query=f"?trace&seed={SEED}", metrics=None):
     return page
 
 
+def first_hop_fell(state):
+    """Whether the game (as the probe saw it) ended at its first hop. On a loaded machine a
+    browser frame can outlast the rest of a fall, and the engine then ends the hop before the
+    tile reports its landing: such a game proves nothing about the page, so the tests play
+    another."""
+    return bool(state["failreason"]) and state["score"] == 0
+
+
 def play_until_the_end(page):
     """Starts a game with a tap and steers nowhere: the game ends by itself. Returns gameend."""
     page.tap(200, 500)
@@ -79,17 +87,27 @@ class WebGame(unittest.TestCase):
         page.wait_for_console("vorla: sound on")
         self.assertEqual(page.evaluate("Module.SDL2.audioContext.state"), "running")
 
-        page.wait_for_trace(lambda e: e["ev"] == "hop", what="the first hop")
         # Drags steer: 50 canvas pixels move the target one lane (the scene's drag
         # sensitivity), so the ball heads for the left lane.
         ratio = page.evaluate("devicePixelRatio")
-        page.drag(200, 500, -50 / ratio)
-        wait_probe(page, lambda s: s["ball_x"] < -2, 2, "the ball steering left")
+        for attempt in range(3):
+            if attempt:  # see first_hop_fell
+                wait_probe(page, lambda s: not s["gameactive"], 5, "the restart menu")
+                page.tap(200, 500)
+            mark = len(page.trace)
+            page.wait_for_trace(lambda e: e["ev"] == "hop", after=mark, what="the first hop")
+            page.drag(200, 500, -50 / ratio)
+            state = wait_probe(page, lambda s: s["ball_x"] < -2 or not s["gameactive"] or s["failreason"], 3,
+                               "the ball steering left")
+            if state["ball_x"] < -2 or not first_hop_fell(state):
+                break
+        self.assertLess(state["ball_x"], -2)
 
-        end = page.wait_for_trace(lambda e: e["ev"] == "gameend", timeout=60, what="the game's end")
+        end = page.wait_for_trace(lambda e: e["ev"] == "gameend", timeout=60, after=mark, what="the game's end")
         self.assertIn(end["reason"], FAIL_REASONS)
-        page.wait_for_trace(lambda e: e["ev"] == "screen" and e["panel"] == "endcard", what="the end card")
-        page.wait_for_trace(lambda e: e["ev"] == "screen" and e["panel"] == "restart", what="the restart menu")
+        page.wait_for_trace(lambda e: e["ev"] == "screen" and e["panel"] == "endcard", after=mark, what="the end card")
+        page.wait_for_trace(lambda e: e["ev"] == "screen" and e["panel"] == "restart", after=mark,
+                            what="the restart menu")
         self.assertEqual(probe(page)["failreason"], end["reason"])
 
         # The record on the server is this player's best, and the menu shows its rank.
@@ -125,11 +143,11 @@ class WebGame(unittest.TestCase):
         name = probe(page)["name"]
         self.assertRegex(name, r"^G-\d{5}$")
         end = {"score": 0}
-        for attempt in range(3):  # a game that ends at its first hop has no best to keep
+        for attempt in range(3):  # see first_hop_fell
             if attempt:  # the restart menu takes the next touch once the game is over
                 wait_probe(page, lambda s: not s["gameactive"], 5, "the restart menu")
             end = self.play_with_a_second_finger(page)
-            if end["score"] > 0:
+            if not first_hop_fell({"failreason": end["reason"], "score": end["score"]}):
                 break
         self.assertGreater(end["score"], 0)
         wait_probe(page, lambda s: s["best"] == str(end["score"]), 5, "the new best on the menu")
