@@ -21,6 +21,7 @@ import statistics
 import subprocess
 import sys
 import tarfile
+import tempfile
 import io
 import time
 from pathlib import Path
@@ -46,8 +47,10 @@ def web_transfer():
 
 
 def desktop_transfer():
-    program = subprocess.run(["strip", "-o", "/dev/stdout", str(BUILD / "apps/vorla/vorla")],
-                             capture_output=True, check=True).stdout
+    with tempfile.TemporaryDirectory() as folder:
+        stripped = Path(folder) / "vorla"
+        subprocess.run(["strip", "-o", str(stripped), str(BUILD / "apps/vorla/vorla")], check=True)
+        program = stripped.read_bytes()
     archive = io.BytesIO()
     with tarfile.open(fileobj=archive, mode="w") as tar:
         tar.add(ROOT / "assets", arcname="assets")
