@@ -5,6 +5,7 @@ not available."""
 import http.client
 import http.server
 import mimetypes
+import sys
 import threading
 from pathlib import Path
 
@@ -75,9 +76,18 @@ def make_handler(root, api_port):
     return Handler
 
 
+class QuietServer(http.server.ThreadingHTTPServer):
+    daemon_threads = True
+
+    def handle_error(self, request, client_address):
+        # A browser that closes mid-answer is no fault of the server.
+        if not isinstance(sys.exc_info()[1], ConnectionError):
+            super().handle_error(request, client_address)
+
+
 class SiteServer:
     def __init__(self, root, api_port):
-        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), make_handler(Path(root).resolve(), api_port))
+        self.server = QuietServer(("127.0.0.1", 0), make_handler(Path(root).resolve(), api_port))
         self.port = self.server.server_address[1]
         self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
         self.thread.start()

@@ -170,6 +170,9 @@ class WebGame(unittest.TestCase):
     def test_with_the_server_stopped_the_game_starts_from_its_offline_copy(self):
         page = open_game(self.browser(), self.services)
         self.assertTrue(page.evaluate("navigator.serviceWorker.ready.then(r => !!r.active)"))
+        # The browser would offer to install it: the manifest reads and nothing is missing.
+        self.assertEqual(page.call("Page.getAppManifest")["errors"], [])
+        self.assertEqual(page.call("Page.getInstallabilityErrors")["installabilityErrors"], [])
         # The first visit's page is not controlled yet; a reload makes the worker serve it.
         page.reload()
         page.wait_for_first_frame()
