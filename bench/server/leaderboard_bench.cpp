@@ -3,7 +3,7 @@
 //
 //   leaderboard_bench [--records N] [--seconds S] [--clients C]
 #include "platform/core/log.h"
-#include "platform/database/leaderboard_store.h"
+#include "leaderboard_store/sqlite_store.h"
 #include "platform/database/push_id.h"
 #include "server/leaderboard_server.h"
 
@@ -42,10 +42,10 @@ Settings read_settings(int argc, char** argv) {
 }
 
 std::vector<std::string> seed(const std::filesystem::path& file, int records) {
-    platform::database::LeaderboardStore store(file);
+    leaderboard_store::SqliteStore store(file);
     platform::database::PushIdGenerator ids;
     std::mt19937 random(42);
-    std::vector<platform::database::RecordWrite> writes;
+    std::vector<leaderboard_store::RecordWrite> writes;
     std::vector<std::string> made;
     const std::string token(64, 'b');
     for (int i = 0; i < records; ++i) {
@@ -54,7 +54,7 @@ std::vector<std::string> seed(const std::filesystem::path& file, int records) {
         writes.push_back({"Vorla", made.back(), "Player " + std::to_string(i), score, token});
     }
     auto result = store.write_all(writes);
-    if (result.status != platform::database::WriteStatus::written) throw std::runtime_error("seeding failed");
+    if (result.status != leaderboard_store::WriteStatus::written) throw std::runtime_error("seeding failed");
     return made;
 }
 

@@ -7,6 +7,7 @@
 #include "platform/core/log.h"
 #include "platform/core/settings_store.h"
 #include "platform/database/database_client.h"
+#include "platform/database/install_token.h"
 #include "server/leaderboard_server.h"
 
 #include <gtest/gtest.h>
@@ -99,6 +100,7 @@ TEST_P(ClientContract, FortyOneRecordsListTheBestFortyBestFirstWithTiesByKey) {
     auto a = device("a");
     std::vector<std::pair<std::int64_t, std::string>> expected;
     for (int i = 0; i < 41; ++i) {
+        a.settings->set_string(install_token_key, "");   // each record from an install of its own
         auto id = a.root().push().key();
         std::int64_t score = -((i * 7) % 13);   // many ties
         ASSERT_FALSE(save(a, id, "P" + std::to_string(i), score).fault);

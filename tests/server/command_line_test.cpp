@@ -11,7 +11,7 @@ TEST(CommandLine, ReadsTheOptionsWithTheirDefaults) {
     EXPECT_EQ(parsed.options->db, "board.db");
     EXPECT_EQ(parsed.options->port, 8080);
     EXPECT_EQ(parsed.options->host, "127.0.0.1");
-    EXPECT_EQ(parsed.options->threads, 8u);
+    EXPECT_EQ(parsed.options->threads, 4u);
 
     parsed = parse_command_line({"--port", "0", "--host", "0.0.0.0", "--threads", "4", "--db", "x.db"});
     ASSERT_TRUE(parsed.options) << parsed.problem;
@@ -23,7 +23,8 @@ TEST(CommandLine, ReadsTheOptionsWithTheirDefaults) {
 TEST(CommandLine, SaysWhatIsWrong) {
     struct Case { std::vector<std::string> args; const char* says; };
     const std::vector<Case> cases = {
-        {{"--port", "8080"}, "--db is required"},
+        {{"--port", "8080"}, "give one of --db FILE and --redis URL"},
+        {{"--db", "x.db", "--redis", "redis://h:1", "--port", "1"}, "give one of"},
         {{"--db", "x.db"}, "--port is required"},
         {{"--db", "x.db", "--port", "65536"}, "0 to 65535"},
         {{"--db", "x.db", "--port", "80a"}, "0 to 65535"},

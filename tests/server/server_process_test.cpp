@@ -6,6 +6,7 @@
 #include "platform/core/log.h"
 #include "platform/core/settings_store.h"
 #include "platform/database/database_client.h"
+#include "platform/database/install_token.h"
 
 #include <gtest/gtest.h>
 
@@ -100,6 +101,7 @@ TEST_F(ProgramTest, KeepsEveryWriteThroughAKill) {
         auto c = client(port);
         auto root = c->reference("Vorla/Users");
         for (int i = 0; i < 5; ++i) {
+            settings_->set_string(install_token_key, "");   // five installs, one record each
             ids.push_back(root.push().key());
             auto saved = await_write(queue_, root, {{ids.back() + "/Name", "P" + std::to_string(i)},
                                                     {ids.back() + "/Score", std::int64_t{-i}}});

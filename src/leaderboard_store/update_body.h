@@ -1,13 +1,13 @@
 #pragma once
-#include "platform/database/leaderboard_store.h"
-#include "platform/database/tree_path.h"
+#include "leaderboard_store/record_store.h"
+#include "leaderboard_store/tree_path.h"
 
 #include <nlohmann/json.hpp>
 
 #include <optional>
 #include <string>
 
-namespace vorla::platform::database {
+namespace vorla::leaderboard_store {
 
 // Reads the body of an update at `target` into one record write, or says why it cannot be
 // one: every key must name "Name" or "Score" of the same record, with a value of the right
@@ -20,4 +20,4 @@ struct UpdateBody {
 UpdateBody read_update_body(const CollectionPath& target, const nlohmann::ordered_json& body);
 UpdateBody read_update_body(const RecordPath& target, const nlohmann::ordered_json& body);
 
-} // namespace vorla::platform::database
+} // namespace vorla::leaderboard_store

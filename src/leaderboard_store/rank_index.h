@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-namespace vorla::platform::database {
+namespace vorla::leaderboard_store {
 
 // A record's place in the leaderboard order: by score, then by player id.
 struct RankKey {
@@ -32,4 +32,4 @@ private:
     std::vector<RankKey> keys_;
 };
 
-} // namespace vorla::platform::database
+} // namespace vorla::leaderboard_store

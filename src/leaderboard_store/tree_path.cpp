@@ -1,11 +1,11 @@
-#include "platform/database/tree_path.h"
-#include "platform/database/leaderboard_rules.h"
+#include "leaderboard_store/tree_path.h"
+#include "leaderboard_store/rules.h"
 
 #include <fmt/format.h>
 
 #include <vector>
 
-namespace vorla::platform::database {
+namespace vorla::leaderboard_store {
 namespace {
 
 std::vector<std::string_view> split(std::string_view path) {
@@ -33,4 +33,4 @@ TreePath parse_tree_path(std::string_view path) {
     return RecordPath{std::string(parts[0]), std::string(parts[2])};
 }
 
-} // namespace vorla::platform::database
+} // namespace vorla::leaderboard_store

@@ -1,8 +1,8 @@
-#include "platform/database/rank_index.h"
+#include "leaderboard_store/rank_index.h"
 
 #include <algorithm>
 
-namespace vorla::platform::database {
+namespace vorla::leaderboard_store {
 
 RankKey RankKey::of(std::int64_t score, std::string_view id) {
     RankKey key;
@@ -30,4 +30,4 @@ std::int64_t RankIndex::rank_of(const RankKey& key) const {
     return 1 + (std::lower_bound(keys_.begin(), keys_.end(), key) - keys_.begin());
 }
 
-} // namespace vorla::platform::database
+} // namespace vorla::leaderboard_store

@@ -1,10 +1,10 @@
-#include "platform/database/leaderboard_store.h"
-#include "platform/database/sha256.h"
+#include "leaderboard_store/sqlite_store.h"
+#include "leaderboard_store/sha256.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <fmt/format.h>
 
-namespace vorla::platform::database {
+namespace vorla::leaderboard_store {
 namespace {
 
 constexpr const char* schema = R"sql(
@@ -17,6 +17,7 @@ CREATE TABLE IF NOT EXISTS records (
     PRIMARY KEY (app, id)
 ) WITHOUT ROWID;
 CREATE INDEX IF NOT EXISTS records_by_score ON records (app, score, id);
+CREATE INDEX IF NOT EXISTS records_by_owner ON records (app, token_hash);
 )sql";
 
 // Leaves a cached statement ready for its next use, however the current one ends.
@@ -48,21 +49,22 @@ std::optional<std::string> optional_text(const SQLite::Column& column) {
 
 } // namespace
 
-struct LeaderboardStore::Statements {
+struct SqliteStore::Statements {
     explicit Statements(SQLite::Database& db)
         : data_version(db, "PRAGMA data_version"),
           all_keys(db, "SELECT app, score, id FROM records"),
           owner(db, "SELECT score, token_hash FROM records WHERE app = ? AND id = ?"),
+          owned(db, "SELECT 1 FROM records WHERE app = ? AND token_hash = ? LIMIT 1"),
           insert(db, "INSERT INTO records (app, id, name, score, token_hash) VALUES (?, ?, ?, ?, ?)"),
           update(db, "UPDATE records SET name = coalesce(?3, name), score = coalesce(?4, score) "
                      "WHERE app = ?1 AND id = ?2"),
           first(db, "SELECT id, name, score FROM records WHERE app = ? ORDER BY score, id LIMIT ?"),
           find(db, "SELECT name, score FROM records WHERE app = ? AND id = ?") {}
 
-    SQLite::Statement data_version, all_keys, owner, insert, update, first, find;
+    SQLite::Statement data_version, all_keys, owner, owned, insert, update, first, find;
 };
 
-LeaderboardStore::LeaderboardStore(const std::filesystem::path& file) : db_(open_file(file)) {
+SqliteStore::SqliteStore(const std::filesystem::path& file) : db_(open_file(file)) {
     try {
         st_ = std::make_unique<Statements>(*db_);
         sync_index();
@@ -71,13 +73,13 @@ LeaderboardStore::LeaderboardStore(const std::filesystem::path& file) : db_(open
     }
 }
 
-LeaderboardStore::~LeaderboardStore() = default;
+SqliteStore::~SqliteStore() = default;
 
-WriteResult LeaderboardStore::write(const RecordWrite& write) {
+WriteResult SqliteStore::write(const RecordWrite& write) {
     return write_all({write});
 }
 
-WriteResult LeaderboardStore::write_all(const std::vector<RecordWrite>& writes) {
+WriteResult SqliteStore::write_all(const std::vector<RecordWrite>& writes) {
     std::vector<IndexChange> changes;
     try {
         SQLite::Transaction transaction(*db_, SQLite::TransactionBehavior::IMMEDIATE);
@@ -97,7 +99,7 @@ WriteResult LeaderboardStore::write_all(const std::vector<RecordWrite>& writes) 
     return {};
 }
 
-WriteResult LeaderboardStore::apply(const RecordWrite& w, std::vector<IndexChange>& changes) {
+WriteResult SqliteStore::apply(const RecordWrite& w, std::vector<IndexChange>& changes) {
     auto digest = sha256(w.token);
     auto& owner = st_->owner;
     ResetOnExit reset_owner{owner};
@@ -105,6 +107,7 @@ WriteResult LeaderboardStore::apply(const RecordWrite& w, std::vector<IndexChang
     owner.bind(2, w.id);
     if (!owner.executeStep()) {
         if (!w.score) return {WriteStatus::needs_score, {}};
+        if (owns_a_record(w.app, digest)) return {WriteStatus::has_record, {}};
         auto& insert = st_->insert;
         ResetOnExit reset{insert};
         insert.bind(1, w.app);
@@ -132,7 +135,15 @@ WriteResult LeaderboardStore::apply(const RecordWrite& w, std::vector<IndexChang
     return {};
 }
 
-void LeaderboardStore::apply_to_index(const std::vector<IndexChange>& changes) {
+bool SqliteStore::owns_a_record(const std::string& app, const Sha256Digest& digest) {
+    auto& owned = st_->owned;
+    ResetOnExit reset{owned};
+    owned.bind(1, app);
+    owned.bind(2, digest.data(), static_cast<int>(digest.size()));
+    return owned.executeStep();
+}
+
+void SqliteStore::apply_to_index(const std::vector<IndexChange>& changes) {
     for (const auto& change : changes) {
         auto& index = index_of(change.app);
         if (change.removed) index.erase(*change.removed);
@@ -140,7 +151,7 @@ void LeaderboardStore::apply_to_index(const std::vector<IndexChange>& changes) {
     }
 }
 
-std::vector<StoredRecord> LeaderboardStore::first_by_score(std::string_view app, std::int64_t limit) {
+std::vector<StoredRecord> SqliteStore::first_by_score(std::string_view app, std::int64_t limit) {
     std::vector<StoredRecord> records;
     try {
         sync_index();
@@ -159,7 +170,7 @@ std::vector<StoredRecord> LeaderboardStore::first_by_score(std::string_view app,
     return records;
 }
 
-std::optional<StoredRecord> LeaderboardStore::find(std::string_view app, std::string_view id) {
+std::optional<StoredRecord> SqliteStore::find(std::string_view app, std::string_view id) {
     try {
         sync_index();
         auto& find = st_->find;
@@ -175,7 +186,7 @@ std::optional<StoredRecord> LeaderboardStore::find(std::string_view app, std::st
     }
 }
 
-void LeaderboardStore::sync_index() {
+void SqliteStore::sync_index() {
     auto& pragma = st_->data_version;
     ResetOnExit reset{pragma};
     pragma.executeStep();
@@ -186,7 +197,7 @@ void LeaderboardStore::sync_index() {
     ++version_;
 }
 
-std::uint64_t LeaderboardStore::version() {
+std::optional<std::uint64_t> SqliteStore::version() {
     try {
         sync_index();
     } catch (const SQLite::Exception& e) {
@@ -195,7 +206,7 @@ std::uint64_t LeaderboardStore::version() {
     return version_;
 }
 
-void LeaderboardStore::reload_index() {
+void SqliteStore::reload_index() {
     std::map<std::string, std::vector<RankKey>, std::less<>> keys;
     auto& all = st_->all_keys;
     ResetOnExit reset{all};
@@ -206,10 +217,10 @@ void LeaderboardStore::reload_index() {
     for (auto& [app, app_keys] : keys) indexes_[app].assign(std::move(app_keys));
 }
 
-RankIndex& LeaderboardStore::index_of(std::string_view app) {
+RankIndex& SqliteStore::index_of(std::string_view app) {
     auto it = indexes_.find(app);
     if (it == indexes_.end()) it = indexes_.emplace(std::string(app), RankIndex{}).first;
     return it->second;
 }
 
-} // namespace vorla::platform::database
+} // namespace vorla::leaderboard_store

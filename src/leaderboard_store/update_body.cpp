@@ -1,9 +1,9 @@
-#include "platform/database/update_body.h"
-#include "platform/database/leaderboard_rules.h"
+#include "leaderboard_store/update_body.h"
+#include "leaderboard_store/rules.h"
 
 #include <fmt/format.h>
 
-namespace vorla::platform::database {
+namespace vorla::leaderboard_store {
 namespace {
 
 UpdateBody refuse(std::string problem) { return {std::nullopt, std::move(problem)}; }
@@ -67,4 +67,4 @@ UpdateBody read_update_body(const RecordPath& target, const nlohmann::ordered_js
     return {std::move(w), {}};
 }
 
-} // namespace vorla::platform::database
+} // namespace vorla::leaderboard_store

@@ -1,11 +1,11 @@
-#include "platform/database/tree_service.h"
-#include "platform/database/leaderboard_rules.h"
-#include "platform/database/leaderboard_store.h"
-#include "platform/database/update_body.h"
+#include "leaderboard_store/tree_service.h"
+#include "leaderboard_store/rules.h"
+#include "leaderboard_store/record_store.h"
+#include "leaderboard_store/update_body.h"
 
 #include <fmt/format.h>
 
-namespace vorla::platform::database {
+namespace vorla::leaderboard_store {
 namespace {
 
 nlohmann::ordered_json record_json(const StoredRecord& record) {
@@ -43,6 +43,8 @@ Reply write_reply(const WriteResult& result, const nlohmann::ordered_json& body)
     case WriteStatus::written: return {200, body};
     case WriteStatus::not_owner: return Reply::error(403, "this record belongs to another install");
     case WriteStatus::needs_score: return Reply::error(400, "a new record needs a \"Score\"");
+    case WriteStatus::has_record: return Reply::error(403, "this install already has a record in this leaderboard");
+    case WriteStatus::unavailable: return Reply::error(503, "the leaderboard store is unavailable: " + result.detail);
     case WriteStatus::failed: break;
     }
     return Reply::error(500, "the leaderboard store could not write: " + result.detail);
@@ -55,6 +57,13 @@ Reply Reply::error(int status, std::string message) {
 }
 
 Reply TreeService::update(std::string_view path, const nlohmann::ordered_json& body, std::string_view token) {
+    auto checked = check_update(path, body, token);
+    if (auto* refusal = std::get_if<Reply>(&checked)) return *refusal;
+    return commit(std::get<RecordWrite>(checked), body);
+}
+
+std::variant<RecordWrite, Reply> TreeService::check_update(std::string_view path, const nlohmann::ordered_json& body,
+                                                           std::string_view token) const {
     auto target = parse_tree_path(path);
     if (auto refusal = path_refusal(target)) return *refusal;
     if (auto refusal = token_refusal(token)) return *refusal;
@@ -63,7 +72,11 @@ Reply TreeService::update(std::string_view path, const nlohmann::ordered_json& b
                              : read_update_body(std::get<RecordPath>(target), body);
     if (!parsed.write) return Reply::error(400, parsed.problem);
     parsed.write->token = std::string(token);
-    return write_reply(store_.write(*parsed.write), body);
+    return std::move(*parsed.write);
+}
+
+Reply TreeService::commit(const RecordWrite& write, const nlohmann::ordered_json& body) {
+    return write_reply(store_.write(write), body);
 }
 
 Reply TreeService::read(std::string_view path, const std::optional<ChildQuery>& query) {
@@ -73,6 +86,8 @@ Reply TreeService::read(std::string_view path, const std::optional<ChildQuery>& 
         if (auto* collection = std::get_if<CollectionPath>(&target)) return list(collection->app, query);
         const auto& at = std::get<RecordPath>(target);
         return record(at.app, at.id, query);
+    } catch (const StoreUnavailable& e) {
+        return Reply::error(503, e.what());
     } catch (const StoreError& e) {
         return Reply::error(500, e.what());
     }
@@ -91,4 +106,4 @@ Reply TreeService::record(const std::string& app, const std::string& id, const s
     return {200, found ? record_json(*found) : nlohmann::ordered_json(nullptr)};
 }
 
-} // namespace vorla::platform::database
+} // namespace vorla::leaderboard_store

@@ -1,11 +1,11 @@
-#include "platform/database/sha256.h"
+#include "leaderboard_store/sha256.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 
 #include <stdexcept>
 
-namespace vorla::platform::database {
+namespace vorla::leaderboard_store {
 
 Sha256Digest sha256(std::string_view data) {
     Sha256Digest digest{};
@@ -20,4 +20,4 @@ bool same_digest(const Sha256Digest& a, const void* b, std::size_t b_size) {
     return b_size == a.size() && CRYPTO_memcmp(a.data(), b, a.size()) == 0;
 }
 
-} // namespace vorla::platform::database
+} // namespace vorla::leaderboard_store

@@ -1,10 +1,9 @@
-#include "platform/database/leaderboard_rules.h"
-#include "platform/database/tree_path.h"
-#include "platform/database/utf8.h"
+#include "leaderboard_store/rules.h"
+#include "leaderboard_store/tree_path.h"
 
 #include <gtest/gtest.h>
 
-namespace vorla::platform::database {
+namespace vorla::leaderboard_store {
 namespace {
 
 TEST(TextCheck, AcceptsWellFormedTextAndNamesWhatIsWrong) {
@@ -76,4 +75,4 @@ TEST(TreePath, TellsRecordsFromCollectionsFromBadAndUnknownPaths) {
 }
 
 } // namespace
-} // namespace vorla::platform::database
+} // namespace vorla::leaderboard_store

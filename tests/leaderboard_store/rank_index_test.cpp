@@ -1,8 +1,8 @@
-#include "platform/database/rank_index.h"
+#include "leaderboard_store/rank_index.h"
 
 #include <gtest/gtest.h>
 
-namespace vorla::platform::database {
+namespace vorla::leaderboard_store {
 namespace {
 
 TEST(RankIndex, RanksByScoreThenIdAndFollowsMoves) {
@@ -23,4 +23,4 @@ TEST(RankIndex, RanksByScoreThenIdAndFollowsMoves) {
 }
 
 } // namespace
-} // namespace vorla::platform::database
+} // namespace vorla::leaderboard_store

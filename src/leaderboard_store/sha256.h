@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace vorla::platform::database {
+namespace vorla::leaderboard_store {
 
 using Sha256Digest = std::array<std::uint8_t, 32>;
 
@@ -12,4 +12,4 @@ Sha256Digest sha256(std::string_view data);
 // Compares in time that does not depend on where the digests differ.
 bool same_digest(const Sha256Digest& a, const void* b, std::size_t b_size);
 
-} // namespace vorla::platform::database
+} // namespace vorla::leaderboard_store

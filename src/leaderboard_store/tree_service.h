@@ -1,15 +1,17 @@
 #pragma once
-#include "platform/database/child_query.h"
+#include "leaderboard_store/record_store.h"
+#include "leaderboard_store/tree_path.h"
 
 #include <nlohmann/json.hpp>
 
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
-namespace vorla::platform::database {
+namespace vorla::leaderboard_store {
 
-class LeaderboardStore;
+class RecordStore;
 
 // The answer to one request on the tree: an HTTP-style status and a JSON body, which is
 // {"error": "..."} whenever the status is 400 or more.
@@ -27,11 +29,17 @@ struct Reply {
 // store and the server refuse the same things with the same words.
 class TreeService {
 public:
-    explicit TreeService(LeaderboardStore& store) : store_(store) {}
+    explicit TreeService(RecordStore& store) : store_(store) {}
 
     // `body` maps paths relative to `path` to values: "<id>/Name" at <app>/Users, "Name" at
     // <app>/Users/<id>. `token` is the writing install's token.
     Reply update(std::string_view path, const nlohmann::ordered_json& body, std::string_view token);
+
+    // update() in two steps, so a caller can hold back a write that meets every rule (a
+    // rate limit) before it reaches the store: the write, or the refusal.
+    std::variant<RecordWrite, Reply> check_update(std::string_view path, const nlohmann::ordered_json& body,
+                                                  std::string_view token) const;
+    Reply commit(const RecordWrite& write, const nlohmann::ordered_json& body);
 
     // A record, or with a query the first records of a collection in order.
     Reply read(std::string_view path, const std::optional<ChildQuery>& query);
@@ -40,7 +48,7 @@ private:
     Reply list(const std::string& app, const std::optional<ChildQuery>& query);
     Reply record(const std::string& app, const std::string& id, const std::optional<ChildQuery>& query);
 
-    LeaderboardStore& store_;
+    RecordStore& store_;
 };
 
-} // namespace vorla::platform::database
+} // namespace vorla::leaderboard_store
