@@ -115,8 +115,11 @@ struct HttpDaemon::Callbacks {
         }
         if (*upload_size > 0) return receive(daemon, connection, upload, upload_size, *state);
         if (state->refused) return MHD_YES;
-        if (state->too_large)
-            return send(connection, refusal(413, fmt::format("the body is over {} bytes", daemon.limits_.max_body)));
+        if (state->too_large) {
+            auto refused = refusal(413, fmt::format("the body is over {} bytes", daemon.limits_.max_body));
+            daemon.log_refusal(state->request, refused);
+            return send(connection, refused);
+        }
         return send(connection, daemon.handler_(state->request));
     }
 
@@ -132,10 +135,11 @@ struct HttpDaemon::Callbacks {
         auto refused = refuse_head(request, daemon.limits_);
         if (!refused) return MHD_YES;
         state.refused = true;
+        daemon.log_refusal(request, *refused);
         return send(connection, *refused);
     }
 
-    static MHD_Result receive(HttpDaemon& daemon, MHD_Connection* connection, const char* upload,
+    static MHD_Result receive(HttpDaemon& daemon, MHD_Connection*, const char* upload,
                               std::size_t* upload_size, RequestState& state) {
         auto size = *upload_size;
         *upload_size = 0;   // taken, kept or dropped
@@ -176,6 +180,13 @@ HttpDaemon::HttpDaemon(HttpLimits limits, Handler handler, Logger logger)
     : limits_(limits), handler_(std::move(handler)), logger_(std::move(logger)) {}
 
 HttpDaemon::~HttpDaemon() { stop(); }
+
+void HttpDaemon::log_refusal(const HttpRequest& request, const HttpResponse& response) {
+    std::string target = request.target().substr(0, 200);
+    for (auto& c : target)
+        if (c < 0x20 || c > 0x7E) c = '?';
+    logger_(fmt::format("{} {} -> {} {}", request.method.substr(0, 16), target, response.status, response.body));
+}
 
 int HttpDaemon::start(const std::string& host, int port) {
     sockaddr_storage address{};

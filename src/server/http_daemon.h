@@ -72,6 +72,8 @@ public:
     struct Callbacks;
 
 private:
+    void log_refusal(const HttpRequest& request, const HttpResponse& response);
+
     HttpLimits limits_;
     Handler handler_;
     Logger logger_;

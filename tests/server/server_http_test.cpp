@@ -122,10 +122,14 @@ std::vector<BadRequest> bad_requests() {
         {"rank written", "PATCH", users, field("Rank", "1"), token_a, 400},
         {"half good, half bad", "PATCH", users,
          fmt::format(R"({{"{0}/Name":"Changed","{0}/Score":5}})", id), token_a, 400},
+        {"a number beyond a double", "PATCH", users, "[1e400]", token_a, 400},
+        {"a score beyond a double", "PATCH", users, field("Score", "-1e400"), token_a, 400},
+        {"compressed body", "PATCH", users, field("Score", "-99"), token_a, 415},
         {"deep nesting", "PATCH", users, std::string(200, '[') + std::string(200, ']'), token_a, 400},
         {"dot-dot segment", "GET", "/Vorla/../Users.json", "", "", 400},
         {"encoded dot-dot", "GET", "/Vorla/Users/%2e%2e.json", "", "", 400},
         {"encoded slashes", "PATCH", "/Vorla/Users/..%2F..%2Fx.json", field("Name", R"("x")"), token_a, 400},
+        {"encoded slash between segments", "GET", "/Vorla%2FUsers/" + id + ".json", "", "", 400},
         {"encoded NUL", "GET", "/Vorla%00/Users.json", "", "", 400},
         {"short player id", "GET", "/Vorla/Users/abc.json", "", "", 400},
         {"unknown collection", "GET", "/Vorla/Scores.json", "", "", 404},
@@ -155,6 +159,7 @@ TEST_F(ServerHttp, RefusesEveryKindOfBadRequestWithAJsonErrorAndChangesNothing) 
         request.path = r.target;
         request.body = r.body;
         if (!r.body.empty()) request.set_header("Content-Type", "application/json");
+        if (r.status == 415) request.set_header("Content-Encoding", "gzip");
         if (!r.token.empty()) request.set_header("X-Vorla-Token", r.token);
         auto response = client().send(request);
         ASSERT_TRUE(response) << r.what;
