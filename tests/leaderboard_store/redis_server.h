@@ -73,6 +73,10 @@ public:
         pid_ = -1;
     }
 
+    // SIGSTOP: a Redis that holds connections open and answers nothing.
+    void freeze() { ::kill(pid_, SIGSTOP); }
+    void thaw() { ::kill(pid_, SIGCONT); }
+
 private:
     std::string socket_path() const { return (dir_ / "redis.sock").string(); }
 
