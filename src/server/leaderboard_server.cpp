@@ -36,7 +36,7 @@ LeaderboardServer::LeaderboardServer(std::unique_ptr<leaderboard_store::RecordSt
     : log_(log), options_(std::move(options)), store_(std::move(store)), tree_(*store_),
       by_address_(options_.address_requests_per_second, options_.address_burst),
       by_token_(options_.token_writes_per_minute / 60.0, options_.token_burst),
-      http_(options_.http, [this](const HttpRequest& r) { return handle(r); },
+      http_(options_.http, [this](const HttpRequest& r) { return answer(r); },
             [this](std::string_view line) { log_.write(fmt::format("vorla-leaderboard: {}", line)); }) {
     if (options_.web) web_.emplace(*options_.web);
 }
@@ -50,7 +50,7 @@ int LeaderboardServer::start(const std::string& host, int port) { return http_.s
 
 void LeaderboardServer::stop() { http_.stop(); }
 
-HttpResponse LeaderboardServer::handle(const HttpRequest& request) {
+HttpResponse LeaderboardServer::answer(const HttpRequest& request) {
     HttpResponse response;
     try {
         response = route(request);

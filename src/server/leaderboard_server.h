@@ -50,8 +50,10 @@ public:
     int start(const std::string& host, int port);
     void stop();
 
+    // One request as the HTTP layer hands it over, answered and logged; any thread.
+    HttpResponse answer(const HttpRequest& request);
+
 private:
-    HttpResponse handle(const HttpRequest& request);
     HttpResponse route(const HttpRequest& request);
     HttpResponse api(const HttpRequest& request, const std::string& path);
     HttpResponse read(const std::string& tree_path, const HttpRequest& request);
