@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <compare>
+#include <memory>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -16,9 +17,9 @@ struct RankKey {
     auto operator<=>(const RankKey&) const = default;
 };
 
-// The leaderboard order of one game's records, kept sorted in memory so a rank is a binary
-// search rather than a count over the table. A move shifts the keys between the old and the
-// new place: for 100,000 records that is a copy of about 3 MB, and writes are rare next to reads.
+// The leaderboard order of one game's records, kept in memory so a rank is a look-up rather
+// than a count over the table. An order-statistic tree (libstdc++'s policy-based tree):
+// rank, insert and erase are all O(log n), so a save stays cheap at a million records.
 class RankIndex {
 public:
     void assign(std::vector<RankKey> keys);   // any order
@@ -26,10 +27,16 @@ public:
     void erase(const RankKey& key);
     // 1 + the number of keys ordered before `key`.
     std::int64_t rank_of(const RankKey& key) const;
-    std::size_t size() const { return keys_.size(); }
+    std::size_t size() const;
+
+    RankIndex();
+    ~RankIndex();
+    RankIndex(RankIndex&&) noexcept;
+    RankIndex& operator=(RankIndex&&) noexcept;
 
 private:
-    std::vector<RankKey> keys_;
+    struct Tree;
+    std::unique_ptr<Tree> tree_;
 };
 
 } // namespace vorla::leaderboard_store

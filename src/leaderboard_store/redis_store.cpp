@@ -24,7 +24,10 @@ if not owner then
 elseif owner ~= ARGV[2] then
   return 'not_owner'
 end
-if ARGV[4] == '1' then redis.call('HSET', KEYS[1], 'name', ARGV[3]) end
+if ARGV[4] == '1' then
+  redis.call('HSET', KEYS[1], 'name', ARGV[3])
+  redis.call('HSET', KEYS[4], ARGV[1], ARGV[3])
+end
 if ARGV[6] == '1' then
   redis.call('HSET', KEYS[1], 'score', ARGV[5])
   redis.call('ZADD', KEYS[2], ARGV[5], ARGV[1])
@@ -32,15 +35,19 @@ end
 return 'written'
 )lua";
 
-// The first records with their names and scores: id, name or nil, score, id, ...
+// The first records with their names and scores: id, name or nil, score, id, ... Names are
+// kept a second time in one hash per game, so the top costs two commands, not one per record.
 constexpr const char* top_script = R"lua(#!lua flags=no-writes
-local ids = redis.call('ZRANGE', KEYS[1], 0, tonumber(ARGV[1]) - 1)
+local ranked = redis.call('ZRANGE', KEYS[1], 0, tonumber(ARGV[1]) - 1, 'WITHSCORES')
+if #ranked == 0 then return {} end
+local ids = {}
+for i = 1, #ranked, 2 do ids[#ids + 1] = ranked[i] end
+local names = redis.call('HMGET', KEYS[2], unpack(ids))
 local out = {}
-for _, id in ipairs(ids) do
-  local fields = redis.call('HMGET', ARGV[2] .. id, 'name', 'score')
+for i, id in ipairs(ids) do
   out[#out + 1] = id
-  out[#out + 1] = fields[1] or false
-  out[#out + 1] = fields[2] or false
+  out[#out + 1] = names[i] or false
+  out[#out + 1] = ranked[2 * i]
 end
 return out
 )lua";
@@ -121,8 +128,8 @@ bool is_passing(std::string_view error) {
 
 std::vector<std::string> write_args(const RecordWrite& w) {
     auto prefix = key_prefix(w.app);
-    return {"EVALSHA", script(write_script).digest, "3", prefix + "record:" + w.id, prefix + "scores",
-            prefix + "owners", w.id, hex_of(sha256(w.token)), w.name.value_or(""), w.name ? "1" : "0",
+    return {"EVALSHA", script(write_script).digest, "4", prefix + "record:" + w.id, prefix + "scores",
+            prefix + "owners", prefix + "names", w.id, hex_of(sha256(w.token)), w.name.value_or(""), w.name ? "1" : "0",
             w.score ? std::to_string(*w.score) : "", w.score ? "1" : "0"};
 }
 
@@ -324,12 +331,11 @@ WriteResult RedisStore::write_many(const std::vector<RecordWrite>& writes) {
 std::vector<StoredRecord> RedisStore::first_by_score(std::string_view app, std::int64_t limit) {
     auto prefix = key_prefix(app);
     return on_connection(*this, borrow(), [&](Connection& c) {
-        auto reply = c.run({"EVALSHA", script(top_script).digest, "1", prefix + "scores", std::to_string(limit),
-                            prefix + "record:"});
+        auto reply = c.run({"EVALSHA", script(top_script).digest, "2", prefix + "scores", prefix + "names",
+                            std::to_string(limit)});
         std::vector<StoredRecord> records;
         for (std::size_t i = 0; i + 2 < reply->elements; i += 3) {
             auto* score = reply->element[i + 2];
-            if (score->type == REDIS_REPLY_NIL) continue;   // a record half-deleted by hand
             records.push_back({text_of(reply->element[i]), optional_text(reply->element[i + 1]), integer_of(score),
                                static_cast<std::int64_t>(records.size()) + 1});
         }

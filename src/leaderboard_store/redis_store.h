@@ -25,8 +25,8 @@ std::optional<RedisAddress> parse_redis_url(std::string_view url, std::string& p
 
 // The leaderboard in Redis, for several servers over one Redis. Each record is a hash
 // (name, score, the owner token's SHA-256), ranks and the top come from one sorted set
-// per game (ties by id, as sorted sets order equal scores by member), and a hash per game
-// maps each owner to its record. Every write is one Lua script, so the owner check and
+// per game (ties by id, as sorted sets order equal scores by member), one hash per game
+// maps each owner to its record and another each record to its name (for the top). Every write is one Lua script, so the owner check and
 // the write happen in Redis as one step. Nothing is cached here: any server's read sees
 // every acknowledged write. A Redis that cannot be reached makes each call fail with
 // StoreUnavailable within `timeout`, and the next call connects again by itself.
