@@ -4,13 +4,13 @@
 #include "app/local_services.h"
 #include "app/session.h"
 #include "backend/sdl/advert_overlay.h"
-#include "backend/sdl/gl_screen_capture.h"
-#include "backend/sdl/input.h"
+#include "backend/gl/gl_screen_capture.h"
+#include "backend/sdl/sdl_input.h"
 #include "backend/sdl/overlay_event_pump.h"
-#include "backend/sdl/renderer.h"
+#include "backend/gl/renderer.h"
 #include "backend/sdl/window.h"
 #include "backend/text_entry/text_field_keyboard.h"
-#include "platform/audio/sdl_mixer_device.h"
+#include "backend/sdl/sdl_mixer_device.h"
 #include "platform/core/log.h"
 #include "platform/core/trace.h"
 
@@ -49,7 +49,7 @@ int run_window(const Options& options, const scene::SceneData& data, const std::
         std::cerr << "vorla: cannot open the window: " << error << '\n';
         return 1;
     }
-    sdl::Renderer renderer(assets, log.get());
+    gl::Renderer renderer(assets, log.get());
     if (!renderer.ok()) {
         std::cerr << "vorla: cannot draw: " << renderer.error() << '\n';
         return 1;
@@ -65,7 +65,7 @@ int run_window(const Options& options, const scene::SceneData& data, const std::
     LocalServices services(data.services, folder, assets, queue, *log, trace, *settings, overlay, &keyboard);
     platform::SdlMixerDevice audio(assets / "sounds", *log);
     // Nothing reads the captures' pixels, so none are read back.
-    sdl::GlScreenCapture capture({0, [&window] { return window->drawable_size(); }});
+    gl::GlScreenCapture capture({0, [&window] { return window->drawable_size(); }});
     game::Services wired = services.services();
     wired.audio = &audio;
     wired.capture = &capture;

@@ -4,12 +4,12 @@
 // memory the captures hold once the budget is reached.
 //   build/bench/capture/vorla_capture_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
 #include "app/session.h"
-#include "backend/headless/autopilot.h"
-#include "backend/sdl/gl_screen_capture.h"
-#include "backend/sdl/renderer.h"
+#include "app/headless/autopilot.h"
+#include "backend/gl/gl_screen_capture.h"
+#include "backend/gl/renderer.h"
 #include "backend/sdl/window.h"
-#include "capture/recordmanager.h"
-#include "game/manager.h"
+#include "game/capture/recordmanager.h"
+#include "game/rules/manager.h"
 #include "platform/core/log.h"
 #include "platform/core/trace.h"
 #include "scene/scene_file.h"
@@ -38,8 +38,8 @@ struct Play {
     std::filesystem::path file = std::filesystem::temp_directory_path() / "vorla-capture-bench.sqlite";
     scene::SceneData data = scene::load_scene(std::string(VORLA_SOURCE_ASSETS) + "/scene.json");
     std::unique_ptr<sdl::Window> window;
-    std::unique_ptr<sdl::Renderer> renderer;
-    std::optional<sdl::GlScreenCapture> capture;
+    std::unique_ptr<gl::Renderer> renderer;
+    std::optional<gl::GlScreenCapture> capture;
     std::unique_ptr<platform::SettingsStore> settings;
     std::unique_ptr<app::Session> session;
     headless::Autopilot autopilot{5};
@@ -53,11 +53,11 @@ struct Play {
         options.max_fps = 0;
         window = sdl::Window::open(options, error);
         if (!window) return;
-        renderer = std::make_unique<sdl::Renderer>(std::string(VORLA_SOURCE_ASSETS));
+        renderer = std::make_unique<gl::Renderer>(std::string(VORLA_SOURCE_ASSETS));
         game::Services services;
         if (mode != NoCapture)
-            services.capture = &capture.emplace(sdl::CaptureSource{0, [this] { return window->drawable_size(); }},
-                                                mode == ReadEveryFrame ? sdl::Readback::EveryFrame : sdl::Readback::OnRequest);
+            services.capture = &capture.emplace(gl::CaptureSource{0, [this] { return window->drawable_size(); }},
+                                                mode == ReadEveryFrame ? gl::Readback::EveryFrame : gl::Readback::OnRequest);
         std::filesystem::remove(file);
         settings = platform::open_sqlite_settings(file, log);
         session = std::make_unique<app::Session>(data, *settings, log, trace, 5, services);

@@ -1,8 +1,8 @@
 #include "play_loop.h"
 
-#include "game/manager.h"
+#include "game/rules/manager.h"
 #include "scene/scene_file.h"
-#include "ui/uimanager.h"
+#include "game/ui/uimanager.h"
 
 #include <epoxy/gl.h>
 
@@ -38,7 +38,7 @@ std::unique_ptr<PlayLoop> PlayLoop::open(glm::ivec2 size, std::uint64_t seed, st
     options.max_fps = 0;
     loop->window_ = sdl::Window::open(options, error);
     if (!loop->window_) return nullptr;
-    loop->renderer_ = std::make_unique<sdl::Renderer>(VORLA_SOURCE_ASSETS, &loop->log_);
+    loop->renderer_ = std::make_unique<gl::Renderer>(VORLA_SOURCE_ASSETS, &loop->log_);
     if (!loop->renderer_->ok()) {
         error = loop->renderer_->error();
         return nullptr;

@@ -2,9 +2,9 @@
 // The window loop of the game in play, on an offscreen window: the autopilot steers, a
 // touch starts the next game, and each frame reports the CPU time of its two halves.
 #include "app/session.h"
-#include "backend/headless/autopilot.h"
+#include "app/headless/autopilot.h"
 #include "backend/headless/jsonl_trace.h"
-#include "backend/sdl/renderer.h"
+#include "backend/gl/renderer.h"
 #include "backend/sdl/window.h"
 #include "platform/core/log.h"
 #include "platform/core/settings_store.h"
@@ -32,7 +32,7 @@ public:
     // One frame in the window loop's order; the GPU's share is finished outside the clocks.
     // Without `draw` the renderer is left out, to see the logic with warm caches.
     FrameSplit frame(bool draw = true);
-    const sdl::Renderer& renderer() const { return *renderer_; }
+    const gl::Renderer& renderer() const { return *renderer_; }
     // Games ended so far.
     int games() const { return settings_->get_int("playcount"); }
 
@@ -44,7 +44,7 @@ private:
     std::filesystem::path folder_;
     platform::NullLog log_;
     std::unique_ptr<sdl::Window> window_;
-    std::unique_ptr<sdl::Renderer> renderer_;
+    std::unique_ptr<gl::Renderer> renderer_;
     scene::SceneData data_;
     std::unique_ptr<platform::SettingsStore> settings_;
     headless::JsonlTrace trace_{nullptr, nullptr};

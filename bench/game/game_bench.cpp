@@ -1,8 +1,8 @@
 // The engine and game cost of one simulated frame during play, and of a whole game.
 #include "app/session.h"
 #include "backend/headless/jsonl_trace.h"
-#include "backend/headless/runner.h"
-#include "game/manager.h"
+#include "app/headless/runner.h"
+#include "game/rules/manager.h"
 #include "platform/core/log.h"
 #include "scene/scene_file.h"
 

@@ -2,7 +2,7 @@
 // writes one byte to the file descriptor given as its argument (when there is one) and
 // exits. The benchmark starts it as a fresh process and times start to that byte.
 // With --report it prints where the time went.
-#include "backend/sdl/renderer.h"
+#include "backend/gl/renderer.h"
 #include "backend/sdl/window.h"
 #include "bench_scene.h"
 
@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     const double opened = ms_since(start);
-    sdl::Renderer renderer(VORLA_ASSETS_DIR);
+    gl::Renderer renderer(VORLA_ASSETS_DIR);
     if (!renderer.ok()) {
         std::fprintf(stderr, "renderer: %s\n", renderer.error().c_str());
         return 1;

@@ -1,8 +1,8 @@
 // CPU time of Renderer::draw for a frame in play, in offscreen windows of the phone's two
 // usual sizes, and the time from starting a process to its first presented frame.
 //   SDL_VIDEODRIVER=offscreen build/bench/render/vorla_render_bench
-#include "backend/sdl/frame_contents.h"
-#include "backend/sdl/renderer.h"
+#include "backend/gl/frame_contents.h"
+#include "backend/gl/renderer.h"
 #include "backend/sdl/window.h"
 #include "bench_scene.h"
 
@@ -41,7 +41,7 @@ std::unique_ptr<sdl::Window> open_window(benchmark::State& state) {
 void BM_RendererDraw(benchmark::State& state) {
     auto window = open_window(state);
     if (!window) return;
-    sdl::Renderer renderer(VORLA_ASSETS_DIR);
+    gl::Renderer renderer(VORLA_ASSETS_DIR);
     engine::Scene scene;
     bench::build_play_scene(scene);
     const glm::ivec2 size = window->drawable_size();
@@ -66,7 +66,7 @@ BENCHMARK(BM_RendererDraw)->Args({540, 960, -1})->Args({1080, 1920, -1})->Unit(b
 void BM_GatherFrame(benchmark::State& state) {
     engine::Scene scene;
     bench::build_play_scene(scene);
-    sdl::FrameContents frame;
+    gl::FrameContents frame;
     for (auto _ : state) {
         frame.gather(scene);
         frame.sort_blended({0, 10, -16});
@@ -79,7 +79,7 @@ BENCHMARK(BM_GatherFrame)->Unit(benchmark::kMicrosecond);
 void BM_FrameFinished(benchmark::State& state) {
     auto window = open_window(state);
     if (!window) return;
-    sdl::Renderer renderer(VORLA_ASSETS_DIR);
+    gl::Renderer renderer(VORLA_ASSETS_DIR);
     engine::Scene scene;
     bench::build_play_scene(scene);
     const glm::ivec2 size = window->drawable_size();

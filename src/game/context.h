@@ -26,15 +26,15 @@ namespace vorla::game {
 // The services outside the scene that the controllers talk to. Any may be missing (tests
 // of the rules run without them); a controller then drops its calls.
 struct Services {
-    platform::DesignEvents* design = nullptr;
-    platform::CustomEvents* custom = nullptr;
-    platform::Tracker* tracker = nullptr;
-    platform::SocialSdk* social = nullptr;
-    platform::AdvertSdk* adverts = nullptr;
-    platform::database::DatabaseClient* database = nullptr;
-    platform::OnScreenKeyboard* keyboard = nullptr;
+    vorla::platform::DesignEvents* design = nullptr;
+    vorla::platform::CustomEvents* custom = nullptr;
+    vorla::platform::Tracker* tracker = nullptr;
+    vorla::platform::SocialSdk* social = nullptr;
+    vorla::platform::AdvertSdk* adverts = nullptr;
+    vorla::platform::database::DatabaseClient* database = nullptr;
+    vorla::platform::OnScreenKeyboard* keyboard = nullptr;
     engine::AudioDevice* audio = nullptr;
-    platform::ScreenCapture* capture = nullptr;
+    vorla::platform::ScreenCapture* capture = nullptr;
     bool android = false;
     // Stands for the development editor: adverts never load there.
     bool development_editor = false;
@@ -45,9 +45,9 @@ struct Services {
 // builder makes.
 struct Context {
     engine::Scene& scene;
-    platform::SettingsStore& settings;
-    platform::Log& log;
-    platform::Trace& trace;
+    vorla::platform::SettingsStore& settings;
+    vorla::platform::Log& log;
+    vorla::platform::Trace& trace;
     Services services{};
 
     // The platform's log; the trace keeps a copy for replays.

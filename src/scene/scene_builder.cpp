@@ -1,18 +1,18 @@
 #include "scene/scene_builder.h"
 
-#include "audio/soundmanager.h"
-#include "ball/ball.h"
+#include "game/audio/soundmanager.h"
+#include "game/ball/ball.h"
 #include "engine/audio.h"
-#include "ball/camerafollow.h"
-#include "capture/recordmanager.h"
+#include "game/ball/camerafollow.h"
+#include "game/capture/recordmanager.h"
 #include "engine/collider.h"
 #include "engine/render.h"
-#include "game/manager.h"
-#include "services/AdManager.h"
-#include "services/AnalyticsManager.h"
-#include "services/databasemanager.h"
-#include "track/mapgenerator.h"
-#include "ui/uimanager.h"
+#include "game/rules/manager.h"
+#include "game/services/AdManager.h"
+#include "game/services/AnalyticsManager.h"
+#include "game/services/databasemanager.h"
+#include "game/track/mapgenerator.h"
+#include "game/ui/uimanager.h"
 
 #include <glm/gtc/quaternion.hpp>
 

@@ -4,9 +4,11 @@
 #include "engine/collider.h"
 #include "engine/render.h"
 #include "engine/scene.h"
-#include "game/collider.h"
-#include "tiles/movingplatform.h"
-#include "tiles/platform.h"
+#include "game/rules/collider.h"
+#include "game/tiles/movingplatform.h"
+#include "game/tiles/platform.h"
+#include "game/tiles/platformperfect.h"
+#include "game/tiles/turningplatform.h"
 
 namespace vorla::scene {
 

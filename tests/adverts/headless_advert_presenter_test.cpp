@@ -1,4 +1,4 @@
-#include "platform/adverts/headless_advert_presenter.h"
+#include "backend/headless/headless_advert_presenter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "platform/adverts/traced_advert_sdk.h"
 
 #include "analytics/test_support.h"
-#include "platform/adverts/headless_advert_presenter.h"
+#include "backend/headless/headless_advert_presenter.h"
 #include "platform/adverts/local_advert_sdk.h"
 #include "platform/core/main_thread_queue.h"
 

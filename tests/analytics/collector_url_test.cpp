@@ -1,4 +1,4 @@
-#include "platform/analytics/collector_url.h"
+#include "platform/analytics/collector_sender.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,4 @@
 #include "platform/analytics/event_journal.h"
-#include "platform/analytics/journal_lines.h"
 
 #include "analytics/test_support.h"
 

@@ -3,7 +3,7 @@
 
 #include "engine/audio.h"
 #include "engine/scene.h"
-#include "platform/audio/recording_audio_device.h"
+#include "backend/headless/recording_audio_device.h"
 #include "platform/core/trace.h"
 
 #include <gtest/gtest.h>

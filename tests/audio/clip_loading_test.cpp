@@ -4,8 +4,8 @@
 
 #include "engine/audio.h"
 #include "engine/scene.h"
-#include "platform/audio/recording_audio_device.h"
-#include "platform/audio/sdl_mixer_device.h"
+#include "backend/headless/recording_audio_device.h"
+#include "backend/sdl/sdl_mixer_device.h"
 
 #include <gtest/gtest.h>
 

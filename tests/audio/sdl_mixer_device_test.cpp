@@ -4,7 +4,7 @@
 
 #include "engine/audio.h"
 #include "engine/scene.h"
-#include "platform/audio/sdl_mixer_device.h"
+#include "backend/sdl/sdl_mixer_device.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Frame capture: one record per rendered frame, bounded by the memory budget.
 #include "backend/headless/headless_capture.h"
-#include "capture/recordmanager.h"
+#include "game/capture/recordmanager.h"
 #include "engine/scene.h"
 #include "platform/core/log.h"
 #include "platform/core/trace.h"

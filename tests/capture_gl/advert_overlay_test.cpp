@@ -1,10 +1,10 @@
 // The house advert in the window: it covers the game, keeps touches from it and closes
 // only through its control, once the delay has passed.
-#include "backend/sdl/advert_layout.h"
+#include "backend/gl/advert_layout.h"
 #include "backend/sdl/advert_overlay.h"
-#include "backend/sdl/input.h"
+#include "backend/sdl/sdl_input.h"
 #include "backend/sdl/overlay_event_pump.h"
-#include "backend/sdl/readback.h"
+#include "backend/gl/readback.h"
 #include "engine/scene.h"
 #include "offscreen.h"
 
@@ -45,7 +45,7 @@ struct Rgb {
     }
 };
 
-Rgb at(const sdl::RgbaImage& image, Vec2 point) {
+Rgb at(const gl::RgbaImage& image, Vec2 point) {
     const std::size_t i = (std::size_t(point.y) * std::size_t(image.size.x) + std::size_t(point.x)) * 4;
     return {image.pixels[i], image.pixels[i + 1], image.pixels[i + 2]};
 }
@@ -75,7 +75,7 @@ protected:
         overlay->present(red_blue_creative(), [this] { ++closes; });
     }
     Vec2 close_point() const {
-        return sdl::AdvertLayout::of(window->drawable_size(), {4, 2}).close_centre;
+        return gl::AdvertLayout::of(window->drawable_size(), {4, 2}).close_centre;
     }
     // A whole press at a drawable point: down, a move, up; each pumped like the window loop.
     void press(Vec2 point, Pointer pointer, SDL_FingerID id = 1) {
@@ -201,7 +201,7 @@ TEST_F(AdvertOverlayTest, CoversTheScreenWithTheCreativeLetterboxedAndTheControl
     glClear(GL_COLOR_BUFFER_BIT);
     show();
     overlay->draw(size);
-    const sdl::RgbaImage before{size, sdl::read_pixels(size)};
+    const gl::RgbaImage before{size, gl::read_pixels(size)};
     // 4 x 2 fitted into 108 x 192: 108 x 54, from y = 69 to 123.
     EXPECT_EQ(at(before, {20, 96}), (Rgb{255, 0, 0})) << "the creative's left half";
     EXPECT_EQ(at(before, {88, 96}), (Rgb{0, 0, 255})) << "its right half";
@@ -212,9 +212,9 @@ TEST_F(AdvertOverlayTest, CoversTheScreenWithTheCreativeLetterboxedAndTheControl
 
     overlay->tick(2);
     overlay->draw(size);
-    const sdl::RgbaImage after{size, sdl::read_pixels(size)};
+    const gl::RgbaImage after{size, gl::read_pixels(size)};
     EXPECT_GT(at(after, centre).r, 200) << "the cross of the control";
-    const float radius = sdl::AdvertLayout::of(size, {4, 2}).close_radius;
+    const float radius = gl::AdvertLayout::of(size, {4, 2}).close_radius;
     EXPECT_GT(at(after, centre + Vec2(-0.88f * radius, 0)).g, 200) << "its ring";
     EXPECT_LT(at(after, centre + Vec2(0, -0.6f * radius)).g, 40) << "dark between ring and cross";
 }
@@ -227,7 +227,7 @@ TEST_F(AdvertOverlayTest, ACreativeWithoutItsPixelsShowsBlackAndStillCloses) {
     overlay->present(broken, [this] { ++closes; });
     const glm::ivec2 size = window->drawable_size();
     overlay->draw(size);
-    const sdl::RgbaImage frame{size, sdl::read_pixels(size)};
+    const gl::RgbaImage frame{size, gl::read_pixels(size)};
     EXPECT_EQ(at(frame, {54, 96}), (Rgb{0, 0, 0}));
     overlay->tick(2);
     press(close_point(), Pointer::Finger);

@@ -1,5 +1,5 @@
 // Captures handed back are reused, so a game that captures every frame holds flat memory.
-#include "capture/recordmanager.h"
+#include "game/capture/recordmanager.h"
 #include "capture_rig.h"
 #include "platform/core/log.h"
 #include "platform/core/trace.h"
@@ -9,9 +9,9 @@
 namespace vorla::testing {
 namespace {
 
-using sdl::GlCapturedFrame;
-using sdl::GlScreenCapture;
-using sdl::Readback;
+using gl::GlCapturedFrame;
+using gl::GlScreenCapture;
+using gl::Readback;
 
 struct NoSettings final : platform::SettingsStore {
     int get_int(std::string_view) override { return 0; }

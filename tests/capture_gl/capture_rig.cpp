@@ -1,6 +1,6 @@
 #include "capture_rig.h"
 
-#include "backend/sdl/readback.h"
+#include "backend/gl/readback.h"
 #include "sample_scenes.h"
 
 #include <algorithm>
@@ -20,7 +20,7 @@ std::unique_ptr<CaptureRig> CaptureRig::open(glm::ivec2 size, std::string& error
     auto rig = std::make_unique<CaptureRig>();
     rig->window = sdl::Window::open(options, error);
     if (!rig->window) return nullptr;
-    rig->renderer = std::make_unique<sdl::Renderer>(VORLA_ASSETS_DIR);
+    rig->renderer = std::make_unique<gl::Renderer>(VORLA_ASSETS_DIR);
     if (!rig->renderer->ok()) {
         error = rig->renderer->error();
         return nullptr;
@@ -34,7 +34,7 @@ std::unique_ptr<CaptureRig> CaptureRig::open(glm::ivec2 size, std::string& error
 
 std::vector<std::uint8_t> CaptureRig::reference_frame() const {
     const glm::ivec2 size = this->size();
-    if (window->samples() == 0) return sdl::read_pixels(size);
+    if (window->samples() == 0) return gl::read_pixels(size);
     GLuint colour = 0, framebuffer = 0;
     glGenRenderbuffers(1, &colour);
     glBindRenderbuffer(GL_RENDERBUFFER, colour);
@@ -46,7 +46,7 @@ std::vector<std::uint8_t> CaptureRig::reference_frame() const {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
     glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
-    auto pixels = sdl::read_pixels(size);
+    auto pixels = gl::read_pixels(size);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glDeleteFramebuffers(1, &framebuffer);
     glDeleteRenderbuffers(1, &colour);

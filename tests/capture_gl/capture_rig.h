@@ -1,8 +1,8 @@
 #pragma once
 // An offscreen window (4x multisampled by default, like the game's) with the real renderer
 // and a small scene of the track, the ball and the HUD.
-#include "backend/sdl/gl_screen_capture.h"
-#include "backend/sdl/renderer.h"
+#include "backend/gl/gl_screen_capture.h"
+#include "backend/gl/renderer.h"
 #include "backend/sdl/window.h"
 #include "engine/scene.h"
 
@@ -16,7 +16,7 @@ struct CaptureRig {
 
     glm::ivec2 size() const { return window->drawable_size(); }
     void draw() { renderer->draw(scene, size()); }
-    sdl::CaptureSource window_source() const {
+    gl::CaptureSource window_source() const {
         return {0, [this] { return size(); }};
     }
     // The frame just drawn, top row first, read the plain way: straight from a window
@@ -26,7 +26,7 @@ struct CaptureRig {
     std::vector<std::uint8_t> reference_frame() const;
 
     std::unique_ptr<sdl::Window> window;
-    std::unique_ptr<sdl::Renderer> renderer;
+    std::unique_ptr<gl::Renderer> renderer;
     engine::Scene scene;
 };
 

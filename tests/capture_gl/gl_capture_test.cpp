@@ -12,9 +12,9 @@
 namespace vorla::testing {
 namespace {
 
-using sdl::GlCapturedFrame;
-using sdl::GlScreenCapture;
-using sdl::Readback;
+using gl::GlCapturedFrame;
+using gl::GlScreenCapture;
+using gl::Readback;
 
 std::shared_ptr<GlCapturedFrame> as_gl(const std::shared_ptr<platform::CapturedFrame>& frame) {
     return std::dynamic_pointer_cast<GlCapturedFrame>(frame);
@@ -72,7 +72,7 @@ TEST_P(GlCapture, CapturesAFramebufferOfItsOwnSize) {
     GlScreenCapture capture({GLuint(framebuffer), [&] { return target.size(); }});
     rig->renderer->draw(rig->scene, target.size());
     auto frame = as_gl(capture.capture(nullptr));
-    const sdl::RgbaImage expected = target.read();
+    const gl::RgbaImage expected = target.read();
     ASSERT_EQ(frame->width(), 64);
     ASSERT_EQ(frame->height(), 80);
     EXPECT_EQ(first_difference(frame->wait_pixels(), expected.pixels, 64), "");

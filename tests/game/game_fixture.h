@@ -4,13 +4,13 @@
 #include "support/scratch_folder.h"
 #include "app/session.h"
 #include "backend/headless/jsonl_trace.h"
-#include "backend/headless/runner.h"
-#include "ball/ball.h"
-#include "game/manager.h"
+#include "app/headless/runner.h"
+#include "game/ball/ball.h"
+#include "game/rules/manager.h"
 #include "platform/core/log.h"
 #include "scene/scene_file.h"
-#include "track/mapgenerator.h"
-#include "ui/uimanager.h"
+#include "game/track/mapgenerator.h"
+#include "game/ui/uimanager.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,5 +1,5 @@
 // The balance report's figures from a known batch of games.
-#include "backend/headless/report.h"
+#include "app/headless/report.h"
 
 #include <gtest/gtest.h>
 

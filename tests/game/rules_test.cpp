@@ -2,10 +2,10 @@
 // landings that must be reported at the shortest hop and never between tiles.
 #include "rules_fixture.h"
 
-#include "ball/camerafollow.h"
+#include "game/ball/camerafollow.h"
 #include "engine/collider.h"
-#include "game/collider.h"
-#include "tiles/platform.h"
+#include "game/rules/collider.h"
+#include "game/tiles/platform.h"
 
 #include <gtest/gtest.h>
 

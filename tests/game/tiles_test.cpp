@@ -4,8 +4,10 @@
 
 #include "engine/collider.h"
 #include "engine/ui.h"
-#include "tiles/movingplatform.h"
-#include "tiles/platform.h"
+#include "game/tiles/movingplatform.h"
+#include "game/tiles/platform.h"
+#include "game/tiles/platformperfect.h"
+#include "game/tiles/turningplatform.h"
 
 #include <gtest/gtest.h>
 

@@ -7,14 +7,14 @@
 
 #include "app/session.h"
 #include "backend/headless/jsonl_trace.h"
-#include "backend/headless/runner.h"
+#include "app/headless/runner.h"
 #include "backend/headless/scripted_keyboard.h"
 #include "backend/text_entry/text_field_keyboard.h"
 #include "engine/ui.h"
-#include "game/manager.h"
+#include "game/rules/manager.h"
 #include "scene/scene_file.h"
-#include "ui/textinput.h"
-#include "ui/uimanager.h"
+#include "game/ui/textinput.h"
+#include "game/ui/uimanager.h"
 
 #include <nlohmann/json.hpp>
 

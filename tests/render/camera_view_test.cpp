@@ -1,4 +1,4 @@
-#include "backend/sdl/camera_view.h"
+#include "backend/gl/camera_view.h"
 
 #include "engine/game_object.h"
 #include "engine/scene.h"
@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <glm/gtc/quaternion.hpp>
 
-namespace vorla::sdl {
+namespace vorla::gl {
 namespace {
 
 glm::vec3 to_ndc(const CameraView& view, glm::vec3 world) {
@@ -54,4 +54,4 @@ TEST_F(CameraViewTest, FieldOfViewIsVerticalWhateverTheAspect) {
 }
 
 } // namespace
-} // namespace vorla::sdl
+} // namespace vorla::gl

@@ -1,8 +1,8 @@
-#include "backend/sdl/canvas_fit.h"
+#include "backend/gl/canvas_fit.h"
 
 #include <gtest/gtest.h>
 
-namespace vorla::sdl {
+namespace vorla::gl {
 namespace {
 
 using engine::Vec2;
@@ -41,4 +41,4 @@ TEST(CanvasFit, DrawableAndCanvasRoundTrip) {
 }
 
 } // namespace
-} // namespace vorla::sdl
+} // namespace vorla::gl

@@ -1,5 +1,5 @@
-#include "backend/sdl/effect_geometry.h"
-#include "backend/sdl/trail_history.h"
+#include "backend/gl/effect_geometry.h"
+#include "backend/gl/trail_history.h"
 
 #include "engine/game_object.h"
 #include "engine/scene.h"
@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 #include <glm/geometric.hpp>
 
-namespace vorla::sdl {
+namespace vorla::gl {
 namespace {
 
 class EffectsTest : public ::testing::Test {
@@ -87,4 +87,4 @@ TEST_F(EffectsTest, BurstSparksFlyOutDuringTheBurstOnly) {
 }
 
 } // namespace
-} // namespace vorla::sdl
+} // namespace vorla::gl

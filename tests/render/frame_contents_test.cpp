@@ -1,10 +1,10 @@
-#include "backend/sdl/frame_contents.h"
+#include "backend/gl/frame_contents.h"
 
 #include "engine/game_object.h"
 
 #include <gtest/gtest.h>
 
-namespace vorla::sdl {
+namespace vorla::gl {
 namespace {
 
 using engine::GameObject;
@@ -103,4 +103,4 @@ TEST_F(FrameContentsTest, DestroyedObjectsAreLeftOut) {
 }
 
 } // namespace
-} // namespace vorla::sdl
+} // namespace vorla::gl

@@ -1,5 +1,5 @@
 #pragma once
-#include "backend/sdl/png_io.h"
+#include "backend/gl/png_io.h"
 
 #include <gtest/gtest.h>
 
@@ -20,14 +20,14 @@ struct GoldenCheck {
     // The share of pixels that may differ before the frame fails.
     double differing_budget = 0.001;
 
-    ::testing::AssertionResult matches(const std::string& name, const sdl::RgbaImage& frame) const;
+    ::testing::AssertionResult matches(const std::string& name, const gl::RgbaImage& frame) const;
 };
 
 bool golden_update_requested();
 
 // Pixels of `a` and `b` (same size) with some channel further apart than `tolerance`,
 // marked in `diff` (red on a faded copy of `b`) when it is not null.
-std::size_t count_differing(const sdl::RgbaImage& a, const sdl::RgbaImage& b, int tolerance,
-                            sdl::RgbaImage* diff = nullptr);
+std::size_t count_differing(const gl::RgbaImage& a, const gl::RgbaImage& b, int tolerance,
+                            gl::RgbaImage* diff = nullptr);
 
 } // namespace vorla::testing

@@ -1,11 +1,11 @@
-#include "backend/sdl/mesh_geometry.h"
+#include "backend/gl/mesh_geometry.h"
 
 #include <gtest/gtest.h>
 #include <glm/geometric.hpp>
 
 #include <cmath>
 
-namespace vorla::sdl {
+namespace vorla::gl {
 namespace {
 
 using engine::Mesh;
@@ -100,4 +100,4 @@ TEST(MeshGeometry, ConvexShapesFaceOutwards) {
 }
 
 } // namespace
-} // namespace vorla::sdl
+} // namespace vorla::gl

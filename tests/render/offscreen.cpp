@@ -1,6 +1,6 @@
 #include "offscreen.h"
 
-#include "backend/sdl/readback.h"
+#include "backend/gl/readback.h"
 
 #include <cstdlib>
 
@@ -50,19 +50,19 @@ RenderTarget::~RenderTarget() {
 
 void RenderTarget::bind() const { glBindFramebuffer(GL_FRAMEBUFFER, multisampled_); }
 
-sdl::RgbaImage RenderTarget::read() const {
+gl::RgbaImage RenderTarget::read() const {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, multisampled_);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolved_);
     glBlitFramebuffer(0, 0, size_.x, size_.y, 0, 0, size_.x, size_.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, resolved_);
-    sdl::RgbaImage image{size_, sdl::read_pixels(size_)};
+    gl::RgbaImage image{size_, gl::read_pixels(size_)};
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     return image;
 }
 
-sdl::RgbaImage read_window_frame(const sdl::Window& window) {
+gl::RgbaImage read_window_frame(const sdl::Window& window) {
     const glm::ivec2 size = window.drawable_size();
-    return {size, sdl::read_pixels(size)};
+    return {size, gl::read_pixels(size)};
 }
 
 } // namespace vorla::testing

@@ -1,5 +1,5 @@
 #pragma once
-#include "backend/sdl/png_io.h"
+#include "backend/gl/png_io.h"
 #include "backend/sdl/window.h"
 
 #include <epoxy/gl.h>
@@ -26,7 +26,7 @@ public:
     glm::ivec2 size() const { return size_; }
     void bind() const;
     // The frame drawn since bind(), resolved, top row first; binds the window's framebuffer again.
-    sdl::RgbaImage read() const;
+    gl::RgbaImage read() const;
 
 private:
     glm::ivec2 size_;
@@ -36,6 +36,6 @@ private:
 };
 
 // The window's frame just drawn, as an image.
-sdl::RgbaImage read_window_frame(const sdl::Window& window);
+gl::RgbaImage read_window_frame(const sdl::Window& window);
 
 } // namespace vorla::testing

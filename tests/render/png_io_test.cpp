@@ -1,10 +1,10 @@
-#include "backend/sdl/png_io.h"
+#include "backend/gl/png_io.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 
-namespace vorla::sdl {
+namespace vorla::gl {
 namespace {
 
 class PngIo : public ::testing::Test {
@@ -41,4 +41,4 @@ TEST_F(PngIo, BadInputIsRefusedWithAReason) {
 }
 
 } // namespace
-} // namespace vorla::sdl
+} // namespace vorla::gl

@@ -26,7 +26,7 @@ struct Box {
 };
 
 // The pixels that are not the backdrop colour.
-Box ink_box(const sdl::RgbaImage& image, Color background = backdrop_blue) {
+Box ink_box(const gl::RgbaImage& image, Color background = backdrop_blue) {
     Box box;
     for (int y = 0; y < image.size.y; ++y)
         for (int x = 0; x < image.size.x; ++x)
@@ -40,7 +40,7 @@ Box ink_box(const sdl::RgbaImage& image, Color background = backdrop_blue) {
 }
 
 // Where pixels near `colour` lie.
-Box colour_box(const sdl::RgbaImage& image, Color colour, int tolerance) {
+Box colour_box(const gl::RgbaImage& image, Color colour, int tolerance) {
     Box box;
     for (int y = 0; y < image.size.y; ++y)
         for (int x = 0; x < image.size.x; ++x)
@@ -302,7 +302,7 @@ TEST_F(RenderBehaviour, WithoutFontsTheRestStillDraws) {
     const auto empty_assets = std::filesystem::path(VORLA_FRAMES_DIR) / "no-assets";
     std::filesystem::create_directories(empty_assets);
     RecordingLog log;
-    sdl::Renderer renderer(empty_assets, &log);
+    gl::Renderer renderer(empty_assets, &log);
     ASSERT_TRUE(renderer.ok());
     Scene scene;
     add_backdrop(scene);

@@ -28,7 +28,7 @@ void write_dot_sprite(const std::filesystem::path& file) {
             p[0] = p[1] = p[2] = 255;
             p[3] = std::uint8_t(a * 255);
         }
-    publish(file, [&](const std::filesystem::path& part) { sdl::write_png(part, pixels, {side, side}); });
+    publish(file, [&](const std::filesystem::path& part) { gl::write_png(part, pixels, {side, side}); });
 }
 
 void copy_fonts(const std::filesystem::path& from, const std::filesystem::path& to) {
@@ -64,7 +64,7 @@ std::unique_ptr<RenderRig> RenderRig::open(glm::ivec2 size, bool gles, std::stri
     auto rig = std::make_unique<RenderRig>();
     rig->window = open_offscreen_window(size, error, gles);
     if (!rig->window) return nullptr;
-    rig->renderer = std::make_unique<sdl::Renderer>(test_assets(), &rig->log);
+    rig->renderer = std::make_unique<gl::Renderer>(test_assets(), &rig->log);
     if (!rig->renderer->ok()) {
         error = rig->renderer->error();
         return nullptr;
@@ -72,14 +72,14 @@ std::unique_ptr<RenderRig> RenderRig::open(glm::ivec2 size, bool gles, std::stri
     return rig;
 }
 
-sdl::RgbaImage RenderRig::draw(const engine::Scene& scene) {
+gl::RgbaImage RenderRig::draw(const engine::Scene& scene) {
     renderer->draw(scene, window->drawable_size());
-    sdl::RgbaImage frame = read_window_frame(*window);
+    gl::RgbaImage frame = read_window_frame(*window);
     window->swap();
     return frame;
 }
 
-sdl::RgbaImage RenderRig::draw(const engine::Scene& scene, glm::ivec2 size) {
+gl::RgbaImage RenderRig::draw(const engine::Scene& scene, glm::ivec2 size) {
     RenderTarget target(size, window->samples());
     if (!target.ok()) return {};
     target.bind();
@@ -92,7 +92,7 @@ bool Pixel::near(engine::Color c, int tolerance) const {
     return close(r, c.r) && close(g, c.g) && close(b, c.b);
 }
 
-Pixel pixel_at(const sdl::RgbaImage& image, int x, int y) {
+Pixel pixel_at(const gl::RgbaImage& image, int x, int y) {
     const std::uint8_t* p = &image.pixels[(std::size_t(y) * image.size.x + x) * 4];
     return {p[0], p[1], p[2], p[3]};
 }

@@ -1,5 +1,5 @@
 #pragma once
-#include "backend/sdl/renderer.h"
+#include "backend/gl/renderer.h"
 #include "golden.h"
 #include "offscreen.h"
 #include "platform/core/log.h"
@@ -24,16 +24,16 @@ public:
     static std::unique_ptr<RenderRig> open(glm::ivec2 size, bool gles, std::string& error);
 
     // Draws the scene into the window and reads the frame back.
-    sdl::RgbaImage draw(const engine::Scene& scene);
+    gl::RgbaImage draw(const engine::Scene& scene);
     // Draws into a framebuffer of another size.
-    sdl::RgbaImage draw(const engine::Scene& scene, glm::ivec2 size);
+    gl::RgbaImage draw(const engine::Scene& scene, glm::ivec2 size);
 
     static std::filesystem::path test_assets();
     static GoldenCheck golden();
 
     std::unique_ptr<sdl::Window> window;
     RecordingLog log;
-    std::unique_ptr<sdl::Renderer> renderer;
+    std::unique_ptr<gl::Renderer> renderer;
 };
 
 // An RGBA pixel of an image, top-left origin.
@@ -41,6 +41,6 @@ struct Pixel {
     int r = 0, g = 0, b = 0, a = 0;
     bool near(engine::Color c, int tolerance = 6) const;
 };
-Pixel pixel_at(const sdl::RgbaImage& image, int x, int y);
+Pixel pixel_at(const gl::RgbaImage& image, int x, int y);
 
 } // namespace vorla::testing

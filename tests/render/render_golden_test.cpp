@@ -65,7 +65,7 @@ TEST_F(RenderGolden, TrailBurstAndFadingBall) {
     auto& burst = burst_object.add<engine::BurstEffect>();
     burst.color = pastel(255, 236, 140);
 
-    sdl::RgbaImage frame;
+    gl::RgbaImage frame;
     for (int i = 0; i <= 12; ++i) {
         const float t = float(i) / 12;
         ball.set_position({2 * t, 1.2f + 4 * t * (1 - t) * 2, 8 * t});

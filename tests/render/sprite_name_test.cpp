@@ -1,8 +1,8 @@
-#include "backend/sdl/sprite_cache.h"
+#include "backend/gl/sprite_cache.h"
 
 #include <gtest/gtest.h>
 
-namespace vorla::sdl {
+namespace vorla::gl {
 namespace {
 
 TEST(SpriteNames, OnlyPlainRelativeNamesReachTheFileSystem) {
@@ -13,4 +13,4 @@ TEST(SpriteNames, OnlyPlainRelativeNamesReachTheFileSystem) {
 }
 
 } // namespace
-} // namespace vorla::sdl
+} // namespace vorla::gl

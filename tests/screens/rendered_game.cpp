@@ -10,7 +10,7 @@ std::unique_ptr<RenderedGame> RenderedGame::open(glm::ivec2 size, std::uint64_t 
     auto rendered = std::make_unique<RenderedGame>();
     rendered->window_ = open_offscreen_window(size, error);
     if (!rendered->window_) return nullptr;
-    rendered->renderer_ = std::make_unique<sdl::Renderer>(VORLA_SOURCE_ASSETS, &rendered->log_);
+    rendered->renderer_ = std::make_unique<gl::Renderer>(VORLA_SOURCE_ASSETS, &rendered->log_);
     if (!rendered->renderer_->ok()) {
         error = rendered->renderer_->error();
         return nullptr;

@@ -1,8 +1,8 @@
 #pragma once
 // A whole game drawn by the real renderer into an offscreen window, frame by frame on the
 // simulated 60 fps clock, in the window loop's order: frame, draw, end of frame, swap.
-#include "backend/sdl/png_io.h"
-#include "backend/sdl/renderer.h"
+#include "backend/gl/png_io.h"
+#include "backend/gl/renderer.h"
 #include "backend/sdl/window.h"
 #include "game/game_fixture.h"
 
@@ -32,14 +32,14 @@ public:
     }
 
     Game& game() { return *game_; }
-    const sdl::RgbaImage& last_frame() const { return last_frame_; }
+    const gl::RgbaImage& last_frame() const { return last_frame_; }
 
 private:
     std::unique_ptr<sdl::Window> window_;
     platform::NullLog log_;
-    std::unique_ptr<sdl::Renderer> renderer_;
+    std::unique_ptr<gl::Renderer> renderer_;
     std::unique_ptr<Game> game_;
-    sdl::RgbaImage last_frame_;
+    gl::RgbaImage last_frame_;
 };
 
 } // namespace vorla::testing

@@ -7,14 +7,14 @@
 #include "app/local_services.h"
 #include "app/session.h"
 #include "backend/headless/jsonl_trace.h"
-#include "backend/headless/runner.h"
-#include "game/manager.h"
-#include "platform/adverts/headless_advert_presenter.h"
+#include "app/headless/runner.h"
+#include "game/rules/manager.h"
+#include "backend/headless/headless_advert_presenter.h"
 #include "platform/core/log.h"
 #include "platform/core/main_thread_queue.h"
 #include "scene/scene_file.h"
-#include "services/AdManager.h"
-#include "services/AnalyticsManager.h"
+#include "game/services/AdManager.h"
+#include "game/services/AnalyticsManager.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,14 +1,14 @@
 // The sound controller on the real mixer (no sound card needed): effects by number, the two
 // switches, their icons and their persistence across a relaunch.
 #include "app/session.h"
-#include "audio/soundmanager.h"
+#include "game/audio/soundmanager.h"
 #include "engine/audio.h"
 #include "engine/game_object.h"
-#include "platform/audio/sdl_mixer_device.h"
+#include "backend/sdl/sdl_mixer_device.h"
 #include "platform/core/log.h"
 #include "platform/core/trace.h"
 #include "scene/scene_file.h"
-#include "ui/uimanager.h"
+#include "game/ui/uimanager.h"
 
 #include <gtest/gtest.h>
 

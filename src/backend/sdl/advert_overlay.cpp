@@ -1,7 +1,7 @@
 #include "backend/sdl/advert_overlay.h"
 
-#include "backend/sdl/advert_layout.h"
-#include "backend/sdl/advert_painter.h"
+#include "backend/gl/advert_layout.h"
+#include "backend/gl/advert_painter.h"
 
 #include <epoxy/gl.h>
 
@@ -23,7 +23,7 @@ void AdvertOverlay::tick(double seconds) {
     if (showing_) shown_for_ += seconds;
 }
 
-bool AdvertOverlay::handle(const SDL_Event& event, const ScreenMapping& screen) {
+bool AdvertOverlay::handle(const SDL_Event& event, const gl::ScreenMapping& screen) {
     switch (event.type) {
     case SDL_FINGERDOWN:
         return finger_down(event.tfinger, screen);
@@ -43,14 +43,14 @@ bool AdvertOverlay::handle(const SDL_Event& event, const ScreenMapping& screen) 
     }
 }
 
-bool AdvertOverlay::finger_down(const SDL_TouchFingerEvent& finger, const ScreenMapping& screen) {
+bool AdvertOverlay::finger_down(const SDL_TouchFingerEvent& finger, const gl::ScreenMapping& screen) {
     if (!showing_) return false;
     // Finger coordinates are fractions of the window.
     press_at(engine::Vec2(finger.x, finger.y) * screen.drawable_size, screen.drawable_size);
     return true;
 }
 
-bool AdvertOverlay::mouse_down(const SDL_MouseButtonEvent& button, const ScreenMapping& screen) {
+bool AdvertOverlay::mouse_down(const SDL_MouseButtonEvent& button, const gl::ScreenMapping& screen) {
     if (!showing_) return false;
     // A touch arrives as a finger too; it acts once, as the finger.
     if (button.which == SDL_TOUCH_MOUSEID || button.button != SDL_BUTTON_LEFT) return true;
@@ -70,12 +70,12 @@ void AdvertOverlay::press_at(engine::Vec2 drawable_point, engine::Vec2 drawable)
     if (!close_visible()) return;
     const glm::ivec2 size(drawable);
     const glm::ivec2 creative_size = creative_ ? glm::ivec2(creative_->width, creative_->height) : glm::ivec2(0);
-    if (AdvertLayout::of(size, creative_size).hits_close(drawable_point)) close();
+    if (gl::AdvertLayout::of(size, creative_size).hits_close(drawable_point)) close();
 }
 
 void AdvertOverlay::draw(glm::ivec2 drawable) {
     if (!showing_) return;
-    if (!painter_) painter_ = std::make_unique<AdvertPainter>(!epoxy_is_desktop_gl());
+    if (!painter_) painter_ = std::make_unique<gl::AdvertPainter>(!epoxy_is_desktop_gl());
     painter_->draw(drawable, creative_, close_visible());
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-#include "backend/sdl/canvas_fit.h"
-#include "platform/adverts/advert_presenter.h"
+#include "backend/gl/canvas_fit.h"
+#include "platform/adverts/advert_sdk.h"
 
 #include <SDL_events.h>
 #include <glm/vec2.hpp>
@@ -8,9 +8,11 @@
 #include <functional>
 #include <memory>
 
-namespace vorla::sdl {
-
+namespace vorla::gl {
 class AdvertPainter;
+}
+
+namespace vorla::sdl {
 
 // The window's house advert: it covers the whole screen with the creative (letterboxed to
 // its aspect) and, after a short delay, a close control in the top right corner. While it
@@ -33,7 +35,7 @@ public:
     void tick(double seconds);
     // True when the event was the overlay's: the game must not see it. A press on the close
     // control, once it shows, closes the advert; the rest of that press is kept too.
-    bool handle(const SDL_Event& event, const ScreenMapping& screen);
+    bool handle(const SDL_Event& event, const gl::ScreenMapping& screen);
     // After the scene is drawn and before the frame is captured and swapped.
     void draw(glm::ivec2 drawable);
 
@@ -42,8 +44,8 @@ public:
     const platform::AdvertCreative* creative() const { return creative_.get(); }
 
 private:
-    bool finger_down(const SDL_TouchFingerEvent& finger, const ScreenMapping& screen);
-    bool mouse_down(const SDL_MouseButtonEvent& button, const ScreenMapping& screen);
+    bool finger_down(const SDL_TouchFingerEvent& finger, const gl::ScreenMapping& screen);
+    bool mouse_down(const SDL_MouseButtonEvent& button, const gl::ScreenMapping& screen);
     bool mouse_up(const SDL_MouseButtonEvent& button);
     void press_at(engine::Vec2 drawable_point, engine::Vec2 drawable);
     void close();
@@ -54,7 +56,7 @@ private:
     bool mouse_held_ = false; // a left-button press that began on the overlay
     std::shared_ptr<const platform::AdvertCreative> creative_;
     std::function<void()> on_closed_;
-    std::unique_ptr<AdvertPainter> painter_; // made at the first draw, with the context
+    std::unique_ptr<gl::AdvertPainter> painter_; // made at the first draw, with the context
 };
 
 } // namespace vorla::sdl

@@ -1,7 +1,7 @@
-#include "audio/soundmanager.h"
+#include "game/audio/soundmanager.h"
 
 #include "engine/game_object.h"
-#include "ui/uimanager.h"
+#include "game/ui/uimanager.h"
 
 namespace vorla::game {
 

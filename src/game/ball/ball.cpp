@@ -1,6 +1,6 @@
-#include "ball/ball.h"
+#include "game/ball/ball.h"
 
-#include "game/manager.h"
+#include "game/rules/manager.h"
 
 #include <algorithm>
 

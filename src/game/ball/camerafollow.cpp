@@ -1,4 +1,4 @@
-#include "ball/camerafollow.h"
+#include "game/ball/camerafollow.h"
 
 #include "engine/game_object.h"
 

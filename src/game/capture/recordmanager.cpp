@@ -1,4 +1,4 @@
-#include "capture/recordmanager.h"
+#include "game/capture/recordmanager.h"
 
 #include "platform/core/screen_capture.h"
 
@@ -21,7 +21,7 @@ engine::Routine recordmanager::readpixelsroutine() {
             screenshots.back().texture->height() == screen_->screen_height())
             frame_bytes = static_cast<long long>(screenshots.back().texture->bytes());
         // The oldest capture gives way once another would pass the budget; at least one is kept.
-        std::shared_ptr<platform::CapturedFrame> reuse;
+        std::shared_ptr<vorla::platform::CapturedFrame> reuse;
         while (!screenshots.empty() && static_cast<long long>(heldbytes()) + frame_bytes > budgetbytes_) {
             reuse = std::move(screenshots.front().texture);
             screenshots.pop_front();

@@ -12,7 +12,7 @@ class ScreenCapture;
 namespace vorla::game {
 
 struct screenshotdata {
-    std::shared_ptr<platform::CapturedFrame> texture;
+    std::shared_ptr<vorla::platform::CapturedFrame> texture;
 };
 
 // Captures every rendered frame. Full-screen captures are large, so it keeps as many as
@@ -20,7 +20,7 @@ struct screenshotdata {
 // stays flat however long the game runs.
 class recordmanager : public GameComponent {
 public:
-    recordmanager(Context& context, platform::ScreenCapture* screen, long long budgetbytes)
+    recordmanager(Context& context, vorla::platform::ScreenCapture* screen, long long budgetbytes)
         : GameComponent(context), screen_(screen), budgetbytes_(budgetbytes) {}
 
     std::deque<screenshotdata> screenshots;
@@ -33,7 +33,7 @@ protected:
 private:
     engine::Routine readpixelsroutine();
 
-    platform::ScreenCapture* screen_;
+    vorla::platform::ScreenCapture* screen_;
     long long budgetbytes_;
 };
 

@@ -1,6 +1,6 @@
-#include "services/AdManager.h"
+#include "game/services/AdManager.h"
 
-#include "services/AnalyticsManager.h"
+#include "game/services/AnalyticsManager.h"
 
 namespace vorla::game {
 
@@ -27,7 +27,7 @@ void AdManager::on_first_frame() {
 
 void AdManager::Initialize() {
     ctx.write_log("INITIALIZING ADMOB");
-    platform::AdvertSdk* sdk = ctx.services.adverts;
+    vorla::platform::AdvertSdk* sdk = ctx.services.adverts;
     if (!sdk) return;
     sdk->set_ios_pause_on_background(true);
     sdk->initialise(appIds[deviceId]);
@@ -49,10 +49,10 @@ void AdManager::LoadVideo() {
     if (interstitial) interstitial->destroy();
     interstitial = ctx.services.adverts->create_interstitial(adUnitIds[deviceId]);
     subscribe(*interstitial);
-    interstitial->load(platform::AdRequest{});
+    interstitial->load(vorla::platform::AdRequest{});
 }
 
-void AdManager::subscribe(platform::Interstitial& advert) {
+void AdManager::subscribe(vorla::platform::Interstitial& advert) {
     advert.on_loaded([this] { OnVideoLoaded(); });
     advert.on_failed_to_load([this](const std::string& reason) { OnVideoError(reason); });
     advert.on_opening([this] { OnVideoOpened(); });

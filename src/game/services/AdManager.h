@@ -41,11 +41,11 @@ protected:
 private:
     void Initialize();
     void LoadVideo();
-    void subscribe(platform::Interstitial& advert);
+    void subscribe(vorla::platform::Interstitial& advert);
     engine::Routine ShowVideoRoutine();
     engine::Routine TimeCounterRoutine();
 
-    std::unique_ptr<platform::Interstitial> interstitial;
+    std::unique_ptr<vorla::platform::Interstitial> interstitial;
     // Ready asks since the last showing; this launch only.
     int counter = 0;
     int deviceId = 0;

@@ -1,24 +1,19 @@
-#include "services/AnalyticsManager.h"
+#include "game/services/AnalyticsManager.h"
 
-#include "game/manager.h"
-#include "platform/analytics/custom_events.h"
-#include "platform/analytics/design_events.h"
+#include "game/rules/manager.h"
+#include "platform/analytics/analytics_services.h"
 #include "platform/analytics/event_json.h"
-#include "platform/analytics/social_sdk.h"
-#include "platform/analytics/tracker.h"
 
 namespace vorla::game {
 
-using platform::EventParams;
+using vorla::platform::EventParams;
 
 float AnalyticsManager::clock() const { return static_cast<float>(scene().time()); }
 
 void AnalyticsManager::on_first_frame() {
     if (ctx.services.design) ctx.services.design->initialise();
     if (!ctx.services.social) return;
-    ctx.services.social->initialise([this, alive = std::weak_ptr<bool>(alive_)] {
-        if (!alive.expired()) OnSocialInitialize();
-    });
+    ctx.services.social->initialise(guard_.wrap([this] { OnSocialInitialize(); }));
 }
 
 void AnalyticsManager::OnSocialInitialize() {
@@ -95,7 +90,7 @@ void AnalyticsManager::send_design(const EventParams& params) {
 }
 
 void AnalyticsManager::send_tracker(const EventParams& params) {
-    if (ctx.services.tracker) ctx.services.tracker->send(appName, platform::event_json(params));
+    if (ctx.services.tracker) ctx.services.tracker->send(appName, vorla::platform::event_json(params));
 }
 
 } // namespace vorla::game

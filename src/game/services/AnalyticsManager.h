@@ -1,6 +1,7 @@
 #pragma once
 #include "game/context.h"
-#include "platform/analytics/event_params.h"
+#include "game/services/lifetime_guard.h"
+#include "platform/analytics/analytics_services.h"
 
 #include <functional>
 #include <memory>
@@ -38,20 +39,19 @@ protected:
 private:
     // Builds the parameter list afresh for each service, so a duration is read from the
     // clock at the moment that service is called.
-    using ParamsSource = std::function<platform::EventParams()>;
+    using ParamsSource = std::function<vorla::platform::EventParams()>;
 
     void send_play_event(const ParamsSource& params);
     void send_advert_event(const std::string& name);
-    void send_custom(const platform::EventParams& params);
-    void send_design(const platform::EventParams& params);
-    void send_tracker(const platform::EventParams& params);
+    void send_custom(const vorla::platform::EventParams& params);
+    void send_design(const vorla::platform::EventParams& params);
+    void send_tracker(const vorla::platform::EventParams& params);
     void OnSocialInitialize();
     float clock() const;
 
     float sincefocus = 0;
     float sincelastgame = 0;
-    // Held weakly by the social SDK's callback, which may come after this component is gone.
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    LifetimeGuard guard_; // the social SDK's callback may come after this component is gone
 };
 
 } // namespace vorla::game

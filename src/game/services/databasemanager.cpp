@@ -1,7 +1,7 @@
-#include "services/databasemanager.h"
+#include "game/services/databasemanager.h"
 
-#include "services/AnalyticsManager.h"
-#include "ui/uimanager.h"
+#include "game/services/AnalyticsManager.h"
+#include "game/ui/uimanager.h"
 
 #include <charconv>
 #include <cstdint>
@@ -10,9 +10,9 @@
 
 namespace vorla::game {
 
-using platform::database::ReadOutcome;
-using platform::database::Snapshot;
-using platform::database::WriteOutcome;
+using vorla::platform::database::ReadOutcome;
+using vorla::platform::database::Snapshot;
+using vorla::platform::database::WriteOutcome;
 
 namespace {
 
@@ -21,7 +21,7 @@ constexpr std::int64_t leaderboardsize = 40;
 // The best score a record holds: its "Score" text read as a 32-bit decimal, negated.
 // Empty when the text is anything else, including an absent score.
 std::optional<std::int64_t> bestscore(const Snapshot& record) {
-    const std::string text = platform::database::to_text(record.child("Score").value());
+    const std::string text = vorla::platform::database::to_text(record.child("Score").value());
     const char* end = text.data() + text.size();
     std::int32_t stored = 0;
     const auto [stop, error] = std::from_chars(text.data(), end, stored);
@@ -30,13 +30,6 @@ std::optional<std::int64_t> bestscore(const Snapshot& record) {
 }
 
 } // namespace
-
-template <typename Outcome, typename Handler>
-auto databasemanager::while_alive(Handler handler) {
-    return [alive = std::weak_ptr<bool>(alive_), handler = std::move(handler)](const Outcome& outcome) {
-        if (!alive.expired()) handler(outcome);
-    };
-}
 
 void databasemanager::on_first_frame() {
     initializedatabase();
@@ -69,10 +62,10 @@ void databasemanager::savedata() {
     note("savedata");
     if (!database) return;
     const std::string userid = ctx.get_string("userid");
-    platform::database::ChildValues values;
+    vorla::platform::database::ChildValues values;
     values[userid + "/Name"] = ctx.get_string("username");
     values[userid + "/Score"] = std::int64_t{0} - ctx.get_int("highestscore");
-    root->update_children(std::move(values), while_alive<WriteOutcome>([this](const WriteOutcome& outcome) {
+    root->update_children(std::move(values), guard_.wrap([this](const WriteOutcome& outcome) {
         if (outcome.fault) {
             ctx.write_log("Save Data error :" + outcome.fault->message);
             return;
@@ -87,7 +80,7 @@ void databasemanager::getleaderboard() {
     note("getleaderboard");
     if (!database) return;
     root->order_by_child("Score").limit_to_first(leaderboardsize).get(
-        while_alive<ReadOutcome>([this](const ReadOutcome& outcome) {
+        guard_.wrap([this](const ReadOutcome& outcome) {
             if (outcome.fault) ctx.write_log("Leaderboard fetch failed");
             else processleaderboard(outcome.snapshot);
         }));
@@ -96,7 +89,7 @@ void databasemanager::getleaderboard() {
 void databasemanager::getuserdata() {
     note("getuserdata");
     if (!database) return;
-    root->child(ctx.get_string("userid")).get(while_alive<ReadOutcome>([this](const ReadOutcome& outcome) {
+    root->child(ctx.get_string("userid")).get(guard_.wrap([this](const ReadOutcome& outcome) {
         if (outcome.fault) ctx.write_log("User Rank fetch failed");
         else setuserrank(outcome.snapshot);
     }));
@@ -113,14 +106,14 @@ void databasemanager::processleaderboard(const Snapshot& leaderboarddetails) {
         const auto score = bestscore(record);
         // One unreadable score spoils the whole list: show the last good one instead.
         if (!score) return;
-        leaderboard.push_back(platform::database::to_text(record.child("Name").value()) + "," +
+        leaderboard.push_back(vorla::platform::database::to_text(record.child("Name").value()) + "," +
                               std::to_string(*score));
     }
     if (uimanager* ui = uimanager::ins()) ui->updateleaderboard(leaderboard);
 }
 
 void databasemanager::setuserrank(const Snapshot& userdetails) {
-    const std::string rank = platform::database::to_text(userdetails.child("Rank").value());
+    const std::string rank = vorla::platform::database::to_text(userdetails.child("Rank").value());
     if (rank.empty()) return;
     if (uimanager* ui = uimanager::ins()) ui->updateuserrank(rank);
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "game/context.h"
+#include "game/services/lifetime_guard.h"
 #include "platform/database/database_client.h"
 
 #include <memory>
@@ -15,8 +16,8 @@ public:
     explicit databasemanager(Context& context) : GameComponent(context) {}
     ~databasemanager() override { withdraw(this); }
 
-    platform::database::DatabaseClient* database = nullptr;
-    std::optional<platform::database::DatabaseReference> root;
+    vorla::platform::database::DatabaseClient* database = nullptr;
+    std::optional<vorla::platform::database::DatabaseReference> root;
 
     // Writes "Name" and "Score" of the player's record; a successful write refreshes both lists.
     void savedata();
@@ -33,14 +34,10 @@ protected:
 private:
     void initializedatabase();
     void setuserid();
-    void setuserrank(const platform::database::Snapshot& userdetails);
-    void processleaderboard(const platform::database::Snapshot& leaderboarddetails);
+    void setuserrank(const vorla::platform::database::Snapshot& userdetails);
+    void processleaderboard(const vorla::platform::database::Snapshot& leaderboarddetails);
     void note(const char* call) const;
-    // Completions may arrive after this component has gone; they then do nothing.
-    template <typename Outcome, typename Handler>
-    auto while_alive(Handler handler);
-
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    LifetimeGuard guard_; // last: completions stop before the members they use go
 };
 
 } // namespace vorla::game

@@ -1,25 +1,15 @@
-#include "tiles/movingplatform.h"
+#include "game/tiles/movingplatform.h"
 
 #include "engine/scene.h"
 #include "engine/tween.h"
-#include "game/manager.h"
-
-#include <glm/gtc/quaternion.hpp>
+#include "game/rules/manager.h"
+#include "game/tiles/tile_meter.h"
 
 namespace vorla::game {
 
 using engine::Axis;
 using engine::Ease;
 namespace tween = engine::tween;
-
-engine::Routine startmeter(engine::Image* meter, float time, double fixed_step) {
-    float counter = time;
-    while (counter > 0) {
-        counter -= static_cast<float>(fixed_step);
-        if (meter) meter->fill_amount = counter / time;
-        co_await engine::next_fixed_step();
-    }
-}
 
 void movingplatform::on_first_frame() {
     determineposition();
@@ -65,21 +55,6 @@ engine::Routine movingplatform::movingroutine() {
         co_await engine::wait_seconds(1);
         engine::Tween back = move(false);
         co_await back;
-        start(startmeter(meter, 3, step));
-        co_await engine::wait_seconds(3);
-    }
-}
-
-engine::Routine turningplatform::turningroutine() {
-    co_await engine::wait_seconds(scene().random().range_float(1.6f, 3.0f));
-    const double step = scene().fixed_step();
-    for (;;) {
-        // Half a turn about the vertical axis, to an absolute end: today's yaw plus 180.
-        const engine::Quat half_turn = glm::angleAxis(glm::pi<float>(), engine::Vec3(0, 1, 0));
-        const engine::Quat end = object().local_rotation() * half_turn;
-        engine::Tween turn = tween::rotate(scene().tweens(), object(), end, 0.25f);
-        turn.ease(Ease::InOutCubic);
-        co_await turn;
         start(startmeter(meter, 3, step));
         co_await engine::wait_seconds(3);
     }

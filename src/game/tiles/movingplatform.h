@@ -27,21 +27,4 @@ private:
     int position = 0;
 };
 
-// A tile that turns half a turn about its vertical axis every few seconds.
-class turningplatform : public GameComponent {
-public:
-    explicit turningplatform(Context& context) : GameComponent(context) {}
-
-    engine::Image* meter = nullptr;
-
-protected:
-    void on_first_frame() override { start("turningroutine", turningroutine()); }
-
-private:
-    engine::Routine turningroutine();
-};
-
-// Drains a tile's meter from full to empty over `time` seconds, one fixed step at a time.
-engine::Routine startmeter(engine::Image* meter, float time, double fixed_step);
-
 } // namespace vorla::game

@@ -1,8 +1,8 @@
-#include "tiles/platform.h"
+#include "game/tiles/platform.h"
 
 #include "engine/scene.h"
 #include "engine/tween.h"
-#include "game/manager.h"
+#include "game/rules/manager.h"
 
 namespace vorla::game {
 
@@ -24,17 +24,5 @@ void platform::stepped(const std::string& type) {
 void platform::animate() {
     if (animation) animation->play();
 }
-
-void platformperfect::stepped(const std::string& type) {
-    if (canvasobject) {
-        scene().destroy(*canvasobject);
-        canvasobject = nullptr;
-    }
-    animate();
-    switchoff();
-    manager::ins()->ballcollided(type);
-}
-
-void platformperfect::animate() { platform::animate(); }
 
 } // namespace vorla::game

@@ -1,7 +1,7 @@
 #pragma once
 #include "engine/scene.h"
 #include "game/context.h"
-#include "track/platformdata.h"
+#include "game/track/platformdata.h"
 
 #include <array>
 #include <vector>

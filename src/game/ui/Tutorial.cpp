@@ -1,4 +1,4 @@
-#include "ui/Tutorial.h"
+#include "game/ui/Tutorial.h"
 
 #include "engine/game_object.h"
 #include "engine/tween.h"

@@ -1,6 +1,6 @@
-#include "ui/textinput.h"
+#include "game/ui/textinput.h"
 
-#include "ui/uimanager.h"
+#include "game/ui/uimanager.h"
 
 namespace vorla::game {
 
@@ -8,9 +8,9 @@ namespace {
 
 constexpr int namecharacterlimit = 10;
 
-platform::KeyboardOptions nameoptions() {
-    platform::KeyboardOptions options;
-    options.layout = platform::KeyboardLayout::NamePhonePad;
+vorla::platform::KeyboardOptions nameoptions() {
+    vorla::platform::KeyboardOptions options;
+    options.layout = vorla::platform::KeyboardLayout::NamePhonePad;
     options.autocorrection = false;
     options.multiline = false;
     options.secure = false;
@@ -33,12 +33,12 @@ void textinput::touchkeyboardtoclose() {
 
 engine::Routine textinput::checkkeyboarddoneroutine() {
     while (true) {
-        const platform::KeyboardStatus status = keyboard->status();
-        if (status == platform::KeyboardStatus::Done) {
+        const vorla::platform::KeyboardStatus status = keyboard->status();
+        if (status == vorla::platform::KeyboardStatus::Done) {
             checkforsendusername(keyboard->text());
             co_return;
         }
-        if (status == platform::KeyboardStatus::Canceled) co_return;
+        if (status == vorla::platform::KeyboardStatus::Canceled) co_return;
         co_await engine::next_fixed_step();
     }
 }

@@ -24,7 +24,7 @@ private:
     engine::Routine checkkeyboarddoneroutine();
 
     // The keyboard opened last; every watcher follows it.
-    std::shared_ptr<platform::KeyboardHandle> keyboard;
+    std::shared_ptr<vorla::platform::KeyboardHandle> keyboard;
 };
 
 } // namespace vorla::game

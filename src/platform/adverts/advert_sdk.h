@@ -1,10 +1,33 @@
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vorla::platform {
+
+// A decoded house advert: 8-bit RGBA, straight alpha, rows from the top.
+struct AdvertCreative {
+    std::string name;
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgba;
+};
+
+// Where a shown advert appears: the window backend draws the creative over the whole screen
+// with a close control that appears after a short delay, and keeps touches from the game
+// beneath; the headless backend closes it by itself.
+class AdvertPresenter {
+public:
+    virtual ~AdvertPresenter() = default;
+
+    // Main thread. Shows the creative until the player closes it, then calls on_closed
+    // once, from any thread. A second present while one is on screen replaces it, and the
+    // first one's on_closed is called at once.
+    virtual void present(std::shared_ptr<const AdvertCreative> creative, std::function<void()> on_closed) = 0;
+};
 
 // The default request: no targeting, keywords or test devices.
 struct AdRequest {};

@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/adverts/advert_creative.h"
+#include "platform/adverts/advert_sdk.h"
 
 #include <filesystem>
 #include <memory>

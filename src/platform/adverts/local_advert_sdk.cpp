@@ -1,12 +1,183 @@
 #include "platform/adverts/local_advert_sdk.h"
 
-#include "platform/adverts/advert_load_worker.h"
-#include "platform/adverts/local_interstitial.h"
+#include "platform/adverts/creative_file.h"
 #include "platform/core/log.h"
+#include "platform/core/main_thread_queue.h"
 
 #include <fmt/format.h>
 
+#include <condition_variable>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
 namespace vorla::platform {
+
+// Runs advert loads one after another on its own thread, off the main thread as a real
+// SDK's network fetch would be. Jobs still queued when it is destroyed are run first, so
+// every completion the main thread expects is posted.
+class AdvertLoadWorker {
+public:
+    AdvertLoadWorker();
+    ~AdvertLoadWorker();
+    AdvertLoadWorker(const AdvertLoadWorker&) = delete;
+    AdvertLoadWorker& operator=(const AdvertLoadWorker&) = delete;
+
+    void submit(std::function<void()> job);
+
+private:
+    void run(std::stop_token stop);
+
+    std::mutex mutex_;
+    std::condition_variable_any wake_;
+    std::deque<std::function<void()>> jobs_;
+    std::jthread thread_; // last: it stops before the queue it reads goes away
+};
+
+// Where a load finds its creative: the file, or why there is none to load.
+struct CreativeSource {
+    std::filesystem::path file;
+    std::string problem; // non-empty: every load fails with this reason
+};
+
+// The local SDK's interstitial. Its state is shared with the completions it has posted, so
+// a completion that arrives after destroy() (or after the handle is gone) finds it
+// destroyed and raises nothing.
+class LocalInterstitial final : public Interstitial {
+public:
+    LocalInterstitial(CreativeSource source, std::shared_ptr<AdvertLoadWorker> worker, MainThreadQueue& queue,
+                      AdvertPresenter& presenter, Log& log);
+    ~LocalInterstitial() override;
+
+    void on_loaded(Event handler) override { state_->loaded = std::move(handler); }
+    void on_failed_to_load(FailedEvent handler) override { state_->failed = std::move(handler); }
+    void on_opening(Event handler) override { state_->opening = std::move(handler); }
+    void on_closed(Event handler) override { state_->closed = std::move(handler); }
+
+    void load(const AdRequest& request) override;
+    void show() override;
+    void destroy() override;
+
+    struct State {
+        Event loaded;
+        FailedEvent failed;
+        Event opening;
+        Event closed;
+        std::shared_ptr<const AdvertCreative> creative; // set once loaded
+        bool shown = false;
+        bool destroyed = false;
+    };
+
+private:
+    CreativeSource source_;
+    std::shared_ptr<AdvertLoadWorker> worker_;
+    MainThreadQueue& queue_;
+    AdvertPresenter& presenter_;
+    Log& log_;
+    std::shared_ptr<State> state_ = std::make_shared<State>();
+};
+
+AdvertLoadWorker::AdvertLoadWorker() : thread_([this](std::stop_token stop) { run(stop); }) {}
+
+AdvertLoadWorker::~AdvertLoadWorker() {
+    thread_.request_stop();
+    if (thread_.joinable()) thread_.join();
+}
+
+void AdvertLoadWorker::submit(std::function<void()> job) {
+    {
+        std::lock_guard lock(mutex_);
+        jobs_.push_back(std::move(job));
+    }
+    wake_.notify_one();
+}
+
+void AdvertLoadWorker::run(std::stop_token stop) {
+    for (;;) {
+        std::function<void()> job;
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, stop, [this] { return !jobs_.empty(); });
+            if (jobs_.empty()) return; // stopped, and nothing left to finish
+            job = std::move(jobs_.front());
+            jobs_.pop_front();
+        }
+        job();
+    }
+}
+
+namespace {
+
+using State = LocalInterstitial::State;
+
+// Handlers are called through a copy: one may destroy the handle, and with it the original.
+template <typename Handler, typename... Args>
+void raise(const State& state, const Handler& handler, const Args&... args) {
+    if (state.destroyed) return;
+    if (auto copy = handler) copy(args...);
+}
+
+void complete_load(State& state, const CreativeRead& read) {
+    if (read.creative && !state.destroyed) {
+        state.creative = read.creative;
+        state.shown = false;
+        raise(state, state.loaded);
+    } else if (!read.creative) {
+        raise(state, state.failed, read.error);
+    }
+}
+
+} // namespace
+
+LocalInterstitial::LocalInterstitial(CreativeSource source, std::shared_ptr<AdvertLoadWorker> worker,
+                                     MainThreadQueue& queue, AdvertPresenter& presenter, Log& log)
+    : source_(std::move(source)), worker_(std::move(worker)), queue_(queue), presenter_(presenter), log_(log) {}
+
+LocalInterstitial::~LocalInterstitial() { destroy(); }
+
+void LocalInterstitial::load(const AdRequest&) {
+    if (state_->destroyed) return;
+    queue_.expect();
+    if (!source_.problem.empty()) {
+        queue_.post([state = state_, read = CreativeRead{nullptr, source_.problem}] { complete_load(*state, read); }, true);
+        return;
+    }
+    // The job hands its state on to the completion, so that the state is only ever let go
+    // of on the main thread.
+    worker_->submit([state = state_, file = source_.file, &queue = queue_]() mutable {
+        auto read = read_creative(file);
+        queue.post([state = std::move(state), read = std::move(read)] { complete_load(*state, read); }, true);
+    });
+}
+
+void LocalInterstitial::show() {
+    if (state_->destroyed) return;
+    if (!state_->creative || state_->shown) {
+        log_.write("Adverts: show() without a loaded advert; nothing is shown");
+        return;
+    }
+    state_->shown = true;
+    queue_.expect();
+    queue_.post([state = state_] { raise(*state, state->opening); }, true);
+    presenter_.present(state_->creative, [state = state_, &queue = queue_] {
+        queue.post([state] { raise(*state, state->closed); });
+    });
+}
+
+void LocalInterstitial::destroy() {
+    auto& state = *state_;
+    state.destroyed = true;
+    state.loaded = nullptr;
+    state.failed = nullptr;
+    state.opening = nullptr;
+    state.closed = nullptr;
+    state.creative.reset();
+}
+
 namespace {
 
 // The creative's name comes from scene data: it may name a file in the folder and nothing

@@ -1,6 +1,5 @@
 #include "platform/analytics/collector_sender.h"
 
-#include "platform/analytics/collector_url.h"
 #include "platform/analytics/event_journal.h"
 #include "platform/analytics/event_json.h"
 #include "platform/core/log.h"
@@ -102,6 +101,24 @@ bool CollectorSender::ship(EventJournal& journal, const Connection& connection) 
 
 void CollectorSender::report(std::string line) {
     queue_.post([&log = log_, line = std::move(line)] { log.write(line); });
+}
+
+std::optional<CollectorUrl> parse_collector_url(std::string_view url) {
+    const bool printable = std::all_of(url.begin(), url.end(), [](char c) {
+        return static_cast<unsigned char>(c) > 0x20 && c != 0x7f;
+    });
+    if (!printable) return std::nullopt;
+    std::size_t scheme_end = 0;
+    for (std::string_view scheme : {"http://", "https://"}) {
+        if (url.starts_with(scheme)) scheme_end = scheme.size();
+    }
+    if (scheme_end == 0) return std::nullopt;
+    const std::size_t path_start = std::min(url.find('/', scheme_end), url.size());
+    const std::string_view host = url.substr(scheme_end, path_start - scheme_end);
+    // A user:password@ part is refused: it would put a secret in the scene file and the log.
+    if (host.empty() || host.front() == ':' || host.find('@') != std::string_view::npos) return std::nullopt;
+    const std::string_view path = path_start < url.size() ? url.substr(path_start) : std::string_view("/");
+    return CollectorUrl{std::string(url.substr(0, path_start)), std::string(path)};
 }
 
 } // namespace vorla::platform

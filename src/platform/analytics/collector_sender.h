@@ -4,7 +4,9 @@
 #include <cstddef>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -60,5 +62,14 @@ private:
     std::condition_variable_any wake_;
     std::jthread thread_;
 };
+
+// A collector address split the way the HTTP client takes it.
+struct CollectorUrl {
+    std::string origin; // "http://host:port"
+    std::string path;   // "/collect", "/" when the address names none
+};
+
+// Accepts only http:// and https:// addresses with a host and no spaces or control characters.
+std::optional<CollectorUrl> parse_collector_url(std::string_view url);
 
 } // namespace vorla::platform

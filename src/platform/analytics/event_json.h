@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/analytics/event_params.h"
+#include "platform/analytics/analytics_services.h"
 
 #include <string>
 #include <string_view>

@@ -1,10 +1,7 @@
 #pragma once
 #include "platform/analytics/collector_sender.h"
-#include "platform/analytics/custom_events.h"
-#include "platform/analytics/design_events.h"
+#include "platform/analytics/analytics_services.h"
 #include "platform/analytics/event_journal.h"
-#include "platform/analytics/social_sdk.h"
-#include "platform/analytics/tracker.h"
 
 #include <filesystem>
 #include <memory>
@@ -24,6 +21,14 @@ struct LocalAnalyticsConfig {
 
 // The three analytics services and the social SDK as the device keeps them, with the
 // journals' sender when a collector is set. The sender is declared last, so it stops first.
+// Each call becomes one line of its service's journal:
+//   design:  {"name":...,"value":...}, and {"action":"initialise"} when initialised
+//   custom:  {"name":...,"params":{...}} with the parameters in the order given
+//   tracker: {"name":...,"data":"..."}
+//   social:  {"action":"activate_app","app_id":...}
+// The social SDK's initialisation succeeds when an app id is configured; its completion is
+// posted to the queue as expected work, so the callback runs at the next drain, and an SDK
+// destroyed before then never calls it.
 struct LocalAnalytics {
     std::unique_ptr<DesignEvents> design;
     std::unique_ptr<CustomEvents> custom;

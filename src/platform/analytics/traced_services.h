@@ -1,8 +1,5 @@
 #pragma once
-#include "platform/analytics/custom_events.h"
-#include "platform/analytics/design_events.h"
-#include "platform/analytics/social_sdk.h"
-#include "platform/analytics/tracker.h"
+#include "platform/analytics/analytics_services.h"
 
 #include <memory>
 

@@ -1,0 +1,103 @@
+#include "app/headless/autopilot.h"
+
+#include "app/session.h"
+#include "engine/ui.h"
+#include "game/ball/ball.h"
+#include "game/rules/collider.h"
+#include "game/rules/manager.h"
+#include "game/track/mapgenerator.h"
+
+#include <cmath>
+#include <limits>
+
+namespace vorla::headless {
+
+using engine::GameObject;
+
+namespace {
+
+// How much a landing of this type is worth to a player who wants a long game.
+float worth(const std::string& type, const game::manager& m, bool greedy) {
+    if (type == "Spiked") return -100;
+    if (!greedy) return 1; // a player who never looks at the meter: any safe tile will do
+    // Boost matters only once it runs low, and only to a player who watches the meter.
+    const bool hungry = greedy && m.boost < 30;
+    if (type == "Booster") return hungry ? 8 : 1.5f;
+    if (type == "Mover") return hungry ? 5 : 2;
+    if (type == "Perfect" || type == "Turnspike" || type == "Small") return hungry ? 4 : 1.5f;
+    if (type == "Large") return 2.5f;
+    if (type == "Normal") return 1;
+    return -50;
+}
+
+struct Spot {
+    float x;
+    float value;
+};
+
+// The best place to land on one tile: over the trigger with the best type.
+Spot best_spot(const GameObject& tile, const game::manager& m, bool greedy) {
+    Spot best{tile.position().x, -std::numeric_limits<float>::infinity()};
+    for (const GameObject* child : tile.children()) {
+        const auto* contact = child->get<game::collider>();
+        if (!contact) continue;
+        const float value = worth(contact->type, m, greedy);
+        if (value > best.value) best = {child->position().x, value};
+    }
+    return best;
+}
+
+const game::platformdata* row_at(const game::mapgenerator& map, float z) {
+    for (const auto& row : map.platforms)
+        if (row.subplatforms.size() == 3 && std::abs(row.subplatforms[1]->position().z - z) < 0.5f) return &row;
+    return nullptr;
+}
+
+} // namespace
+
+float Autopilot::choose_target(app::Session& session, int row_index) {
+    const game::manager& m = *session.built().manager;
+    const game::platformdata* row = row_at(*session.built().mapgenerator, row_index * m.platformzdistance);
+    if (!row) return 0;
+    Spot best{0, -std::numeric_limits<float>::infinity()};
+    for (int lane = 0; lane < 3; ++lane) {
+        const GameObject& tile = *row->subplatforms[lane];
+        Spot spot = best_spot(tile, m, greedy_);
+        // A moving tile away from its lane, or sunk, is no place to land; nor one whose meter
+        // says it is about to leave or turn.
+        const float home = (lane - 1) * m.platformxdistance;
+        if (std::abs(tile.position().x - home) > 0.5f || tile.position().y < -1) spot.value -= 20;
+        if (const GameObject* meter = tile.find_child("meter"))
+            if (const auto* image = meter->get<engine::Image>(); image && image->fill_amount < 0.3f) spot.value -= 10;
+        // Like a player, it changes lanes only when that is worth the trouble.
+        spot.value -= std::abs(spot.x - session.built().ball->object().position().x) * 0.45f;
+        if (spot.value > best.value) best = spot;
+    }
+    // Now and then a lapse: a random lane, or a sloppy aim.
+    if (random_.range_float(0, 1) > skill_) return (random_.range_int(0, 3) - 1) * m.platformxdistance;
+    return best.x + random_.range_float(-1.2f, 1.2f) * (1 - skill_) * 4;
+}
+
+float Autopilot::steer(app::Session& session) {
+    const game::manager& m = *session.built().manager;
+    if (!m.gameactive) {
+        planned_row_ = -1;
+        return 0;
+    }
+    if (planned_row_ < 0) greedy_ = random_.range_float(0, 1) < 0.5f; // this game's temper
+    // Re-plan as each hop begins, and once more late in the hop when tiles have moved.
+    const float z = session.built().ball->object().position().z;
+    const float left = m.platformid * m.platformzdistance - z;
+    if (m.platformid != planned_row_) {
+        planned_row_ = m.platformid;
+        replanned_ = false;
+        target_x_ = choose_target(session, m.platformid);
+    } else if (!replanned_ && left < 3) {
+        replanned_ = true;
+        target_x_ = choose_target(session, m.platformid);
+    }
+    const float position = session.built().ball->position;
+    return (target_x_ - position) * 100 / m.dragsensitivity;
+}
+
+} // namespace vorla::headless

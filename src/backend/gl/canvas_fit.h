@@ -1,0 +1,29 @@
+#pragma once
+#include "engine/math.h"
+
+namespace vorla::gl {
+
+// How the 1080 x 1920 reference canvas sits in a drawable: scaled to fit whole, centred,
+// with bars on the sides (or top and bottom) where the aspect differs.
+struct CanvasFit {
+    float scale = 1;          // drawable pixels per reference pixel
+    engine::Vec2 origin{0};   // drawable pixel of the canvas's top-left corner (y down)
+
+    static CanvasFit of(engine::Vec2 drawable);
+    engine::Vec2 to_drawable(engine::Vec2 canvas_point) const { return origin + canvas_point * scale; }
+    engine::Vec2 to_canvas(engine::Vec2 drawable_point) const { return (drawable_point - origin) / scale; }
+};
+
+// Window coordinates (what SDL reports for the mouse) against drawable pixels (what GL
+// draws into); they differ on high-DPI screens.
+struct ScreenMapping {
+    engine::Vec2 window_size{1};
+    engine::Vec2 drawable_size{1};
+
+    engine::Vec2 pixels_per_point() const { return drawable_size / window_size; }
+    engine::Vec2 window_to_canvas(engine::Vec2 window_point) const {
+        return CanvasFit::of(drawable_size).to_canvas(window_point * pixels_per_point());
+    }
+};
+
+} // namespace vorla::gl

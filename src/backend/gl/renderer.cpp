@@ -1,0 +1,66 @@
+#include "backend/gl/renderer.h"
+
+#include "backend/gl/camera_view.h"
+#include "backend/gl/effects_pass.h"
+#include "backend/gl/mesh_pass.h"
+#include "backend/gl/sprite_cache.h"
+#include "backend/gl/text_cache.h"
+#include "backend/gl/ui_pass.h"
+#include "engine/game_object.h"
+#include "engine/scene.h"
+
+#include <epoxy/gl.h>
+
+namespace vorla::gl {
+
+Renderer::Renderer(std::filesystem::path assets, platform::Log* log)
+    : sprites_(std::make_unique<SpriteCache>(assets / "images", log)),
+      texts_(std::make_unique<TextCache>(assets / "fonts", log)) {
+    const bool gles = !epoxy_is_desktop_gl();
+    meshes_ = std::make_unique<MeshPass>(gles);
+    widgets_ = std::make_unique<UiPass>(gles, *sprites_, *texts_);
+    effects_ = std::make_unique<EffectsPass>(gles);
+    for (const std::string* e : {&meshes_->error(), &widgets_->error(), &effects_->error()})
+        if (error_.empty() && !e->empty()) error_ = *e;
+}
+
+Renderer::~Renderer() = default;
+
+std::size_t Renderer::cached_texts() const { return texts_->size(); }
+std::size_t Renderer::remembered_trails() const { return effects_->history().size(); }
+
+engine::Color Renderer::backdrop_color() const {
+    for (const engine::Widget* w : frame_.backdrops)
+        if (const auto* image = dynamic_cast<const engine::Image*>(w)) return image->color;
+    return style_.clear_color;
+}
+
+void Renderer::draw(const engine::Scene& scene, glm::ivec2 drawable) {
+    stats_ = {};
+    if (!ok() || drawable.x <= 0 || drawable.y <= 0) return;
+    frame_.gather(scene);
+    effects_->remember(frame_, scene.time());
+
+    const engine::Color clear = backdrop_color();
+    glViewport(0, 0, drawable.x, drawable.y);
+    glDepthMask(GL_TRUE);
+    glClearColor(clear.r, clear.g, clear.b, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    stats_.widget_draw_calls += widgets_->draw_screen(frame_.backdrops, drawable);
+    if (frame_.camera) draw_3d(scene, drawable, {clear.r, clear.g, clear.b});
+    stats_.widget_draw_calls += widgets_->draw_screen(frame_.overlay, drawable);
+    texts_->end_frame();
+}
+
+void Renderer::draw_3d(const engine::Scene& scene, glm::ivec2 drawable, glm::vec3 fog) {
+    const CameraView view = make_camera_view(*frame_.camera, float(drawable.x) / float(drawable.y));
+    frame_.sort_blended(view.position);
+    stats_.drew_3d = true;
+    stats_.mesh_instances = frame_.mesh_count();
+    stats_.mesh_draw_calls = meshes_->draw(frame_, view, style_, fog);
+    stats_.widget_draw_calls += widgets_->draw_world(frame_.world, view);
+    stats_.effect_draw_calls = effects_->draw(frame_, scene.time(), view);
+}
+
+} // namespace vorla::gl

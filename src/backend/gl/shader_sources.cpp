@@ -1,0 +1,158 @@
+#include "backend/gl/shader_sources.h"
+
+namespace vorla::gl::shaders {
+
+const std::string_view mesh_vertex = R"(
+layout(location = 0) in vec3 a_anchor;
+layout(location = 1) in vec3 a_round;
+layout(location = 2) in vec3 a_normal;
+layout(location = 3) in vec4 i_model0;
+layout(location = 4) in vec4 i_model1;
+layout(location = 5) in vec4 i_model2;
+layout(location = 6) in vec4 i_model3;
+layout(location = 7) in vec3 i_normal0;
+layout(location = 8) in vec3 i_normal1;
+layout(location = 9) in vec3 i_normal2;
+layout(location = 10) in vec4 i_color;
+layout(location = 11) in vec3 i_size;
+
+uniform mat4 u_view_projection;
+uniform vec3 u_round_span;
+uniform float u_size_scales_normals;
+
+out vec3 v_world;
+out vec3 v_normal;
+out vec4 v_color;
+
+void main() {
+    mat4 model = mat4(i_model0, i_model1, i_model2, i_model3);
+    vec3 fit = i_size / u_round_span;
+    float k = clamp(min(fit.x, min(fit.y, fit.z)), 0.0, 1.0);
+    vec4 world = model * vec4(a_anchor * i_size + a_round * k, 1.0);
+    vec3 size = max(abs(i_size), vec3(1e-4));
+    vec3 normal = mix(a_normal, a_normal / size, u_size_scales_normals);
+    v_normal = mat3(i_normal0, i_normal1, i_normal2) * normal;
+    v_world = world.xyz;
+    v_color = i_color;
+    gl_Position = u_view_projection * world;
+}
+)";
+
+const std::string_view mesh_fragment = R"(
+in vec3 v_world;
+in vec3 v_normal;
+in vec4 v_color;
+
+uniform vec3 u_light_direction;
+uniform vec3 u_sky_light;
+uniform vec3 u_ground_light;
+uniform float u_diffuse;
+uniform float u_specular;
+uniform vec3 u_camera_position;
+uniform vec3 u_fog_color;
+uniform vec2 u_fog_range;
+
+out vec4 frag_color;
+
+void main() {
+    vec3 n = normalize(v_normal);
+    vec3 to_camera = normalize(u_camera_position - v_world);
+    vec3 ambient = mix(u_ground_light, u_sky_light, 0.5 + 0.5 * n.y);
+    float diffuse = max(dot(n, u_light_direction), 0.0) * u_diffuse;
+    float shine = pow(max(dot(n, normalize(u_light_direction + to_camera)), 0.0), 40.0) * u_specular;
+    vec3 lit = v_color.rgb * (ambient + diffuse) + vec3(shine);
+    float fog = smoothstep(u_fog_range.x, u_fog_range.y, length(u_camera_position - v_world));
+    frag_color = vec4(mix(lit, u_fog_color, fog), v_color.a);
+}
+)";
+
+const std::string_view widget_vertex = R"(
+layout(location = 0) in vec2 a_corner;
+
+uniform mat4 u_matrix;
+uniform vec3 u_origin;
+uniform vec3 u_axis_x;
+uniform vec3 u_axis_y;
+uniform vec3 u_eye;
+uniform float u_depth_pull;
+
+out vec2 v_uv;
+
+void main() {
+    v_uv = a_corner;
+    vec3 p = u_origin + a_corner.x * u_axis_x + a_corner.y * u_axis_y;
+    // Sliding along the line of sight changes the depth only, not where it shows.
+    vec3 to_eye = u_eye - p;
+    float distance = length(to_eye);
+    if (u_depth_pull > 0.0 && distance > 1e-4) p += to_eye / distance * min(u_depth_pull, distance * 0.5);
+    gl_Position = u_matrix * vec4(p, 1.0);
+}
+)";
+
+// Fill methods: 1 horizontal from the left, 2 vertical from the bottom, 3 radial from the
+// top, clockwise.
+const std::string_view widget_fragment = R"(
+in vec2 v_uv;
+
+uniform vec4 u_color;
+uniform sampler2D u_texture;
+uniform int u_textured;
+uniform vec2 u_size;
+uniform float u_radius;
+uniform int u_fill_method;
+uniform float u_fill;
+
+out vec4 frag_color;
+
+void main() {
+    if (u_fill_method == 1 && v_uv.x > u_fill) discard;
+    if (u_fill_method == 2 && 1.0 - v_uv.y > u_fill) discard;
+    if (u_fill_method == 3) {
+        vec2 d = v_uv - 0.5;
+        float turn = fract(atan(d.x, -d.y) / 6.2831853 + 1.0);
+        if (turn > u_fill) discard;
+    }
+    vec4 color = u_color;
+    if (u_textured == 1) color *= texture(u_texture, v_uv);
+    if (u_radius > 0.0) {
+        vec2 p = abs((v_uv - 0.5) * u_size) - (0.5 * u_size - vec2(u_radius));
+        float distance = length(max(p, 0.0)) + min(max(p.x, p.y), 0.0) - u_radius;
+        float edge = max(fwidth(distance), 1e-4);
+        color.a *= 1.0 - smoothstep(-edge * 0.5, edge * 0.5, distance);
+    }
+    if (color.a <= 0.0) discard;
+    frag_color = color;
+}
+)";
+
+const std::string_view effect_vertex = R"(
+layout(location = 0) in vec3 a_position;
+layout(location = 1) in vec4 a_color;
+layout(location = 2) in vec2 a_uv;
+
+uniform mat4 u_view_projection;
+
+out vec4 v_color;
+out vec2 v_uv;
+
+void main() {
+    v_color = a_color;
+    v_uv = a_uv;
+    gl_Position = u_view_projection * vec4(a_position, 1.0);
+}
+)";
+
+const std::string_view effect_fragment = R"(
+in vec4 v_color;
+in vec2 v_uv;
+
+out vec4 frag_color;
+
+void main() {
+    float soft = 1.0 - smoothstep(0.45, 1.0, length(v_uv));
+    if (soft <= 0.0) discard;
+    frag_color = vec4(v_color.rgb, v_color.a * soft);
+}
+)";
+
+} // namespace vorla::gl::shaders

@@ -1,0 +1,156 @@
+#include "backend/gl/ui_pass.h"
+
+#include "backend/gl/shader_sources.h"
+#include "engine/game_object.h"
+
+#include <glm/geometric.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+namespace vorla::gl {
+namespace {
+
+float text_width(const TextBlock::Line& line, float units_per_pixel) { return float(line.size.x) * units_per_pixel; }
+
+float aligned_x(engine::TextAlign align, const engine::Rect& rect, float width) {
+    switch (align) {
+    case engine::TextAlign::Left: return rect.min.x;
+    case engine::TextAlign::Right: return rect.min.x + rect.size.x - width;
+    case engine::TextAlign::Center: break;
+    }
+    return rect.min.x + (rect.size.x - width) / 2;
+}
+
+glm::vec3 snapped(glm::vec3 p) { return {std::round(p.x), std::round(p.y), p.z}; }
+
+// World widgets are depth-tested as if this much nearer the camera, so a meter standing on
+// its own tile is not cut by the tile's top while nearer objects still hide it.
+constexpr float world_depth_pull = 1.0f;
+
+} // namespace
+
+UiPass::UiPass(bool gles, SpriteCache& sprites, TextCache& texts)
+    : program_(gles, shaders::widget_vertex, shaders::widget_fragment), sprites_(sprites), texts_(texts) {
+    u_ = {program_.uniform("u_origin"), program_.uniform("u_axis_x"), program_.uniform("u_axis_y"),
+          program_.uniform("u_color"),  program_.uniform("u_textured"), program_.uniform("u_size"),
+          program_.uniform("u_radius"), program_.uniform("u_fill_method"), program_.uniform("u_fill")};
+}
+
+UiPass::~UiPass() = default;
+
+void UiPass::begin(const glm::mat4& matrix, glm::vec3 eye, float depth_pull) {
+    program_.use();
+    glUniformMatrix4fv(program_.uniform("u_matrix"), 1, GL_FALSE, glm::value_ptr(matrix));
+    glUniform3fv(program_.uniform("u_eye"), 1, glm::value_ptr(eye));
+    glUniform1f(program_.uniform("u_depth_pull"), depth_pull);
+    glUniform1i(program_.uniform("u_texture"), 0);
+    glActiveTexture(GL_TEXTURE0);
+    quad_.bind();
+    enable_alpha_blending();
+    glDisable(GL_CULL_FACE);
+    glDepthMask(GL_FALSE);
+}
+
+int UiPass::draw_screen(const std::vector<const engine::Widget*>& widgets, glm::ivec2 drawable) {
+    if (widgets.empty()) return 0;
+    const WidgetFrame frame = screen_frame(drawable);
+    begin(frame.matrix, glm::vec3(0), 0);
+    glDisable(GL_DEPTH_TEST);
+    int calls = 0;
+    for (const engine::Widget* widget : widgets) calls += draw_widget(*widget, frame);
+    glBindVertexArray(0);
+    glDepthMask(GL_TRUE);
+    return calls;
+}
+
+int UiPass::draw_world(const std::vector<WorldWidget>& widgets, const CameraView& view) {
+    if (widgets.empty()) return 0;
+    sorted_ = widgets;
+    auto distance = [&view](const WorldWidget& w) { return glm::length(w.root->object().position() - view.position); };
+    std::stable_sort(sorted_.begin(), sorted_.end(),
+                     [&](const WorldWidget& a, const WorldWidget& b) { return distance(a) > distance(b); });
+    begin(view.view_projection, view.position, world_depth_pull);
+    glEnable(GL_DEPTH_TEST);
+    int calls = 0;
+    for (const WorldWidget& w : sorted_)
+        if (const auto frame = world_frame(*w.root, view)) calls += draw_widget(*w.widget, *frame);
+    glBindVertexArray(0);
+    glDepthMask(GL_TRUE);
+    return calls;
+}
+
+int UiPass::draw_widget(const engine::Widget& widget, const WidgetFrame& frame) {
+    const float alpha = engine::group_alpha(widget.object());
+    if (alpha <= 0) return 0;
+    const engine::Rect rect = engine::layout_rect(widget);
+    if (const auto* image = dynamic_cast<const engine::Image*>(&widget)) return draw_image(*image, rect, frame, alpha);
+    if (const auto* text = dynamic_cast<const engine::Text*>(&widget)) return draw_text(*text, rect, frame, alpha);
+    return 0;
+}
+
+int UiPass::draw_image(const engine::Image& image, const engine::Rect& rect, const WidgetFrame& frame, float alpha) {
+    Quad quad;
+    quad.color = image.color;
+    quad.color.a *= alpha;
+    quad.fill_method = image.fill_method;
+    quad.fill = std::clamp(image.fill_amount, 0.0f, 1.0f);
+    if (quad.color.a <= 0 || (quad.fill_method != engine::FillMethod::None && quad.fill <= 0)) return 0;
+    if (!image.sprite.empty()) quad.texture = sprites_.get(image.sprite);
+    quad.size = glm::abs(rect.size);
+    if (!quad.texture) quad.radius = std::clamp(image.corner_radius, 0.0f, std::min(quad.size.x, quad.size.y) / 2);
+    quad.origin = frame.at(rect.min);
+    if (frame.snap_to_pixels) quad.origin = snapped(quad.origin);
+    quad.axis_x = frame.ex * rect.size.x;
+    quad.axis_y = frame.ey * rect.size.y;
+    draw_quad(quad);
+    return 1;
+}
+
+// Lines are stacked from the top of a block centred in the rect, each aligned across it.
+int UiPass::draw_text(const engine::Text& text, const engine::Rect& rect, const WidgetFrame& frame, float alpha) {
+    if (text.color.a * alpha <= 0 || text.font_size <= 0) return 0;
+    const int pixel_size = int(std::lround(text.font_size * frame.pixels_per_unit));
+    const TextBlock* block = texts_.get(text.text, pixel_size, text.bold);
+    if (!block) return 0;
+    const engine::Vec2 scale(text.object().local_scale());
+    // One texel per target pixel keeps screen text crisp.
+    const float units_per_pixel = 1 / frame.pixels_per_unit;
+    const float line_height = float(block->line_skip) * units_per_pixel * scale.y;
+    float top = rect.min.y + (rect.size.y - line_height * float(block->lines.size())) / 2;
+    int calls = 0;
+    for (const TextBlock::Line& line : block->lines) {
+        if (line.texture) {
+            const float width = text_width(line, units_per_pixel) * scale.x;
+            Quad quad;
+            quad.color = text.color;
+            quad.color.a *= alpha;
+            quad.texture = line.texture.get();
+            quad.origin = frame.at({aligned_x(text.align, rect, width), top});
+            if (frame.snap_to_pixels) quad.origin = snapped(quad.origin);
+            quad.axis_x = frame.ex * width;
+            quad.axis_y = frame.ey * (float(line.size.y) * units_per_pixel * scale.y);
+            draw_quad(quad);
+            ++calls;
+        }
+        top += line_height;
+    }
+    return calls;
+}
+
+void UiPass::draw_quad(const Quad& quad) {
+    glUniform3fv(u_.origin, 1, glm::value_ptr(quad.origin));
+    glUniform3fv(u_.axis_x, 1, glm::value_ptr(quad.axis_x));
+    glUniform3fv(u_.axis_y, 1, glm::value_ptr(quad.axis_y));
+    glUniform4f(u_.color, quad.color.r, quad.color.g, quad.color.b, quad.color.a);
+    glUniform1i(u_.textured, quad.texture ? 1 : 0);
+    if (quad.texture) glBindTexture(GL_TEXTURE_2D, quad.texture->id());
+    glUniform2f(u_.size, quad.size.x, quad.size.y);
+    glUniform1f(u_.radius, quad.radius);
+    glUniform1i(u_.fill_method, int(quad.fill_method));
+    glUniform1f(u_.fill, quad.fill);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+}
+
+} // namespace vorla::gl

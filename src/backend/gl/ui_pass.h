@@ -1,0 +1,62 @@
+#pragma once
+#include "backend/gl/camera_view.h"
+#include "backend/gl/frame_contents.h"
+#include "backend/gl/gl_program.h"
+#include "backend/gl/unit_quad.h"
+#include "backend/gl/sprite_cache.h"
+#include "backend/gl/text_cache.h"
+#include "backend/gl/widget_frame.h"
+
+#include <string>
+#include <vector>
+
+namespace vorla::gl {
+
+// Draws Image and Text widgets: plain (rounded) rectangles or sprites tinted by their
+// colour, fill amounts, and text; each widget's alpha is its colour's times its opacity
+// groups'. Screen widgets are laid out on the fitted canvas, world widgets on camera-facing
+// quads. Each call returns the number of draw calls made.
+class UiPass {
+public:
+    UiPass(bool gles, SpriteCache& sprites, TextCache& texts);
+    ~UiPass();
+    UiPass(const UiPass&) = delete;
+    UiPass& operator=(const UiPass&) = delete;
+
+    bool ok() const { return program_.ok(); }
+    const std::string& error() const { return program_.error(); }
+
+    int draw_screen(const std::vector<const engine::Widget*>& widgets, glm::ivec2 drawable);
+    // World widgets far to near by their tree's position; within a tree, in creation order.
+    int draw_world(const std::vector<WorldWidget>& widgets, const CameraView& view);
+
+private:
+    struct Quad {
+        glm::vec3 origin{0}, axis_x{1, 0, 0}, axis_y{0, 1, 0};
+        engine::Color color;
+        const Texture* texture = nullptr;
+        engine::Vec2 size{1}; // in the units of radius, for the rounded corners
+        float radius = 0;
+        engine::FillMethod fill_method = engine::FillMethod::None;
+        float fill = 1;
+    };
+    void begin(const glm::mat4& matrix, glm::vec3 eye, float depth_pull);
+    int draw_widget(const engine::Widget& widget, const WidgetFrame& frame);
+    int draw_image(const engine::Image& image, const engine::Rect& rect, const WidgetFrame& frame, float alpha);
+    int draw_text(const engine::Text& text, const engine::Rect& rect, const WidgetFrame& frame, float alpha);
+    void draw_quad(const Quad& quad);
+
+    struct Uniforms {
+        GLint origin = -1, axis_x = -1, axis_y = -1, color = -1, textured = -1, size = -1, radius = -1,
+              fill_method = -1, fill = -1;
+    };
+
+    GlProgram program_;
+    Uniforms u_;
+    SpriteCache& sprites_;
+    TextCache& texts_;
+    UnitQuad quad_;
+    std::vector<WorldWidget> sorted_;
+};
+
+} // namespace vorla::gl
