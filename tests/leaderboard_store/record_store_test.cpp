@@ -27,6 +27,8 @@ RecordWrite score_write(const std::string& id, std::int64_t score, std::optional
 
 enum class Kind { sqlite, redis };
 
+void PrintTo(Kind kind, std::ostream* out) { *out << (kind == Kind::sqlite ? "sqlite" : "redis"); }
+
 class Stores : public testing::TestWithParam<Kind> {
 protected:
     void SetUp() override {
