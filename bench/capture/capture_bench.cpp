@@ -23,6 +23,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -35,7 +36,10 @@ enum Mode { NoCapture = 0, GpuCopy = 1, ReadEveryFrame = 2 };
 struct Play {
     platform::NullLog log;
     platform::NullTrace trace;
-    std::filesystem::path file = std::filesystem::temp_directory_path() / "vorla-capture-bench.sqlite";
+    // One settings file per process: two runs of the bench at once must not open or remove
+    // each other's store (SQLite then fails to open it, and the run aborts).
+    std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("vorla-capture-bench-" + std::to_string(getpid()) + ".sqlite");
     scene::SceneData data = scene::load_scene(std::string(VORLA_SOURCE_ASSETS) + "/scene.json");
     std::unique_ptr<sdl::Window> window;
     std::unique_ptr<gl::Renderer> renderer;
@@ -58,13 +62,18 @@ struct Play {
         if (mode != NoCapture)
             services.capture = &capture.emplace(gl::CaptureSource{0, [this] { return window->drawable_size(); }},
                                                 mode == ReadEveryFrame ? gl::Readback::EveryFrame : gl::Readback::OnRequest);
-        std::filesystem::remove(file);
+        remove_store();
         settings = platform::open_sqlite_settings(file, log);
         session = std::make_unique<app::Session>(data, *settings, log, trace, 5, services);
     }
     ~Play() {
         session.reset(); // captures go while the context is there
-        std::filesystem::remove(file);
+        settings.reset();
+        remove_store();
+    }
+    // The store and the journal files SQLite keeps beside it.
+    void remove_store() const {
+        for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(file.string() + suffix);
     }
 
     void frame() {

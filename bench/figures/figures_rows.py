@@ -1,5 +1,6 @@
 """The figures, one function a row group; each interleaves its programs run by run."""
 import os
+import shutil
 import subprocess
 import time
 
@@ -371,3 +372,23 @@ def _swaps_until(child, swap_log, count, timeout=120):
 
 
 ALL = {"headless": headless, "memory": memory, "frame": frame, "start": start, "capture": capture}
+
+
+# ---------------------------------------------------------------- profile (on request)
+
+def profile(b):
+    """The ten functions with the most self time in the headless games, sampled by perf."""
+    if not shutil.which("perf"):
+        b.notes.append("Profile skipped: perf is not installed (apt-get install linux-perf).")
+        return
+    data = os.path.join(b.scratch("profile"), "perf.data")
+    games = str(b.plan.games)
+    record = ["perf", "record", "-F", "999", "-o", data, "--", "taskset", "-c", "0,1", b.vorla(b.current_build),
+              "--headless", "--autopilot", "--games", games, "--seed", SEED]
+    _check(fl.run_measured(record), "perf record")
+    report = subprocess.run(["perf", "report", "-i", data, "--no-children", "--sort", "symbol", "--stdio", "-g", "none"],
+                            capture_output=True, text=True, check=True).stdout
+    top = [line.strip() for line in report.splitlines() if line.strip() and not line.startswith("#")][:10]
+    b.notes.append(f"Self time in `perf record -F 999 -- taskset -c 0,1 {VORLA} --headless --autopilot --games {games}"
+                   f" --seed {SEED}` (`perf report --no-children --sort symbol`): "
+                   + "; ".join(" ".join(line.replace("[.] ", "").split()) for line in top))

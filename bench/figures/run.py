@@ -32,6 +32,7 @@ def parse_args(argv):
     p.add_argument("--work", default=os.path.join(os.environ.get("TMPDIR", "/tmp"), "vorla-figures"),
                    help="scratch folder: baseline build, logs, samples (default: $TMPDIR/vorla-figures)")
     p.add_argument("--build", default="build", help="build folder of the current checkout (default: build)")
+    p.add_argument("--profile", action="store_true", help="also profile the headless games with perf (top 10 by self time)")
     p.add_argument("--only", default="", help="comma-separated rows to run: headless,memory,frame,start,capture")
     return p.parse_args(argv)
 
@@ -46,6 +47,8 @@ def main(argv):
         for name in rows.ALL:
             if name in wanted:
                 rows.ALL[name](bench)
+        if args.profile:
+            rows.profile(bench)
     finally:
         bench.close()
     print(bench.table())
