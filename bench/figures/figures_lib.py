@@ -53,7 +53,7 @@ def median(xs):
 def spread(xs, digits):
     if not xs:
         return ""
-    return f"{round(min(xs), digits)}..{round(max(xs), digits)}"
+    return f"{min(xs):.{digits}f}..{max(xs):.{digits}f}"
 
 
 def fmt(value, digits, unit="", signed=False):
@@ -216,6 +216,7 @@ class Bench:
         _scratch["dir"] = self.scratch("runs")
         self.current_build = os.path.abspath(os.path.join(REPO, self.args.build))
         self.baseline_ref = self.args.baseline or self.default_baseline()
+        self.baseline_name = self.args.baseline or "the merge-base with main"
         self.baseline_sha = self.git("rev-parse", "--verify", self.baseline_ref + "^{commit}")
         self.build_current()
         self.baseline_build = self.build_baseline()
@@ -224,7 +225,7 @@ class Bench:
         self.peer = self.prepare_peer()
         head = self.git("rev-parse", "--short=12", "HEAD")
         dirty = " (with uncommitted changes)" if self.git("status", "--porcelain", "--untracked-files=no") else ""
-        self.header = (f"Vorla {head}{dirty} against baseline {self.baseline_ref} "
+        self.header = (f"Vorla {head}{dirty} against baseline {self.baseline_name} "
                        f"({self.baseline_sha[:12]}); {'quick' if self.args.quick else 'full'} run, "
                        f"{os.cpu_count()} CPUs, load {os.getloadavg()[0]:.1f} at the start")
 
@@ -242,7 +243,10 @@ class Bench:
             base = self.git("merge-base", "HEAD", "main")
         except subprocess.CalledProcessError:
             base = ""
-        return base if base and base != head else "HEAD~1"
+        if not base or base == head:
+            self.args.baseline = "HEAD~1"
+            return "HEAD~1"
+        return base
 
     def build(self, source, build_dir):
         if not os.path.exists(os.path.join(build_dir, "build.ninja")):

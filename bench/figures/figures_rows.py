@@ -293,7 +293,8 @@ CAPTURE_FRAMES = (100, 240)  # past the countdown and the first captures, within
 def capture(b):
     if not b.display:
         return
-    builds = [(name, b.capture_bench(build)) for name, build in b.builds()]
+    # A quick run measures the current build alone: the large window's frames are slow.
+    builds = [(name, b.capture_bench(build)) for name, build in b.builds()[: 1 if b.args.quick else 2]]
     missing = [name for name, program in builds if not program]
     if missing:
         b.notes.append(f"Capture rows: no capture bench in the {', '.join(missing)} build.")
@@ -391,4 +392,10 @@ def profile(b):
     top = [line.strip() for line in report.splitlines() if line.strip() and not line.startswith("#")][:10]
     b.notes.append(f"Self time in `perf record -F 999 -- taskset -c 0,1 {VORLA} --headless --autopilot --games {games}"
                    f" --seed {SEED}` (`perf report --no-children --sort symbol`): "
-                   + "; ".join(" ".join(line.replace("[.] ", "").split()) for line in top))
+                   + "; ".join(_profile_line(line) for line in top))
+
+
+def _profile_line(line):
+    """'11.3% Scene::frame' out of perf's '11.34%  [.] vorla::engine::Scene::frame   -  -'."""
+    words = [w for w in line.split() if w not in ("[.]", "[k]", "-")]
+    return " ".join(words).replace("vorla::", "")
