@@ -18,6 +18,7 @@
 #include <epoxy/gl.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -109,6 +110,20 @@ struct Play {
     }
 };
 
+// A run without a window is skipped from inside the benchmark loop: skipped before it,
+// Google Benchmark 1.7 counts the run as 0 iterations and aborts the whole program when it
+// checks that every repetition ran as many iterations as the others.
+bool skip_without_window(benchmark::State& state, const Play& play, const std::string& error) {
+    if (play.window) return false;
+    std::fprintf(stderr, "%lldx%lld mode %lld: no window: %s\n", static_cast<long long>(state.range(0)),
+                 static_cast<long long>(state.range(1)), static_cast<long long>(state.range(2)), error.c_str());
+    for (auto _ : state) {
+        state.SkipWithError(error.c_str());
+        break;
+    }
+    return true;
+}
+
 // Into play, and past the budget so captures are being reused.
 void warm_up(Play& play) {
     for (int i = 0; i < 240; ++i) play.frame();
@@ -119,7 +134,7 @@ void warm_up(Play& play) {
 void BM_FrameInPlay(benchmark::State& state) {
     std::string error;
     Play play({int(state.range(0)), int(state.range(1))}, Mode(state.range(2)), error);
-    if (!play.window) return state.SkipWithError(error.c_str());
+    if (skip_without_window(state, play, error)) return;
     warm_up(play);
     for (auto _ : state) play.frame();
     play.report(state);
@@ -137,7 +152,7 @@ BENCHMARK(BM_FrameInPlay)
 void BM_CaptureAlone(benchmark::State& state) {
     std::string error;
     Play play({int(state.range(0)), int(state.range(1))}, Mode(state.range(2)), error);
-    if (!play.window) return state.SkipWithError(error.c_str());
+    if (skip_without_window(state, play, error)) return;
     warm_up(play);
     for (auto _ : state) {
         state.PauseTiming();

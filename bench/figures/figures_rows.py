@@ -339,8 +339,22 @@ def _capture_rows(b, results, w, h):
               cell("current", unit), cell("baseline", unit), "", "under 5 %", cmd if unit == "wall_ms" else "(the same runs)")
 
 
-def _capture_run(b, name, program, w, h, mode, run):
-    """One process, one benchmark: frames counted and their CPU taken at the swaps."""
+def _capture_run(b, name, program, w, h, mode, run, attempts=3):
+    """One process, one benchmark, started again when it ends before its frames (its window
+    can fail to open now and then: SDL's X11 driver, started afresh for each window, does not
+    always reach the display)."""
+    for attempt in range(1, attempts + 1):
+        try:
+            return _capture_process(b, name, program, w, h, mode, run)
+        except RuntimeError as e:
+            if attempt == attempts:
+                raise
+            fl.note(f"capture {name} {w}x{h} mode {mode}: {e}; starting it again")
+    return None
+
+
+def _capture_process(b, name, program, w, h, mode, run):
+    """Frames counted and their CPU taken at the swaps."""
     swap_log = os.path.join(b.scratch("runs"), f"capture-{name}-{w}-{mode}-{run}.swaps")
     if os.path.exists(swap_log):
         os.remove(swap_log)
