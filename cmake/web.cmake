@@ -49,6 +49,8 @@ web_interface(PkgConfig::PNG)
 web_interface(PkgConfig::CRYPTO)
 # HTTP goes through the browser's fetch (the web forms of the REST client and the sender).
 web_interface(PkgConfig::HTTPLIB)
+# Redis is the server's; the page's leaderboard is a server's or the device's SQLite file.
+web_interface(PkgConfig::HIREDIS)
 
 # A module's own pkg-config look-up finds the target above of the same name.
 function(pkg_check_modules prefix)
@@ -59,16 +61,17 @@ endfunction()
 
 # Desktop sources whose job the browser does differently, and their web form, library by library.
 set(VORLA_WEB_LEAVES_OUT rest_client.cpp worker_pool.cpp make_database_client.cpp sha256.cpp creative_file.cpp
-    png_io.cpp CACHE INTERNAL "")
+    png_io.cpp redis_store.cpp rank_index.cpp CACHE INTERNAL "")
 set(replaced "${PROJECT_SOURCE_DIR}/src/backend/web/replaced")
 set(VORLA_WEB_SOURCES_vorla_database ${replaced}/fetch_rest_client.cpp ${replaced}/make_database_client.cpp
-    ${replaced}/sha256.cpp CACHE INTERNAL "")
+    CACHE INTERNAL "")
+set(VORLA_WEB_SOURCES_vorla_leaderboard_store ${replaced}/sha256.cpp ${replaced}/rank_index.cpp CACHE INTERNAL "")
 set(VORLA_WEB_SOURCES_vorla_analytics ${replaced}/collector_sender_web.cpp CACHE INTERNAL "")
 set(VORLA_WEB_SOURCES_vorla_adverts ${replaced}/creative_file.cpp CACHE INTERNAL "")
 set(VORLA_WEB_SOURCES_vorla_gl ${replaced}/png_io.cpp CACHE INTERNAL "")
 
 # What the page cannot run: servers, the headless runner, the desktop program, tests, tools.
-list(REMOVE_ITEM VORLA_MODULES src/server apps/vorla apps/vorla-leaderboard
+list(REMOVE_ITEM VORLA_MODULES src/server apps/vorla apps/vorla-leaderboard fuzz
      tools/soundgen tests bench)
 list(PREPEND VORLA_MODULES src/backend/web/page)
 list(APPEND VORLA_MODULES src/backend/web/browser)

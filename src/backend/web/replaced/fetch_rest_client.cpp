@@ -6,7 +6,7 @@
 #include "platform/core/log.h"
 #include "platform/core/main_thread_queue.h"
 #include "platform/database/reply_outcome.h"
-#include "platform/database/tree_service.h"
+#include "leaderboard_store/tree_service.h"
 
 #include <emscripten/fetch.h>
 #include <fmt/format.h>

@@ -6,9 +6,13 @@
 #include <optional>
 #include <string>
 
+namespace vorla::leaderboard_store {
+struct Reply;
+}
+
 namespace vorla::platform::database {
 
-struct Reply;
+using leaderboard_store::Reply;
 
 // The database over the browser's fetch, in the same JSON-tree REST convention as the
 // desktop client (PATCH <path>.json, GET <path>.json with orderBy and limitToFirst), with its

@@ -1,9 +1,9 @@
 // SHA-256 for the web build, which has no OpenSSL: the FIPS 180-4 algorithm as written.
-#include "platform/database/sha256.h"
+#include "leaderboard_store/sha256.h"
 
 #include <cstring>
 
-namespace vorla::platform::database {
+namespace vorla::leaderboard_store {
 namespace {
 
 constexpr std::uint32_t k[64] = {
@@ -66,4 +66,4 @@ bool same_digest(const Sha256Digest& a, const void* b, std::size_t b_size) {
     return diff == 0;
 }
 
-} // namespace vorla::platform::database
+} // namespace vorla::leaderboard_store
