@@ -38,10 +38,6 @@ EM_JS(void, vorla_mount_persistent, (const char* path, int done, void* arg), {
     });
 });
 
-EM_JS(void, vorla_persist, (), {
-    if (Module.vorlaPersist) Module.vorlaPersist.run();
-});
-
 namespace vorla::web {
 
 void PersistentFolder::open(const std::string& path, std::function<void(bool stored)> ready) {
@@ -52,7 +48,5 @@ void PersistentFolder::open(const std::string& path, std::function<void(bool sto
     };
     vorla_mount_persistent(path.c_str(), reinterpret_cast<int>(done), pending);
 }
-
-void PersistentFolder::persist() { vorla_persist(); }
 
 } // namespace vorla::web
