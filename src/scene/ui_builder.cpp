@@ -7,6 +7,7 @@
 #include "game/audio/soundmanager.h"
 #include "game/rules/input.h"
 #include "game/ui/Tutorial.h"
+#include "game/ui/leaderboard_pager.h"
 #include "game/ui/textinput.h"
 #include "game/ui/uimanager.h"
 
@@ -25,7 +26,7 @@ namespace {
 
 const Color white{1, 1, 1, 1};
 const Color ink{0.13f, 0.15f, 0.22f, 1};
-const Color card{1, 1, 1, 0.92f};
+const Color card{1, 1, 1, 1};
 
 // Small helpers that read like the layout they make.
 struct Layout {
@@ -98,6 +99,41 @@ std::array<GameObject*, 2> switch_control(Layout& l, GameObject& panel, const ch
     return faces;
 }
 
+// The leaderboard card: three columns of up to 40 lines, shown 20 at a time at a size that
+// reads on a phone, with a tab per page when there are more.
+void leaderboard(Layout& l, GameObject& panel, game::uimanager& ui) {
+    constexpr float top = 590, height = 900, font = 34;
+    constexpr float columns_top = top + 24, columns_height = 800;
+    const Vec2 anchor{0.5f, 0};
+    l.image(panel, "leaderboardcard", anchor, {0, top + height / 2}, {900, height}, white, 40);
+    auto column = [&](const char* name, float x, float width, engine::TextAlign align) {
+        Text& t = l.text(panel, name, anchor, {x, columns_top + columns_height / 2}, {width, columns_height}, font, ink, align);
+        t.align_top = true;
+        return &t;
+    };
+    ui.leaderboardpositiontext = column("leaderboardposition", -340, 110, engine::TextAlign::Right);
+    ui.leaderboardnametext = column("leaderboardname", 10, 500, engine::TextAlign::Left);
+    ui.leaderboardscoretext = column("leaderboardscore", 340, 150, engine::TextAlign::Right);
+
+    GameObject& pages = l.scene.create("leaderboardpages", &panel);
+    auto& pager = pages.add<game::leaderboard_pager>();
+    pager.columns = {ui.leaderboardpositiontext, ui.leaderboardnametext, ui.leaderboardscoretext};
+    pager.chosen = {ink.r, ink.g, ink.b, 0.14f};
+    pager.unchosen = {ink.r, ink.g, ink.b, 0};
+    Text& none = l.text(pages, "leaderboardempty", anchor, {0, top + 120}, {800, 80}, 40, {ink.r, ink.g, ink.b, 0.6f},
+                        engine::TextAlign::Center, "NO SCORES YET");
+    pager.emptynote = &none.object();
+    for (int k = 0; k < 2; ++k) {
+        GameObject& tab = l.scene.create("leaderboardtab", &pages);
+        auto& button = l.place<engine::Button>(tab, anchor, {k == 0 ? -110.0f : 110.0f, top + height - 42}, {200, 64});
+        button.action = [&pager, k] { pager.showpage(k); };
+        pager.tabbacks[k] = &l.image(tab, "tabback", {0.5f, 0.5f}, {0, 0}, {200, 64}, pager.unchosen, 32);
+        pager.tablabels[k] = &l.text(tab, "tablabel", {0.5f, 0.5f}, {0, 0}, {200, 64}, 36, ink);
+        tab.set_active(false);
+        pager.tabs[k] = &tab;
+    }
+}
+
 void menu(Layout& l, const UiData& data, game::uimanager& ui, game::Context& ctx) {
     GameObject& panel = l.panel(nullptr, "menupanel");
     ui.menupanel = &panel;
@@ -113,11 +149,7 @@ void menu(Layout& l, const UiData& data, game::uimanager& ui, game::Context& ctx
     ui.highscorename = &l.text(panel, "highscorename", {0.5f, 0}, {60, 470}, {440, 80}, 54, ink, engine::TextAlign::Left);
     ui.highscorerank = &l.text(panel, "highscorerank", {0.5f, 0}, {350, 470}, {160, 80}, 54, ink, engine::TextAlign::Right);
 
-    // The leaderboard: three columns of up to 40 lines.
-    l.image(panel, "leaderboardcard", {0.5f, 0}, {0, 1045}, {900, 880}, {1, 1, 1, 0.75f}, 40);
-    ui.leaderboardpositiontext = &l.text(panel, "leaderboardposition", {0.5f, 0}, {-340, 1045}, {140, 840}, 19, ink, engine::TextAlign::Right);
-    ui.leaderboardnametext = &l.text(panel, "leaderboardname", {0.5f, 0}, {0, 1045}, {480, 840}, 19, ink, engine::TextAlign::Left);
-    ui.leaderboardscoretext = &l.text(panel, "leaderboardscore", {0.5f, 0}, {340, 1045}, {160, 840}, 19, ink, engine::TextAlign::Right);
+    leaderboard(l, panel, ui);
 
     ui.sound.musicobjects = switch_control(l, panel, "musicswitch", {-140, 80}, "MUSIC",
                                            [] { game::soundmanager::ins()->processmusic(); });
@@ -136,9 +168,9 @@ void menu(Layout& l, const UiData& data, game::uimanager& ui, game::Context& ctx
 
     GameObject& restart = l.panel(&panel, "restartmenu", false);
     ui.restartmenu = &restart;
-    l.text(restart, "lastscoretitle", {0.5f, 1}, {0, -400}, {600, 60}, 44, white, engine::TextAlign::Center, "SCORE");
-    ui.lastscoretext = &l.text(restart, "lastscore", {0.5f, 1}, {0, -320}, {600, 110}, 100, white);
-    l.text(restart, "tapprompt", {0.5f, 1}, {0, -180}, {1000, 100}, 64, white, engine::TextAlign::Center, data.tapprompt);
+    l.text(restart, "lastscoretitle", {0.5f, 1}, {0, -370}, {600, 60}, 44, white, engine::TextAlign::Center, "SCORE");
+    ui.lastscoretext = &l.text(restart, "lastscore", {0.5f, 1}, {0, -290}, {600, 110}, 100, white);
+    l.text(restart, "tapprompt", {0.5f, 1}, {0, -160}, {1000, 100}, 64, white, engine::TextAlign::Center, data.tapprompt);
 }
 
 void hud(Layout& l, const UiData& data, game::uimanager& ui, game::Context& ctx) {
