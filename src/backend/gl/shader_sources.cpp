@@ -77,10 +77,12 @@ uniform vec3 u_eye;
 uniform float u_depth_pull;
 
 out vec2 v_uv;
+out float v_distance;
 
 void main() {
     v_uv = a_corner;
     vec3 p = u_origin + a_corner.x * u_axis_x + a_corner.y * u_axis_y;
+    v_distance = length(u_eye - p);
     // Sliding along the line of sight changes the depth only, not where it shows.
     vec3 to_eye = u_eye - p;
     float distance = length(to_eye);
@@ -90,9 +92,11 @@ void main() {
 )";
 
 // Fill methods: 1 horizontal from the left, 2 vertical from the bottom, 3 radial from the
-// top, clockwise.
+// top, clockwise. World widgets fade in the meshes' fog, so nothing of a far tile shows
+// where the tile itself does not (screen widgets get a fog range out of reach).
 const std::string_view widget_fragment = R"(
 in vec2 v_uv;
+in float v_distance;
 
 uniform vec4 u_color;
 uniform sampler2D u_texture;
@@ -101,6 +105,7 @@ uniform vec2 u_size;
 uniform float u_radius;
 uniform int u_fill_method;
 uniform float u_fill;
+uniform vec2 u_fog_range;
 
 out vec4 frag_color;
 
@@ -120,6 +125,7 @@ void main() {
         float edge = max(fwidth(distance), 1e-4);
         color.a *= 1.0 - smoothstep(-edge * 0.5, edge * 0.5, distance);
     }
+    color.a *= 1.0 - smoothstep(u_fog_range.x, u_fog_range.y, v_distance);
     if (color.a <= 0.0) discard;
     frag_color = color;
 }
