@@ -24,6 +24,14 @@ struct ScreenMapping {
     engine::Vec2 window_to_canvas(engine::Vec2 window_point) const {
         return CanvasFit::of(drawable_size).to_canvas(window_point * pixels_per_point());
     }
+    // A movement in drawable pixels as reference pixels, so the same share of the screen is
+    // the same movement at every window size.
+    engine::Vec2 drawable_delta_to_canvas(engine::Vec2 drawable_delta) const {
+        return drawable_delta / CanvasFit::of(drawable_size).scale;
+    }
+    engine::Vec2 window_delta_to_canvas(engine::Vec2 window_delta) const {
+        return drawable_delta_to_canvas(window_delta * pixels_per_point());
+    }
 };
 
 } // namespace vorla::gl
