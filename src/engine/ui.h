@@ -71,6 +71,10 @@ public:
     // pages through more lines than its rect holds.
     int first_line = 0;
     int max_lines = 0;
+    // A copy drawn first, this far off (reference pixels), so light text reads over light
+    // ground too; none while transparent.
+    Color shadow{0, 0, 0, 0};
+    Vec2 shadow_offset{0, 6};
 };
 
 // One alpha for every widget below its object.

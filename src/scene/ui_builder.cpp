@@ -27,6 +27,14 @@ namespace {
 const Color white{1, 1, 1, 1};
 const Color ink{0.13f, 0.15f, 0.22f, 1};
 const Color card{1, 1, 1, 1};
+// Under white texts that stand on the track, so they read over light tiles too.
+const Color text_shadow{0.04f, 0.05f, 0.12f, 0.5f};
+
+Text& shadowed(Text& text, float offset = 6) {
+    text.shadow = text_shadow;
+    text.shadow_offset = {0, offset};
+    return text;
+}
 
 // Small helpers that read like the layout they make.
 struct Layout {
@@ -140,7 +148,8 @@ void menu(Layout& l, const UiData& data, game::uimanager& ui, game::Context& ctx
     // Dims the track behind the menu so its texts read.
     Image& scrim = l.image(panel, "scrim", {0.5f, 0.5f}, {0, 0}, {0, 0}, {0.08f, 0.09f, 0.18f, 0.45f});
     scrim.stretch_x = scrim.stretch_y = true;
-    l.text(panel, "title", {0.5f, 0}, {0, 230}, {1000, 200}, 170, white, engine::TextAlign::Center, data.title).bold = true;
+    shadowed(l.text(panel, "title", {0.5f, 0}, {0, 230}, {1000, 200}, 170, white, engine::TextAlign::Center, data.title), 8)
+        .bold = true;
 
     // The best score and the player's name and rank.
     l.image(panel, "bestcard", {0.5f, 0}, {0, 470}, {900, 170}, card, 40);
@@ -164,13 +173,13 @@ void menu(Layout& l, const UiData& data, game::uimanager& ui, game::Context& ctx
 
     GameObject& start = l.panel(&panel, "startmenu");
     ui.startmenu = &start;
-    l.text(start, "tapprompt", {0.5f, 1}, {0, -240}, {1000, 120}, 80, white, engine::TextAlign::Center, data.tapprompt);
+    shadowed(l.text(start, "tapprompt", {0.5f, 1}, {0, -240}, {1000, 120}, 80, white, engine::TextAlign::Center, data.tapprompt));
 
     GameObject& restart = l.panel(&panel, "restartmenu", false);
     ui.restartmenu = &restart;
     l.text(restart, "lastscoretitle", {0.5f, 1}, {0, -370}, {600, 60}, 44, white, engine::TextAlign::Center, "SCORE");
-    ui.lastscoretext = &l.text(restart, "lastscore", {0.5f, 1}, {0, -290}, {600, 110}, 100, white);
-    l.text(restart, "tapprompt", {0.5f, 1}, {0, -160}, {1000, 100}, 64, white, engine::TextAlign::Center, data.tapprompt);
+    ui.lastscoretext = &shadowed(l.text(restart, "lastscore", {0.5f, 1}, {0, -290}, {600, 110}, 100, white));
+    shadowed(l.text(restart, "tapprompt", {0.5f, 1}, {0, -160}, {1000, 100}, 64, white, engine::TextAlign::Center, data.tapprompt));
 }
 
 void hud(Layout& l, const UiData& data, game::uimanager& ui, game::Context& ctx) {
@@ -178,6 +187,7 @@ void hud(Layout& l, const UiData& data, game::uimanager& ui, game::Context& ctx)
     ui.gamepanel = &panel;
     ui.scoretext = &l.text(panel, "score", {0.5f, 0}, {0, 170}, {800, 170}, 150, white, engine::TextAlign::Center, "0");
     ui.scoretext->bold = true;
+    shadowed(*ui.scoretext, 8);
 
     // The boost meter and the two glows of its warning look.
     for (int side = 0; side < 2; ++side) {
@@ -194,7 +204,7 @@ void hud(Layout& l, const UiData& data, game::uimanager& ui, game::Context& ctx)
     ui.boostmeter = &fill;
     ui.boostwarningobjects.boostermeterobject = &meter;
 
-    Text& counter = l.text(panel, "countdown", {0.5f, 0.5f}, {0, -200}, {600, 400}, 340, ink);
+    Text& counter = shadowed(l.text(panel, "countdown", {0.5f, 0.5f}, {0, -200}, {600, 400}, 340, white), 12);
     counter.bold = true;
     counter.set_enabled(false);
     ui.countertext = &counter;

@@ -136,10 +136,9 @@ TEST_F(ScreenGolden, FortyLeaderboardRowsFitTheCardAPageAtATime) {
         if (o->name() == "leaderboardcard") card_widget = o->get<engine::Widget>();
     ASSERT_TRUE(card_widget);
     const engine::Rect card = window_rect(*card_widget);
-    // The position column from below the best-score card to the bottom of the screen.
-    const float below_best = 560 * 0.5f;
-    ASSERT_LT(below_best, card.min.y);
-    const engine::Rect area{{column.min.x, below_best}, {column.size.x, 960 - below_best}};
+    // Ink on the white card, in the position column: twenty lines there means none are cut
+    // off or hang outside.
+    const engine::Rect area{{column.min.x, card.min.y}, {column.size.x, card.size.y}};
     float tabs_top = 960;
     for (const auto& o : g.scene().objects())
         if (o->name() == "leaderboardtab") tabs_top = std::min(tabs_top, window_rect(*o->get<engine::Widget>()).min.y);

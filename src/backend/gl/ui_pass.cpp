@@ -135,25 +135,31 @@ int UiPass::draw_text(const engine::Text& text, const engine::Rect& rect, const 
     const auto [first, last] = shown_lines(text, block->lines.size());
     float top = rect.min.y;
     if (!text.align_top) top += (rect.size.y - line_height * float(last - first)) / 2;
-    int calls = 0;
-    for (std::size_t i = first; i < last; ++i) {
-        const TextBlock::Line& line = block->lines[i];
-        if (line.texture) {
-            const float width = text_width(line, units_per_pixel) * scale.x;
-            Quad quad;
-            quad.color = text.color;
-            quad.color.a *= alpha;
-            quad.texture = line.texture.get();
-            quad.origin = frame.at({aligned_x(text.align, rect, width), top});
-            if (frame.snap_to_pixels) quad.origin = snapped(quad.origin);
-            quad.axis_x = frame.ex * width;
-            quad.axis_y = frame.ey * (float(line.size.y) * units_per_pixel * scale.y);
-            draw_quad(quad);
-            ++calls;
+    auto draw_lines = [&](engine::Color color, engine::Vec2 shift) {
+        int calls = 0;
+        float y = top + shift.y;
+        for (std::size_t i = first; i < last; ++i) {
+            const TextBlock::Line& line = block->lines[i];
+            if (line.texture) {
+                const float width = text_width(line, units_per_pixel) * scale.x;
+                Quad quad;
+                quad.color = color;
+                quad.color.a *= alpha;
+                quad.texture = line.texture.get();
+                quad.origin = frame.at({aligned_x(text.align, rect, width) + shift.x, y});
+                if (frame.snap_to_pixels) quad.origin = snapped(quad.origin);
+                quad.axis_x = frame.ex * width;
+                quad.axis_y = frame.ey * (float(line.size.y) * units_per_pixel * scale.y);
+                draw_quad(quad);
+                ++calls;
+            }
+            y += line_height;
         }
-        top += line_height;
-    }
-    return calls;
+        return calls;
+    };
+    int calls = 0;
+    if (text.shadow.a > 0) calls += draw_lines(text.shadow, text.shadow_offset * scale);
+    return calls + draw_lines(text.color, engine::Vec2(0));
 }
 
 void UiPass::draw_quad(const Quad& quad) {
