@@ -364,6 +364,27 @@ TEST_F(RenderBehaviour, TextShowsItsPageOfLinesFromTheTop) {
     EXPECT_TRUE(beyond.empty());
 }
 
+// In a window wider than 9:16 the backdrop and a dim layer cover the bars beside the canvas
+// too, while a widget inside the canvas keeps its place.
+TEST_F(RenderBehaviour, EdgeLayersCoverTheBarsOfAWideWindow) {
+    Scene scene;
+    add_backdrop(scene);
+    auto& dim = scene.create("dim").add<engine::Image>();
+    dim.stretch_x = dim.stretch_y = true;
+    dim.size = {0, 0};
+    dim.color = {0, 0, 0, 0.5f};
+    add_centre_image(scene);
+    const glm::ivec2 wide{960, 540};
+    const gl::RgbaImage frame = rig->draw(scene, wide);
+    const Color dimmed{backdrop_blue.r * 0.5f, backdrop_blue.g * 0.5f, backdrop_blue.b * 0.5f, 1};
+    for (glm::ivec2 p : {glm::ivec2{2, 2}, glm::ivec2{957, 537}, glm::ivec2{480, 5}})
+        EXPECT_TRUE(pixel_at(frame, p.x, p.y).near(dimmed, 8)) << p.x << "," << p.y;
+    // The canvas is 304 x 540 in the middle; the 400-pixel image is 112 pixels wide there.
+    const Box red = colour_box(frame, paint_red, 10);
+    EXPECT_NEAR(red.width(), 112.5, 2);
+    EXPECT_NEAR(red.centre_x(), 480, 1.5);
+}
+
 TEST_F(RenderBehaviour, SpritesAreTintedAndBadOnesFallBackToRectangles) {
     Scene scene;
     add_backdrop(scene);

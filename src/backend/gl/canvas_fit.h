@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/math.h"
+#include "engine/ui.h"
 
 namespace vorla::gl {
 
@@ -12,7 +13,13 @@ struct CanvasFit {
     static CanvasFit of(engine::Vec2 drawable);
     engine::Vec2 to_drawable(engine::Vec2 canvas_point) const { return origin + canvas_point * scale; }
     engine::Vec2 to_canvas(engine::Vec2 drawable_point) const { return (drawable_point - origin) / scale; }
+    // The whole drawable in canvas units: the canvas and the bars beside it.
+    engine::Rect visible(engine::Vec2 drawable) const { return {to_canvas({0, 0}), drawable / scale}; }
 };
+
+// A rectangle that reaches an edge of the canvas carries on to the same edge of `visible`,
+// so backgrounds and dim layers cover the bars of a window that is not 9:16 too.
+engine::Rect bleed_to(const engine::Rect& rect, const engine::Rect& visible);
 
 // Window coordinates (what SDL reports for the mouse) against drawable pixels (what GL
 // draws into); they differ on high-DPI screens.

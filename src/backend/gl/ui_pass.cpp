@@ -102,7 +102,10 @@ int UiPass::draw_widget(const engine::Widget& widget, const WidgetFrame& frame) 
     return 0;
 }
 
-int UiPass::draw_image(const engine::Image& image, const engine::Rect& rect, const WidgetFrame& frame, float alpha) {
+int UiPass::draw_image(const engine::Image& image, const engine::Rect& laid_out, const WidgetFrame& frame, float alpha) {
+    // Sprites keep their shape; plain rectangles at the canvas's edge reach the screen's.
+    const bool plain = image.sprite.empty();
+    const engine::Rect rect = plain && frame.visible ? bleed_to(laid_out, *frame.visible) : laid_out;
     Quad quad;
     quad.color = image.color;
     quad.color.a *= alpha;
