@@ -7,7 +7,9 @@
 #include "game/audio/soundmanager.h"
 #include "game/rules/input.h"
 #include "game/ui/Tutorial.h"
+#include "game/ui/finger_swipe.h"
 #include "game/ui/leaderboard_pager.h"
+#include "game/ui/newbest_cue.h"
 #include "game/ui/textinput.h"
 #include "game/ui/uimanager.h"
 
@@ -87,24 +89,42 @@ void backgrounds(Layout& l, const UiData& data, game::uimanager& ui) {
     }
 }
 
-// A switch on the menu: a pill that calls `action`, with an "on" and an "off" face.
-std::array<GameObject*, 2> switch_control(Layout& l, GameObject& panel, const char* name, Vec2 offset, const char* label,
+// A switch on the menu: a round button that calls `action`, with an "on" face (the icon on
+// a light disc) and an "off" face (the icon crossed out on a dark one).
+std::array<GameObject*, 2> switch_control(Layout& l, GameObject& panel, const char* name, Vec2 offset, const char* icon,
                                           std::function<void()> action) {
     GameObject& control = l.scene.create(name, &panel);
-    auto& button = l.place<engine::Button>(control, {1, 0}, offset, {220, 96});
+    constexpr float side = 124;
+    auto& button = l.place<engine::Button>(control, {1, 0}, offset, {side, side});
     button.action = std::move(action);
     std::array<GameObject*, 2> faces{};
-    const Color looks[] = {{1, 1, 1, 0.9f}, {0, 0, 0, 0.25f}};
+    const Color discs[] = {{1, 1, 1, 0.92f}, {0.04f, 0.05f, 0.12f, 0.45f}};
+    const Color icons[] = {ink, white};
     for (int i = 0; i < 2; ++i) {
         GameObject& face = l.scene.create(i == 0 ? "on" : "off", &control);
-        l.place<engine::Widget>(face, {0.5f, 0.5f}, {0, 0}, {220, 96});
-        l.image(face, "pill", {0.5f, 0.5f}, {0, 0}, {220, 96}, looks[i], 48);
-        l.text(face, "label", {0.5f, 0.5f}, {0, 0}, {200, 80}, 36, i == 0 ? ink : white, engine::TextAlign::Center,
-               std::string(label) + (i == 0 ? " ON" : " OFF"));
+        l.place<engine::Widget>(face, {0.5f, 0.5f}, {0, 0}, {side, side});
+        l.image(face, "disc", {0.5f, 0.5f}, {0, 0}, {side, side}, discs[i], side / 2);
+        l.image(face, "icon", {0.5f, 0.5f}, {0, 0}, {84, 84}, icons[i]).sprite =
+            std::string(icon) + (i == 0 ? ".png" : "_off.png");
         face.set_active(i == 0);
         faces[i] = &face;
     }
     return faces;
+}
+
+// A "NEW BEST" badge that shows after a game that beat the best score it began with.
+void newbest_badge(Layout& l, GameObject& parent, Vec2 anchor, Vec2 offset, const game::newbest_watch& watch) {
+    const Vec2 size{380, 92};
+    GameObject& badge = l.scene.create("newbest", &parent);
+    l.place<engine::Widget>(badge, anchor, offset, size);
+    GameObject& face = l.scene.create("newbestface", &badge);
+    l.place<engine::Widget>(face, {0.5f, 0.5f}, {0, 0}, size);
+    l.image(face, "newbestback", {0.5f, 0.5f}, {0, 0}, size, {1, 0.78f, 0.2f, 1}, size.y / 2);
+    l.image(face, "newbeststar", {0.5f, 0.5f}, {-140, 0}, {60, 60}, ink).sprite = "star.png";
+    l.text(face, "newbesttext", {0.5f, 0.5f}, {34, 0}, {280, 80}, 44, ink, engine::TextAlign::Center, "NEW BEST").bold = true;
+    auto& cue = badge.add<game::newbest_badge>();
+    cue.watch = &watch;
+    cue.face = &face;
 }
 
 // The leaderboard card: three columns of up to 40 lines, shown 20 at a time at a size that
@@ -160,9 +180,9 @@ void menu(Layout& l, const UiData& data, game::uimanager& ui, game::Context& ctx
 
     leaderboard(l, panel, ui);
 
-    ui.sound.musicobjects = switch_control(l, panel, "musicswitch", {-140, 80}, "MUSIC",
+    ui.sound.musicobjects = switch_control(l, panel, "musicswitch", {-92, 92}, "note",
                                            [] { game::soundmanager::ins()->processmusic(); });
-    ui.sound.soundeffectobjects = switch_control(l, panel, "soundswitch", {-380, 80}, "SOUND",
+    ui.sound.soundeffectobjects = switch_control(l, panel, "soundswitch", {-236, 92}, "speaker",
                                                  [] { game::soundmanager::ins()->processsoundeffect(); });
 
     // The player's name: touching it opens the keyboard.
@@ -190,8 +210,10 @@ void hud(Layout& l, const UiData& data, game::uimanager& ui, game::Context& ctx)
     shadowed(*ui.scoretext, 8);
 
     // The boost meter and the two glows of its warning look.
+    // Soft glows fading in from both sides of the screen.
     for (int side = 0; side < 2; ++side) {
-        Image& glow = l.image(panel, "boostglow", {side == 0 ? 0.0f : 1.0f, 0.5f}, {side == 0 ? 60.0f : -60.0f, 0}, {120, 1920}, {1, 1, 1, 0});
+        Image& glow = l.image(panel, "boostglow", {side == 0 ? 0.0f : 1.0f, 0.5f}, {side == 0 ? 140.0f : -140.0f, 0}, {280, 1920}, {1, 1, 1, 0});
+        glow.sprite = side == 0 ? "glow_left.png" : "glow_right.png";
         glow.set_enabled(false);
         ui.boostwarningobjects.boosterimages[side] = &glow;
     }
@@ -213,9 +235,11 @@ void hud(Layout& l, const UiData& data, game::uimanager& ui, game::Context& ctx)
     GameObject& tutorial = ctx.scene.create("tutorial", &panel);
     auto& group = tutorial.add<engine::OpacityGroup>();
     l.place<engine::Widget>(tutorial, {0.5f, 1}, {0, -420}, {900, 300});
-    l.image(tutorial, "tutorialcard", {0.5f, 0.5f}, {0, 0}, {760, 200}, {0, 0, 0, 0.35f}, 60);
-    l.text(tutorial, "tutorialtext", {0.5f, 0.5f}, {0, -30}, {740, 90}, 64, white, engine::TextAlign::Center, data.tutorialtext);
-    l.text(tutorial, "tutorialarrows", {0.5f, 0.5f}, {0, 50}, {740, 70}, 60, white, engine::TextAlign::Center, "<   >");
+    l.image(tutorial, "tutorialcard", {0.5f, 0.5f}, {0, 0}, {760, 250}, {0, 0, 0, 0.35f}, 60);
+    l.text(tutorial, "tutorialtext", {0.5f, 0.5f}, {0, -55}, {740, 90}, 64, white, engine::TextAlign::Center, data.tutorialtext);
+    GameObject& finger = l.scene.create("tutorialfinger", &tutorial);
+    l.place<Image>(finger, {0.5f, 0.5f}, {0, 55}, {96, 96}).sprite = "finger.png";
+    finger.add<game::finger_swipe>().span = 220;
     tutorial.add<game::Tutorial>(ctx).canvasGroup = &group;
 
     // The end card, one fail image per reason.
@@ -223,16 +247,18 @@ void hud(Layout& l, const UiData& data, game::uimanager& ui, game::Context& ctx)
     l.place<engine::Widget>(end, {0.5f, 0.5f}, {0, 0}, {860, 420});
     end.set_active(false);
     l.image(end, "endcardback", {0.5f, 0.5f}, {0, 0}, {860, 420}, card, 60);
-    const Color reasons[] = {{0.35f, 0.45f, 0.95f, 1}, {0.9f, 0.25f, 0.35f, 1}, {0.95f, 0.6f, 0.15f, 1}};
+    const Color reasons[] = {{0.25f, 0.36f, 0.85f, 1}, {0.85f, 0.18f, 0.3f, 1}, {0.9f, 0.5f, 0.08f, 1}};
+    const char* marks[] = {"fail_fell.png", "fail_spiked.png", "fail_timeout.png"};
     for (int i = 0; i < 3; ++i) {
         GameObject& fail = ctx.scene.create("failimage", &end);
         l.place<engine::Widget>(fail, {0.5f, 0.5f}, {0, 0}, {860, 420});
-        l.image(fail, "failmark", {0.5f, 0.5f}, {0, -70}, {140, 140}, reasons[i], 70);
+        l.image(fail, "failmark", {0.5f, 0.5f}, {0, -75}, {170, 170}, reasons[i]).sprite = marks[i];
         l.text(fail, "failtext", {0.5f, 0.5f}, {0, 90}, {800, 130}, 110, reasons[i], engine::TextAlign::Center, data.failtexts[i]).bold = true;
         fail.set_active(false);
         ui.endgamepanel.failimages[i] = &fail;
     }
     ui.endgamepanel.endgame = &end;
+    newbest_badge(l, end, {0.5f, 0}, {0, -8}, panel.add<game::newbest_watch>(ctx));
 }
 
 } // namespace
@@ -253,6 +279,8 @@ game::uimanager& build_ui(const SceneData& data, game::Context& ctx) {
     touch.size = {0, 0};
     menu(l, data.ui, ui, ctx);
     hud(l, data.ui, ui, ctx);
+    // Pinned to the best-score card on the restart menu after a new best.
+    newbest_badge(l, *ui.restartmenu, {0.5f, 0}, {250, 385}, *ui.gamepanel->get<game::newbest_watch>());
 
     engine::Scene& scene = ctx.scene;
     scene.set_pointer_hit_test([&scene](Vec2 point) { return engine::hit_test(scene, point); });
