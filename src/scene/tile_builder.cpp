@@ -10,6 +10,8 @@
 #include "game/tiles/platformperfect.h"
 #include "game/tiles/turningplatform.h"
 
+#include <algorithm>
+
 namespace vorla::scene {
 
 using engine::GameObject;
@@ -69,7 +71,11 @@ engine::Image& meter(GameObject& root, const TileData& t) {
 
 GameObject& effect(GameObject& root, const TileData& t) {
     GameObject& e = root.scene().create("effect", &root);
-    e.add<engine::BurstEffect>().color = t.effectcolor;
+    auto& burst = e.add<engine::BurstEffect>();
+    burst.color = t.effectcolor;
+    burst.ring_radius = std::min(t.size.x, t.size.z) * 0.55f; // within the tile's top
+    // Darker than the tile, like a ripple in its surface, so it shows on every kind.
+    burst.ring_color = shade(t.color, 0.6f);
     e.set_active(false);
     return e;
 }
