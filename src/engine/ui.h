@@ -71,6 +71,8 @@ public:
     // pages through more lines than its rect holds.
     int first_line = 0;
     int max_lines = 0;
+    // Lines wider than the rect are cut at its right edge (a long name in a column).
+    bool clip = false;
     // A copy drawn first, this far off (reference pixels), so light text reads over light
     // ground too; none while transparent.
     Color shadow{0, 0, 0, 0};

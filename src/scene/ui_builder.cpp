@@ -141,6 +141,7 @@ void leaderboard(Layout& l, GameObject& panel, game::uimanager& ui) {
     };
     ui.leaderboardpositiontext = column("leaderboardposition", -340, 110, engine::TextAlign::Right);
     ui.leaderboardnametext = column("leaderboardname", 10, 500, engine::TextAlign::Left);
+    ui.leaderboardnametext->clip = true;
     ui.leaderboardscoretext = column("leaderboardscore", 340, 150, engine::TextAlign::Right);
 
     GameObject& pages = l.scene.create("leaderboardpages", &panel);

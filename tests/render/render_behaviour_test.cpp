@@ -385,6 +385,28 @@ TEST_F(RenderBehaviour, EdgeLayersCoverTheBarsOfAWideWindow) {
     EXPECT_NEAR(red.centre_x(), 480, 1.5);
 }
 
+// A clipped line wider than its rect is cut at the rect's right edge; shorter lines and
+// unclipped text are left alone.
+TEST_F(RenderBehaviour, ClippedTextIsCutAtTheRectsEdge) {
+    Scene scene;
+    add_backdrop(scene);
+    auto& text = add_centre_text(scene, "Vorla Vorla Vorla Vorla Vorla", engine::TextAlign::Left);
+    const Box overflowing = ink_box(rig->draw(scene));
+    text.clip = true;
+    const Box cut = ink_box(rig->draw(scene));
+    text.text = "Vorla";
+    const Box short_line = ink_box(rig->draw(scene));
+    text.clip = false;
+    const Box short_unclipped = ink_box(rig->draw(scene));
+    // The rect spans x 70..470 in the window.
+    EXPECT_GT(overflowing.max_x, 480);
+    EXPECT_NEAR(cut.min_x, 70, 6);
+    EXPECT_LE(cut.max_x, 470);
+    EXPECT_GT(cut.max_x, 440) << "cut at the edge, not shrunk";
+    EXPECT_EQ(cut.height(), overflowing.height());
+    EXPECT_EQ(short_line.width(), short_unclipped.width());
+}
+
 TEST_F(RenderBehaviour, SpritesAreTintedAndBadOnesFallBackToRectangles) {
     Scene scene;
     add_backdrop(scene);

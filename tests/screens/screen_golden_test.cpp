@@ -127,6 +127,7 @@ TEST_F(ScreenGolden, FortyLeaderboardRowsFitTheCardAPageAtATime) {
     rendered->run(0.5);
     std::vector<std::string> rows;
     for (int i = 0; i < 40; ++i) rows.push_back("Player " + std::to_string(i + 1) + "," + std::to_string(4000 - 90 * i));
+    rows[4] = "A name as long as the store allows, sixty-four bytes of it, yes,3640";
     ui.updateleaderboard(rows);
     rendered->run(0.1);
 
@@ -152,6 +153,10 @@ TEST_F(ScreenGolden, FortyLeaderboardRowsFitTheCardAPageAtATime) {
         for (const auto& [top, bottom] : lines) EXPECT_GE(bottom - top + 1, 12) << "digits at least 12 px tall";
     };
     check_page("1-20");
+    // The long name is cut at its column: nothing between the name and score columns.
+    const engine::Rect names = window_rect(*ui.leaderboardnametext);
+    const engine::Rect gap{{names.min.x + names.size.x + 1, card.min.y}, {24, card.size.y}};
+    EXPECT_TRUE(text_rows(rendered->last_frame(), gap).empty()) << "a long name runs into the scores";
     EXPECT_TRUE(screen_golden().matches("leaderboard40", rendered->last_frame()));
 
     // The second tab pages on; the rank line on the best-score card stays where it is.

@@ -123,6 +123,7 @@ uniform float u_radius;
 uniform int u_fill_method;
 uniform float u_fill;
 uniform vec2 u_fog_range;
+uniform float u_texture_width; // the share of the texture across the quad, for cut lines
 
 out vec4 frag_color;
 
@@ -135,7 +136,7 @@ void main() {
         if (turn > u_fill) discard;
     }
     vec4 color = u_color;
-    if (u_textured == 1) color *= texture(u_texture, v_uv);
+    if (u_textured == 1) color *= texture(u_texture, vec2(v_uv.x * u_texture_width, v_uv.y));
     if (u_radius > 0.0) {
         vec2 p = abs((v_uv - 0.5) * u_size) - (0.5 * u_size - vec2(u_radius));
         float distance = length(max(p, 0.0)) + min(max(p.x, p.y), 0.0) - u_radius;

@@ -46,7 +46,8 @@ UiPass::UiPass(bool gles, SpriteCache& sprites, TextCache& texts)
     : program_(gles, shaders::widget_vertex, shaders::widget_fragment), sprites_(sprites), texts_(texts) {
     u_ = {program_.uniform("u_origin"), program_.uniform("u_axis_x"), program_.uniform("u_axis_y"),
           program_.uniform("u_color"),  program_.uniform("u_textured"), program_.uniform("u_size"),
-          program_.uniform("u_radius"), program_.uniform("u_fill_method"), program_.uniform("u_fill")};
+          program_.uniform("u_radius"), program_.uniform("u_fill_method"), program_.uniform("u_fill"),
+          program_.uniform("u_texture_width")};
 }
 
 UiPass::~UiPass() = default;
@@ -144,12 +145,18 @@ int UiPass::draw_text(const engine::Text& text, const engine::Rect& rect, const 
         for (std::size_t i = first; i < last; ++i) {
             const TextBlock::Line& line = block->lines[i];
             if (line.texture) {
-                const float width = text_width(line, units_per_pixel) * scale.x;
+                float width = text_width(line, units_per_pixel) * scale.x;
                 Quad quad;
+                float x = aligned_x(text.align, rect, width);
+                if (text.clip && width > rect.size.x && width > 0) {
+                    quad.texture_width = rect.size.x / width;
+                    width = rect.size.x;
+                    x = rect.min.x;
+                }
                 quad.color = color;
                 quad.color.a *= alpha;
                 quad.texture = line.texture.get();
-                quad.origin = frame.at({aligned_x(text.align, rect, width) + shift.x, y});
+                quad.origin = frame.at({x + shift.x, y});
                 if (frame.snap_to_pixels) quad.origin = snapped(quad.origin);
                 quad.axis_x = frame.ex * width;
                 quad.axis_y = frame.ey * (float(line.size.y) * units_per_pixel * scale.y);
@@ -176,6 +183,7 @@ void UiPass::draw_quad(const Quad& quad) {
     glUniform1f(u_.radius, quad.radius);
     glUniform1i(u_.fill_method, int(quad.fill_method));
     glUniform1f(u_.fill, quad.fill);
+    glUniform1f(u_.texture_width, quad.texture_width);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
 }
 

@@ -40,6 +40,7 @@ private:
         float radius = 0;
         engine::FillMethod fill_method = engine::FillMethod::None;
         float fill = 1;
+        float texture_width = 1;
     };
     void begin(const glm::mat4& matrix, glm::vec3 eye, float depth_pull, glm::vec2 fog_range);
     int draw_widget(const engine::Widget& widget, const WidgetFrame& frame);
@@ -49,7 +50,7 @@ private:
 
     struct Uniforms {
         GLint origin = -1, axis_x = -1, axis_y = -1, color = -1, textured = -1, size = -1, radius = -1,
-              fill_method = -1, fill = -1;
+              fill_method = -1, fill = -1, texture_width = -1;
     };
 
     GlProgram program_;
