@@ -119,6 +119,37 @@ TEST_F(ScreenGolden, AScriptedGameShowsEachScreen) {
     EXPECT_TRUE(golden.matches("restartmenu", rendered->last_frame()));
 }
 
+// The meter's yellow fill in the top quarter of the window: its drawn width in pixels.
+int meter_fill_width(const gl::RgbaImage& frame) {
+    int lo = frame.size.x, hi = -1;
+    for (int y = 0; y < frame.size.y / 4; ++y)
+        for (int x = 0; x < frame.size.x; ++x) {
+            const std::uint8_t* p = &frame.pixels[(std::size_t(y) * frame.size.x + x) * 4];
+            if (p[0] > 230 && p[1] > 190 && p[1] < 235 && p[2] < 110) lo = std::min(lo, x), hi = std::max(hi, x);
+        }
+    return hi < lo ? 0 : hi - lo + 1;
+}
+
+// In boost mode the meter pulses between scale 1 and 1.3, drawn with its bar; cleared, it is
+// back at its size.
+TEST_F(ScreenGolden, TheBoostMeterPulsesOnScreen) {
+    Game& g = rendered->game();
+    game::uimanager& ui = g.ui();
+    g.touch();
+    rendered->run(0.2);
+    const int rest = meter_fill_width(rendered->last_frame());
+    ASSERT_GT(rest, 60) << "half of the 310-pixel bar";
+    ui.boostwarner(2);
+    rendered->run(0.75);
+    const float peak = ui.boostwarningobjects.boostermeterobject->local_scale().x;
+    ASSERT_GT(peak, 1.25f);
+    EXPECT_NEAR(meter_fill_width(rendered->last_frame()), rest * peak, 3);
+    EXPECT_TRUE(screen_golden().matches("boostmode", rendered->last_frame()));
+    ui.boostwarner(0);
+    rendered->run(0.05);
+    EXPECT_NEAR(meter_fill_width(rendered->last_frame()), rest, 2);
+}
+
 // Forty players (the most the store's query returns) on the menu's leaderboard card: twenty
 // lines a page at a size that reads on a phone, all inside the card, the tabs to page on.
 TEST_F(ScreenGolden, FortyLeaderboardRowsFitTheCardAPageAtATime) {
