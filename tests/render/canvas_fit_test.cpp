@@ -40,5 +40,31 @@ TEST(CanvasFit, DrawableAndCanvasRoundTrip) {
     EXPECT_NEAR(back.y, 456, 1e-3);
 }
 
+// Plain rectangles at the canvas's edge carry on into the bars; the rest stay where they are.
+TEST(CanvasFit, RectanglesAtTheEdgeBleedIntoTheBars) {
+    struct Case {
+        const char* name;
+        Vec2 drawable;
+        engine::Rect rect, expected;
+    };
+    const Case cases[] = {
+        {"whole canvas, landscape: out to both sides", {1920, 1080}, {{0, 0}, {1080, 1920}},
+         {{-1166.667f, 0}, {3413.333f, 1920}}},
+        {"whole canvas, tall phone: up and down", {1080, 2400}, {{0, 0}, {1080, 1920}}, {{0, -240}, {1080, 2400}}},
+        {"a glow at the left edge: left only", {1920, 1080}, {{0, 0}, {120, 1920}}, {{-1166.667f, 0}, {1286.667f, 1920}}},
+        {"a top quarter: sideways and up", {1080, 2400}, {{0, 0}, {1080, 480}}, {{0, -240}, {1080, 720}}},
+        {"inside the canvas: unchanged", {1920, 1080}, {{100, 200}, {300, 400}}, {{100, 200}, {300, 400}}},
+        {"same aspect: nothing to reach", {540, 960}, {{0, 0}, {1080, 1920}}, {{0, 0}, {1080, 1920}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const engine::Rect r = bleed_to(c.rect, CanvasFit::of(c.drawable).visible(c.drawable));
+        EXPECT_NEAR(r.min.x, c.expected.min.x, 1e-2);
+        EXPECT_NEAR(r.min.y, c.expected.min.y, 1e-2);
+        EXPECT_NEAR(r.size.x, c.expected.size.x, 1e-2);
+        EXPECT_NEAR(r.size.y, c.expected.size.y, 1e-2);
+    }
+}
+
 } // namespace
 } // namespace vorla::gl

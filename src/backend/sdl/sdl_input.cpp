@@ -79,7 +79,7 @@ void Input::handle_finger(const SDL_TouchFingerEvent& finger, const gl::ScreenMa
     }
     if (!finger_ || *finger_ != finger.fingerId) return;
     if (finger.type == SDL_FINGERMOTION) {
-        scene.pointer_drag(engine::Vec2(finger.dx, finger.dy) * screen.drawable_size);
+        scene.pointer_drag(screen.drawable_delta_to_canvas(engine::Vec2(finger.dx, finger.dy) * screen.drawable_size));
     } else {
         finger_.reset();
         scene.pointer_up();
@@ -89,7 +89,7 @@ void Input::handle_finger(const SDL_TouchFingerEvent& finger, const gl::ScreenMa
 void Input::handle_mouse(const SDL_Event& event, const gl::ScreenMapping& screen, engine::Scene& scene) {
     if (event.type == SDL_MOUSEMOTION) {
         if (event.motion.which == SDL_TOUCH_MOUSEID || !(event.motion.state & SDL_BUTTON_LMASK)) return;
-        scene.pointer_drag(engine::Vec2(event.motion.xrel, event.motion.yrel) * screen.pixels_per_point());
+        scene.pointer_drag(screen.window_delta_to_canvas(engine::Vec2(event.motion.xrel, event.motion.yrel)));
         return;
     }
     const SDL_MouseButtonEvent& button = event.button;
