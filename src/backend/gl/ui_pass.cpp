@@ -81,7 +81,9 @@ int UiPass::draw_screen(const std::vector<const engine::Widget*>& widgets, glm::
 int UiPass::draw_world(const std::vector<WorldWidget>& widgets, const CameraView& view, glm::vec2 fog_range) {
     if (widgets.empty()) return 0;
     sorted_ = widgets;
-    auto distance = [&view](const WorldWidget& w) { return glm::length(w.root->object().position() - view.position); };
+    auto distance = [&view](const WorldWidget& w) {
+        return glm::length(drawn_position(w.root->object(), view.interpolation) - view.position);
+    };
     std::stable_sort(sorted_.begin(), sorted_.end(),
                      [&](const WorldWidget& a, const WorldWidget& b) { return distance(a) > distance(b); });
     begin(view.view_projection, view.position, world_depth_pull, fog_range);
