@@ -161,6 +161,7 @@ void Scene::for_each_live(F f) {
 }
 
 void Scene::run_first_frames() {
+    if (unstarted_.empty()) return;
     // First frames may make objects whose components then wait for the next pass.
     std::vector<Component*> batch;
     batch.swap(unstarted_);
@@ -189,6 +190,9 @@ void Scene::run_updates() {
 }
 
 void Scene::resume_tween_waiters() {
+    // Both flags are taken: neither may be left set for lack of the other.
+    const bool ended = tweens_.take_ended();
+    if (!scheduler_.take_new_tween_waits() && !ended) return;
     scheduler_.resume_tween_waiters(
         [](void* tweens, std::uint64_t serial) { return static_cast<TweenSystem*>(tweens)->finished(serial); },
         &tweens_);
