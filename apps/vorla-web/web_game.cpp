@@ -6,7 +6,6 @@
 
 #include <emscripten.h>
 
-#include <algorithm>
 #include <random>
 
 // The page script reads these marks: the first drawn frame (for its figures and tests).
@@ -112,21 +111,6 @@ WebGame::~WebGame() {
     keyboard_.set_scene(nullptr); // its panel lives in the scene, which goes first
 }
 
-// A slow phone (or a page coming back from hidden) has long frames. The engine moves tweens
-// once a frame, after its fixed steps, so in one long frame a fall could complete before the
-// tile it meets reports the landing: the frame's time goes to the scene in pieces no longer
-// than a 60 Hz frame, as many as the engine would take in one call (it holds a frame to at
-// most max_frame seconds).
-void WebGame::advance(engine::Scene& scene, double dt) {
-    constexpr double piece = 1.0 / 60;
-    double left = std::min(dt, engine::SceneSettings{}.max_frame);
-    while (left > piece * 1.5) {
-        scene.frame(piece);
-        left -= piece;
-    }
-    scene.frame(left);
-}
-
 bool WebGame::frame() {
     const double started = emscripten_get_now();
     engine::Scene& scene = session_->scene();
@@ -138,7 +122,8 @@ bool WebGame::frame() {
     const auto now = std::chrono::steady_clock::now();
     const double dt = first_ ? 1.0 / 60 : std::chrono::duration<double>(now - last_).count();
     last_ = now;
-    advance(scene, dt);
+    // A page back from hidden has one long frame: the engine takes it step by step.
+    scene.frame(dt);
     overlay_.tick(dt);
     const glm::ivec2 drawable = window_->drawable_size();
     renderer_->draw(scene, drawable);

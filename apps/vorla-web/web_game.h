@@ -33,7 +33,6 @@ public:
 
 private:
     WebGame() = default;
-    static void advance(engine::Scene& scene, double dt);
 
     std::unique_ptr<platform::Log> log_;
     std::unique_ptr<sdl::Window> window_;

@@ -50,11 +50,10 @@ def open_game(browser, services, query=f"?trace&seed={SEED}", metrics=None):
 
 
 def first_hop_fell(state):
-    """Whether the game (as the probe saw it) ended at its first hop. The engine moves tweens
-    once a frame, after its fixed steps, so a frame longer than the rest of a fall ends the hop
-    before the tile reports its landing. The page hands the scene long frames in 60 Hz pieces,
-    which makes this rare, but a machine loaded enough still shows it: such a game proves
-    nothing about the page, so the tests play another."""
+    """Whether the game (as the probe saw it) ended at its first hop, before anything the test
+    does could matter. Games on a loaded machine did so while the engine moved tweens once a
+    frame (a long frame ended the fall before the tile reported its landing); such a game
+    proves nothing about the page, so the tests play another, three games at most."""
     return bool(state["failreason"]) and state["score"] == 0
 
 
