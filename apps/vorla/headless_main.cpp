@@ -54,7 +54,7 @@ void print_summary(const std::vector<headless::GameRecord>& games) {
 }
 
 // One bot player's games in a fresh store: a scene of its own, so players can run side by side.
-std::vector<headless::GameRecord> play_batch(const scene::SceneData& data, std::uint64_t seed, int games) {
+std::vector<headless::GameRecord> play_batch(const scene::SceneData& data, std::uint64_t seed, int games, double fps) {
     TemporaryStore store;
     platform::NullLog log;
     auto settings = platform::open_sqlite_settings(store.folder / "settings.sqlite", log);
@@ -63,19 +63,20 @@ std::vector<headless::GameRecord> play_batch(const scene::SceneData& data, std::
     headless::RunOptions run;
     run.autopilot = true;
     run.games = games;
+    run.fps = fps;
     headless::Runner runner(session, trace, std::move(run), seed);
     runner.run();
     return runner.games();
 }
 
 // Many bot games for the balance report: split over the machine's cores, one player each.
-std::vector<headless::GameRecord> play_batches(const scene::SceneData& data, std::uint64_t seed, int games) {
+std::vector<headless::GameRecord> play_batches(const scene::SceneData& data, std::uint64_t seed, int games, double fps) {
     const int players = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, std::min(games, 8));
     std::vector<std::vector<headless::GameRecord>> results(players);
     std::vector<std::thread> threads;
     for (int p = 0; p < players; ++p) {
         const int share = games / players + (p < games % players ? 1 : 0);
-        threads.emplace_back([&, p, share] { results[p] = play_batch(data, seed + 1000003ULL * p, share); });
+        threads.emplace_back([&, p, share] { results[p] = play_batch(data, seed + 1000003ULL * p, share, fps); });
     }
     for (auto& t : threads) t.join();
     std::vector<headless::GameRecord> all;
@@ -88,7 +89,7 @@ std::vector<headless::GameRecord> play_batches(const scene::SceneData& data, std
 int run_headless(const Options& options, const scene::SceneData& data, const std::filesystem::path& assets) {
     // A bot batch with nothing to replay or keep runs its players side by side.
     if (options.autopilot && options.games > 1 && options.script.empty() && options.trace.empty() && options.settings.empty()) {
-        const auto games = play_batches(data, options.seed.value_or(1), options.games);
+        const auto games = play_batches(data, options.seed.value_or(1), options.games, options.fps);
         print_summary(games);
         if (!options.report.empty()) headless::write_report(options.report, games, data);
         return 0;
@@ -131,6 +132,7 @@ int run_headless(const Options& options, const scene::SceneData& data, const std
     run.autopilot = options.autopilot;
     run.seconds = options.seconds;
     run.games = options.games;
+    run.fps = options.fps;
     run.keyboard = &keyboard;
     headless::Runner runner(session, trace, std::move(run), seed);
     runner.after_frame = [&] { presenter.tick(session.scene().delta()); };

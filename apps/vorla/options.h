@@ -13,6 +13,7 @@ struct Options {
     bool autopilot = false;
     double seconds = 0;
     int games = 0;
+    double fps = 60; // the simulated frame rate of a headless run
     std::string settings;
     std::string trace;
     std::string report;

@@ -1,7 +1,7 @@
 // Tile templates: a slab with a look per kind, trigger volumes and the kind's behaviour.
 #include "scene/scene_builder.h"
 
-#include "engine/collider.h"
+#include "engine/trigger_shape.h"
 #include "engine/render.h"
 #include "engine/scene.h"
 #include "game/rules/collider.h"
@@ -85,7 +85,7 @@ void add_triggers(GameObject& root, const TileData& t, game::platform& tile, gam
     for (const TriggerData& d : t.triggers) {
         GameObject& volume = root.scene().create("trigger", &root);
         volume.set_local_position(d.center);
-        auto& box = engine::Collider::box(volume, d.size, true);
+        auto& box = engine::TriggerShape::box(volume, d.size, true);
         auto& contact = volume.add<game::collider>(ctx);
         contact.platform = &tile;
         contact.type = d.type;

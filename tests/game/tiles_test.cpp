@@ -2,7 +2,7 @@
 // and the turning tiles' cycles, and tiles destroyed in the middle of what they do.
 #include "rules_fixture.h"
 
-#include "engine/collider.h"
+#include "engine/trigger_shape.h"
 #include "engine/ui.h"
 #include "game/tiles/movingplatform.h"
 #include "game/tiles/platform.h"
@@ -123,11 +123,11 @@ TEST(Tiles, ATileReportsOnceThenItsTriggerVolumesAreOffEvenWhenNoGameTakesTheRep
     ball.set_position(colliders[1]->world_center());
     step_fixed(g);
     EXPECT_EQ(g.count("sound"), sounds + 1);
-    for (engine::Collider* c : colliders) EXPECT_FALSE(c->enabled());
+    for (engine::TriggerShape* c : colliders) EXPECT_FALSE(c->enabled());
     EXPECT_TRUE(effect->active_self()) << "the landing effect shows";
     EXPECT_LT(glm::length(effect->position() - (ball.position() + engine::Vec3(0, 0.2f, 0))), 1e-5f);
 
-    for (engine::Collider* half : {colliders[0], colliders[1]}) {
+    for (engine::TriggerShape* half : {colliders[0], colliders[1]}) {
         ball.set_position({0, 0, 0});
         g.run(0.1);
         ball.set_position(half->world_center());
@@ -143,7 +143,7 @@ TEST(Tiles, ByTheTimeItsReportIsHandledATileIsSwitchedOffAndAPerfectTileHasLostI
         struct Seen {
             bool reported = false, triggers_off = false, marker_gone = false;
         } seen;
-        std::vector<engine::Collider*> triggers;
+        std::vector<engine::TriggerShape*> triggers;
         engine::GameObject* marker = nullptr;
         Game g(only_kind(default_scene_json(), kind));
         listen(g, [&](std::string_view ev, const nlohmann::json&) {
@@ -248,7 +248,7 @@ TEST(TurningTiles, EachTurnAddsHalfATurnOfYawAndTwoTurnsComeBackToTheStart) {
     const double built = g.scene().time();
     const engine::Quat start = tile.rotation();
     const engine::Quat half = glm::angleAxis(glm::pi<float>(), engine::Vec3(0, 1, 0));
-    engine::Collider* spikes = tile.get<game::platform>()->colliders[0];
+    engine::TriggerShape* spikes = tile.get<game::platform>()->colliders[0];
     const float spikes_x = spikes->world_center().x;
     std::vector<double> t;
     std::vector<engine::Quat> q;

@@ -70,6 +70,7 @@ private:
     std::vector<GameRecord> games_;
     GameRecord current_;
     double idle_since_ = -1;
+    double hitch_ = 0; // the next frame's length when a script line asked for a long one
 };
 
 } // namespace vorla::headless

@@ -81,7 +81,9 @@ int UiPass::draw_screen(const std::vector<const engine::Widget*>& widgets, glm::
 int UiPass::draw_world(const std::vector<WorldWidget>& widgets, const CameraView& view, glm::vec2 fog_range) {
     if (widgets.empty()) return 0;
     sorted_ = widgets;
-    auto distance = [&view](const WorldWidget& w) { return glm::length(w.root->object().position() - view.position); };
+    auto distance = [&view](const WorldWidget& w) {
+        return glm::length(drawn_position(w.root->object(), view.interpolation) - view.position);
+    };
     std::stable_sort(sorted_.begin(), sorted_.end(),
                      [&](const WorldWidget& a, const WorldWidget& b) { return distance(a) > distance(b); });
     begin(view.view_projection, view.position, world_depth_pull, fog_range);
@@ -136,7 +138,7 @@ int UiPass::draw_text(const engine::Text& text, const engine::Rect& rect, const 
     // One texel per target pixel keeps screen text crisp.
     const float units_per_pixel = 1 / frame.pixels_per_unit;
     const float line_height = float(block->line_skip) * units_per_pixel * scale.y;
-    // Plain variables, not a structured binding: clang 14 cannot capture those in a lambda.
+    // Named, not a structured binding: the web build's clang 14 cannot capture those in a lambda.
     const auto shown = shown_lines(text, block->lines.size());
     const std::size_t first = shown.first, last = shown.second;
     float top = rect.min.y;

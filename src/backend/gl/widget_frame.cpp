@@ -34,7 +34,7 @@ std::optional<WidgetFrame> world_frame(const engine::Widget& root, const CameraV
     frame.matrix = view.view_projection;
     frame.ex = view.right * parents.x;
     frame.ey = -view.up * parents.y;
-    frame.base = object.position() - frame.ex * pivot_point.x - frame.ey * pivot_point.y;
+    frame.base = drawn_position(object, view.interpolation) - frame.ex * pivot_point.x - frame.ey * pivot_point.y;
     frame.pixels_per_unit = 48;
     return frame;
 }

@@ -1,13 +1,13 @@
 #include "game/rules/collider.h"
 
 #include "game/audio/soundmanager.h"
-#include "engine/collider.h"
+#include "engine/trigger_shape.h"
 #include "engine/game_object.h"
 #include "game/tiles/platform.h"
 
 namespace vorla::game {
 
-void collider::on_trigger_enter(engine::Collider& other) {
+void collider::on_trigger_enter(engine::TriggerShape& other) {
     platform->stepped(type);
     const int index = scene().random().range_int(soundrange[0], soundrange[1]);
     soundmanager::ins()->play(index);

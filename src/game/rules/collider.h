@@ -20,7 +20,7 @@ public:
     std::array<int, 2> soundrange{0, 1};
 
 protected:
-    void on_trigger_enter(engine::Collider& other) override;
+    void on_trigger_enter(engine::TriggerShape& other) override;
 };
 
 } // namespace vorla::game
