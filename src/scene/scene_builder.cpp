@@ -153,7 +153,9 @@ BuiltScene build_scene(const SceneData& data, game::Context& ctx) {
     built.manager->cam = &built.camera->object();
     built.touchsurface = ctx.scene.find("touchsurface");
     if (data.capture.enabled)
-        built.recorder = &ctx.scene.create("recordmanager").add<game::recordmanager>(ctx, ctx.services.capture, data.capture.budgetbytes);
+        built.recorder = &ctx.scene.create("recordmanager").add<game::recordmanager>(
+            ctx, ctx.services.capture,
+            game::captureshape{data.capture.budgetbytes, data.capture.everyframes, data.capture.clipseconds});
     return built;
 }
 

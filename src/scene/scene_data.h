@@ -98,6 +98,13 @@ struct ServiceData {
 struct CaptureData {
     bool enabled = true;
     long long budgetbytes = 64ll * 1024 * 1024;
+    int everyframes = 1;     // one capture every this many rendered frames
+    int height = 0;          // captures are scaled down to this height; 0: the screen's
+    float clipseconds = 4;   // how much of the last game a saved clip holds
+};
+
+struct DisplayData {
+    std::string antialiasing = "auto"; // auto, msaa, fxaa or none
 };
 
 struct SceneData {
@@ -109,6 +116,7 @@ struct SceneData {
     SoundData sound;
     ServiceData services;
     CaptureData capture;
+    DisplayData display;
 };
 
 } // namespace vorla::scene

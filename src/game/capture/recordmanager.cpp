@@ -1,5 +1,6 @@
 #include "game/capture/recordmanager.h"
 
+#include "game/rules/manager.h"
 #include "platform/core/screen_capture.h"
 
 namespace vorla::game {
@@ -7,28 +8,57 @@ namespace vorla::game {
 std::size_t recordmanager::heldbytes() const {
     std::size_t total = 0;
     for (const auto& s : screenshots) total += s.texture ? s.texture->bytes() : 0;
+    // A kept frame may still be in the list too; it counts once.
+    for (const auto& k : kept_)
+        if (k.texture && k.texture.use_count() == 1) total += k.texture->bytes();
     return total;
+}
+
+std::vector<clipframe> recordmanager::latest() const {
+    std::vector<clipframe> out;
+    if (times_.empty()) return out;
+    const double from = times_.back() - shape_.clipseconds;
+    for (std::size_t i = 0; i < screenshots.size(); ++i)
+        if (times_[i] > from && screenshots[i].texture) out.push_back({screenshots[i].texture, times_[i]});
+    return out;
+}
+
+std::vector<clipframe> recordmanager::lastgameclip() const { return kept_.empty() ? latest() : kept_; }
+
+void recordmanager::keeplastgame() {
+    kept_.clear(); // the clip before goes first, so its memory is free for this one
+    kept_ = latest();
 }
 
 engine::Routine recordmanager::readpixelsroutine() {
     for (;;) {
         co_await engine::end_of_frame();
         if (!screen_) continue;
-        // What the next capture will hold: as much as the last one, if its size is unchanged.
-        long long frame_bytes = 4LL * screen_->screen_width() * screen_->screen_height();
-        if (!screenshots.empty() && screenshots.back().texture &&
-            screenshots.back().texture->width() == screen_->screen_width() &&
-            screenshots.back().texture->height() == screen_->screen_height())
-            frame_bytes = static_cast<long long>(screenshots.back().texture->bytes());
-        // The oldest capture gives way once another would pass the budget; at least one is kept.
-        std::shared_ptr<vorla::platform::CapturedFrame> reuse;
-        while (!screenshots.empty() && static_cast<long long>(heldbytes()) + frame_bytes > budgetbytes_) {
-            reuse = std::move(screenshots.front().texture);
-            screenshots.pop_front();
-        }
-        screenshots.push_back({});
-        screenshots.back().texture = screen_->capture(std::move(reuse));
+        // A game is over once its end card has gone and the restart menu shows.
+        const bool playing = manager::ins() && manager::ins()->gameactive;
+        if (wasplaying_ && !playing) keeplastgame();
+        wasplaying_ = playing;
+        if (frames_++ % shape_.everyframes == 0) capture();
     }
+}
+
+void recordmanager::capture() {
+    // What the next capture will hold: as much as the last one, if its size is unchanged.
+    const int width = screen_->capture_width(), height = screen_->capture_height();
+    long long frame_bytes = 4LL * width * height;
+    if (!screenshots.empty() && screenshots.back().texture && screenshots.back().texture->width() == width &&
+        screenshots.back().texture->height() == height)
+        frame_bytes = static_cast<long long>(screenshots.back().texture->bytes());
+    // The oldest capture gives way once another would pass the budget; at least one is kept.
+    std::shared_ptr<vorla::platform::CapturedFrame> reuse;
+    while (!screenshots.empty() && static_cast<long long>(heldbytes()) + frame_bytes > shape_.budgetbytes) {
+        reuse = std::move(screenshots.front().texture);
+        screenshots.pop_front();
+        times_.pop_front();
+    }
+    screenshots.push_back({});
+    times_.push_back(scene().time());
+    screenshots.back().texture = screen_->capture(std::move(reuse));
 }
 
 } // namespace vorla::game
