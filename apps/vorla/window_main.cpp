@@ -12,6 +12,8 @@
 #include "backend/text_entry/text_field_keyboard.h"
 #include "backend/sdl/sdl_mixer_device.h"
 #include "platform/core/log.h"
+#include "platform/media/folder_clip_saver.h"
+#include "platform/media/pictures_folder.h"
 #include "platform/core/trace.h"
 
 #include <SDL.h>
@@ -72,9 +74,11 @@ int run_window(const Options& options, std::future<scene::SceneData> scene_data,
     // Pixels are read back only for a clip the player saves.
     gl::GlScreenCapture capture({0, [&window] { return window->drawable_size(); }}, gl::Readback::OnRequest,
                                 data.capture.height);
+    platform::FolderClipSaver clips([] { return platform::pictures_folder(platform::process_environment()); }, queue);
     game::Services wired = services.services();
     wired.audio = &audio;
     wired.capture = &capture;
+    wired.clips = &clips;
     const std::uint64_t seed = options.seed.value_or(std::random_device{}());
     Session session(data, *settings, *log, trace, seed, wired, &queue);
 

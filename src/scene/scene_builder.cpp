@@ -156,6 +156,7 @@ BuiltScene build_scene(const SceneData& data, game::Context& ctx) {
         built.recorder = &ctx.scene.create("recordmanager").add<game::recordmanager>(
             ctx, ctx.services.capture,
             game::captureshape{data.capture.budgetbytes, data.capture.everyframes, data.capture.clipseconds});
+    if (built.recorder && ctx.services.clips) build_clip_control(data, ctx, *built.uimanager, *built.recorder);
     return built;
 }
 

@@ -75,6 +75,7 @@ struct UiData {
     std::vector<engine::Color> groundcolors;
     std::string title = "VORLA";
     std::string tapprompt = "TAP TO PLAY";
+    std::string cliptext = "SAVE CLIP";
     std::string tutorialtext = "DRAG TO STEER";
     std::array<std::string, 3> failtexts{"FELL", "SPIKED", "TIME OUT"};
 };

@@ -121,6 +121,7 @@ UiData read_ui(const JsonReader& r) {
     if (u.colorid >= static_cast<int>(u.groundcolors.size())) r.fail("colorid", "must index into groundcolors");
     u.title = r.text("title", u.title);
     u.tapprompt = r.text("tapprompt", u.tapprompt);
+    u.cliptext = r.text("cliptext", u.cliptext);
     u.tutorialtext = r.text("tutorialtext", u.tutorialtext);
     if (r.has("failtexts")) {
         const auto texts = r.texts("failtexts", 3);

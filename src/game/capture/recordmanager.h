@@ -1,5 +1,6 @@
 #pragma once
 #include "game/context.h"
+#include "platform/core/clip_saver.h"
 
 #include <deque>
 #include <memory>
@@ -28,6 +29,11 @@ struct clipframe {
     std::shared_ptr<vorla::platform::CapturedFrame> texture;
     double time = 0;
 };
+
+// The frames of a clip with their pixels (one list a frame, taken), each shown until the
+// next was captured. Frames of another size than the last (before a resize) are left out.
+std::vector<vorla::platform::ClipImage> clipimages(const std::vector<clipframe>& frames,
+                                                   std::vector<std::vector<std::uint8_t>>& pixels);
 
 // Captures the rendered frames, one every `everyframes`. Captures are large, so it keeps as
 // many as its memory budget holds; past that the oldest goes and its memory is reused, so
