@@ -12,7 +12,7 @@ bool is_software_renderer(std::string_view gl_renderer) {
 
 AntiAliasing choose_antialiasing(AntiAliasing wanted, std::string_view gl_renderer) {
     if (wanted != AntiAliasing::Auto) return wanted;
-    return is_software_renderer(gl_renderer) ? AntiAliasing::Fxaa : AntiAliasing::Msaa;
+    return is_software_renderer(gl_renderer) ? AntiAliasing::None : AntiAliasing::Msaa;
 }
 
 namespace {

@@ -5,9 +5,11 @@
 namespace vorla::gl {
 
 // How edges are smoothed. Multisampling is cheap on a GPU but costs a software renderer
-// most of its frame, where one post-process pass does nearly as well for far less.
+// more than the rest of its frame; even one post-process pass (Fxaa) costs it as much
+// again as the frame (measured on llvmpipe: docs/rendering.md), so there it is off unless
+// the scene asks for it.
 enum class AntiAliasing {
-    Auto, // Msaa on a hardware GPU, Fxaa on a software renderer
+    Auto, // Msaa on a hardware GPU, None on a software renderer
     Msaa, // 4x multisampled buffers, resolved into the window
     Fxaa, // the frame drawn into a texture, smoothed into the window in one pass
     None,

@@ -178,11 +178,15 @@ out vec4 frag_color;
 float luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
 
 void main() {
-    vec3 m = texture(u_frame, v_uv).rgb;
-    float nw = luma(texture(u_frame, v_uv + vec2(-0.5, -0.5) * u_texel).rgb);
-    float ne = luma(texture(u_frame, v_uv + vec2(0.5, -0.5) * u_texel).rgb);
-    float sw = luma(texture(u_frame, v_uv + vec2(-0.5, 0.5) * u_texel).rgb);
-    float se = luma(texture(u_frame, v_uv + vec2(0.5, 0.5) * u_texel).rgb);
+    // Neighbours without filtering, clamped to the frame: a software renderer pays for every
+    // filtered tap.
+    ivec2 p = ivec2(gl_FragCoord.xy);
+    ivec2 last = textureSize(u_frame, 0) - 1;
+    vec3 m = texelFetch(u_frame, p, 0).rgb;
+    float nw = luma(texelFetch(u_frame, clamp(p + ivec2(-1, -1), ivec2(0), last), 0).rgb);
+    float ne = luma(texelFetch(u_frame, clamp(p + ivec2(1, -1), ivec2(0), last), 0).rgb);
+    float sw = luma(texelFetch(u_frame, clamp(p + ivec2(-1, 1), ivec2(0), last), 0).rgb);
+    float se = luma(texelFetch(u_frame, clamp(p + ivec2(1, 1), ivec2(0), last), 0).rgb);
     float lm = luma(m);
     float lo = min(lm, min(min(nw, ne), min(sw, se)));
     float hi = max(lm, max(max(nw, ne), max(sw, se)));

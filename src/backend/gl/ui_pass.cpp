@@ -104,8 +104,29 @@ int UiPass::draw_image(const engine::Image& image, const engine::Rect& rect, con
     if (frame.snap_to_pixels) quad.origin = snapped(quad.origin);
     quad.axis_x = frame.ex * rect.size.x;
     quad.axis_y = frame.ey * rect.size.y;
-    draw_quad(quad);
+    if (!clear_rect(quad, frame)) draw_quad(quad);
     return 1;
+}
+
+// An opaque plain rectangle on the screen is a clear of its pixels: the same pixels (those
+// whose centres the quad covers) without a fragment shader run over them, which is most of
+// what full-screen backgrounds cost a software renderer.
+bool UiPass::clear_rect(const Quad& quad, const WidgetFrame& frame) {
+    if (frame.drawable.x <= 0 || quad.texture || quad.radius > 0 || quad.color.a < 1 ||
+        quad.fill_method != engine::FillMethod::None || quad.axis_x.y != 0 || quad.axis_y.x != 0)
+        return false;
+    const glm::vec3 far = quad.origin + quad.axis_x + quad.axis_y;
+    auto first_pixel = [](float edge) { return int(std::ceil(edge - 0.5f)); };
+    const int x0 = first_pixel(std::min(quad.origin.x, far.x)), x1 = first_pixel(std::max(quad.origin.x, far.x));
+    const int y0 = first_pixel(std::min(quad.origin.y, far.y)), y1 = first_pixel(std::max(quad.origin.y, far.y));
+    if (x1 > x0 && y1 > y0) {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(x0, frame.drawable.y - y1, x1 - x0, y1 - y0);
+        glClearColor(quad.color.r, quad.color.g, quad.color.b, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glDisable(GL_SCISSOR_TEST);
+    }
+    return true;
 }
 
 // Lines are stacked from the top of a block centred in the rect, each aligned across it.

@@ -17,6 +17,7 @@ WidgetFrame screen_frame(glm::ivec2 drawable) {
     frame.ey = {0, fit.scale, 0};
     frame.pixels_per_unit = fit.scale;
     frame.snap_to_pixels = true;
+    frame.drawable = drawable;
     return frame;
 }
 
