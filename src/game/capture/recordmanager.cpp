@@ -24,16 +24,18 @@ std::vector<vorla::platform::ClipImage> clipimages(const std::vector<clipframe>&
 std::size_t recordmanager::heldbytes() const {
     std::size_t total = 0;
     for (const auto& s : screenshots) total += s.texture ? s.texture->bytes() : 0;
-    // A kept frame may still be in the list too; it counts once.
+    // A kept frame may still be in the list too (the list only loses its oldest, so those
+    // not older than its first); it counts once.
     for (const auto& k : kept_)
-        if (k.texture && k.texture.use_count() == 1) total += k.texture->bytes();
+        if (k.texture && (times_.empty() || k.time < times_.front())) total += k.texture->bytes();
     return total;
 }
 
 std::vector<clipframe> recordmanager::latest() const {
     std::vector<clipframe> out;
     if (times_.empty()) return out;
-    const double from = times_.back() - shape_.clipseconds;
+    // A little inside the span, so a frame exactly clipseconds old stays out whatever the rounding.
+    const double from = times_.back() - shape_.clipseconds + 1e-6;
     for (std::size_t i = 0; i < screenshots.size(); ++i)
         if (times_[i] > from && screenshots[i].texture) out.push_back({screenshots[i].texture, times_[i]});
     return out;
