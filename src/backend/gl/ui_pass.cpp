@@ -116,9 +116,12 @@ bool UiPass::clear_rect(const Quad& quad, const WidgetFrame& frame) {
         quad.fill_method != engine::FillMethod::None || quad.axis_x.y != 0 || quad.axis_y.x != 0)
         return false;
     const glm::vec3 far = quad.origin + quad.axis_x + quad.axis_y;
-    auto first_pixel = [](float edge) { return int(std::ceil(edge - 0.5f)); };
-    const int x0 = first_pixel(std::min(quad.origin.x, far.x)), x1 = first_pixel(std::max(quad.origin.x, far.x));
-    const int y0 = first_pixel(std::min(quad.origin.y, far.y)), y1 = first_pixel(std::max(quad.origin.y, far.y));
+    // Pixels whose centres lie inside, a centre on an edge counting in as the rasteriser
+    // counts it (the edges come out of the projection a hair outwards).
+    auto first = [](float edge) { return int(std::ceil(edge - 0.5f)); };
+    auto end = [](float edge) { return int(std::floor(edge - 0.5f)) + 1; };
+    const int x0 = first(std::min(quad.origin.x, far.x)), x1 = end(std::max(quad.origin.x, far.x));
+    const int y0 = first(std::min(quad.origin.y, far.y)), y1 = end(std::max(quad.origin.y, far.y));
     if (x1 > x0 && y1 > y0) {
         glEnable(GL_SCISSOR_TEST);
         glScissor(x0, frame.drawable.y - y1, x1 - x0, y1 - y0);
