@@ -16,16 +16,23 @@ CONFIGS = [
 
 
 def start_xvfb():
-    for display in range(90, 140):
-        if os.path.exists(f"/tmp/.X11-unix/X{display}"):
+    # Numbers well above those xvfb-run and desktops take; a server that did not come up
+    # (the number was taken meanwhile) is passed over.
+    for display in random.sample(range(300, 900), 40):
+        if os.path.exists(f"/tmp/.X11-unix/X{display}") or os.path.exists(f"/tmp/.X{display}-lock"):
             continue
         server = subprocess.Popen(["Xvfb", f":{display}", "-screen", "0", "1280x2048x24", "-nolisten", "tcp"],
                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         for _ in range(50):
+            if server.poll() is not None:
+                break
             if os.path.exists(f"/tmp/.X11-unix/X{display}"):
-                return server, f":{display}"
+                time.sleep(0.2)
+                if server.poll() is None:
+                    return server, f":{display}"
             time.sleep(0.1)
         server.kill()
+        server.wait()
     sys.exit("window_cpu.py: no Xvfb display could be started")
 
 

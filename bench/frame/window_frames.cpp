@@ -1,7 +1,7 @@
 // Frames of the game in play in a real window, as the game's window loop makes them, with
 // the CPU time of the whole process (every thread: the rasteriser's too) per frame.
 // One configuration a run, so runs can be interleaved from outside (window_cpu.py):
-//   build/bench/frame/vorla_window_frames --aa fxaa --capture on --size 540x960 --frames 600
+//   build/bench/frame/vorla_window_frames --aa fxaa --capture on --size 540x960 --frames 600 [--every N]
 // Prints one JSON line: cpu_ms and wall_ms per frame in play, and what was drawn.
 #include "app/headless/autopilot.h"
 #include "app/session.h"
@@ -43,6 +43,10 @@ struct Config {
     int width = 540, height = 960;
     int frames = 600;
     int fps = 0; // 0: as fast as it goes, like the peer's measurement
+    int every = 0; // captures every this many frames; 0: as the scene says
+    // Frames before counting: the track built, texts cached, and the captures' budget filled
+    // (from then on their memory is reused, as over a long session).
+    int warmup = 600;
 };
 
 Config parse(int argc, char** argv) {
@@ -54,6 +58,8 @@ Config parse(int argc, char** argv) {
         else if (flag == "--size") std::sscanf(value.c_str(), "%dx%d", &c.width, &c.height);
         else if (flag == "--frames") c.frames = std::stoi(value);
         else if (flag == "--fps") c.fps = std::stoi(value);
+        else if (flag == "--every") c.every = std::stoi(value);
+        else if (flag == "--warmup") c.warmup = std::stoi(value);
     }
     return c;
 }
@@ -76,7 +82,8 @@ int main(int argc, char** argv) {
     }
     platform::NullLog log;
     gl::Renderer renderer(VORLA_SOURCE_ASSETS, &log, config.aa);
-    const scene::SceneData data = scene::load_scene(std::string(VORLA_SOURCE_ASSETS) + "/scene.json");
+    scene::SceneData data = scene::load_scene(std::string(VORLA_SOURCE_ASSETS) + "/scene.json");
+    if (config.every > 0) data.capture.everyframes = config.every;
     gl::GlScreenCapture capture({0, [&window] { return window->drawable_size(); }}, gl::Readback::OnRequest,
                                 data.capture.height);
     const auto folder = std::filesystem::temp_directory_path() / fmt::format("vorla-window-frames-{}", std::random_device{}());
@@ -95,11 +102,11 @@ int main(int argc, char** argv) {
         auto in_play = [&] { return built.manager->gameactive && !built.uimanager->countertext->enabled(); };
         double cpu = 0, wall = 0;
         int counted = 0, total = 0;
-        while (counted < config.frames && total < config.frames * 20) {
+        while (counted < config.frames && total < config.warmup + config.frames * 20) {
             if (!built.manager->gameactive) scene.pointer_down({540, 960});
             else if (const float dx = autopilot.steer(session); dx != 0) scene.pointer_drag({dx, 0});
             session.queue().drain();
-            const bool counting = in_play() && total > 120;
+            const bool counting = in_play() && total >= config.warmup;
             const double c0 = process_cpu_seconds(), w0 = now_seconds();
             scene.frame(1.0 / 60);
             renderer.draw(scene, window->drawable_size());
