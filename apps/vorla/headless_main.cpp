@@ -1,5 +1,6 @@
 // vorla --headless: plays without a window, for testers and designers.
 #include "headless_main.h"
+#include "headless_clip.h"
 
 #include "app/local_services.h"
 #include "app/session.h"
@@ -17,6 +18,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <iostream>
 #include <algorithm>
 #include <random>
@@ -88,7 +90,8 @@ std::vector<headless::GameRecord> play_batches(const scene::SceneData& data, std
 
 int run_headless(const Options& options, const scene::SceneData& data, const std::filesystem::path& assets) {
     // A bot batch with nothing to replay or keep runs its players side by side.
-    if (options.autopilot && options.games > 1 && options.script.empty() && options.trace.empty() && options.settings.empty()) {
+    if (options.autopilot && options.games > 1 && options.script.empty() && options.trace.empty() && options.settings.empty() &&
+        options.clip.empty()) {
         const auto games = play_batches(data, options.seed.value_or(1), options.games, options.fps);
         print_summary(games);
         if (!options.report.empty()) headless::write_report(options.report, games, data);
@@ -121,9 +124,12 @@ int run_headless(const Options& options, const scene::SceneData& data, const std
     LocalServices services(data.services, settings_file.parent_path(), assets, queue, log, trace, *settings, presenter, &keyboard);
     platform::RecordingAudioDevice audio(assets / "sounds", log);
     headless::HeadlessCapture capture;
+    // A clip needs frames that were drawn: the real renderer, offscreen.
+    std::optional<HeadlessClip> clip;
+    if (!options.clip.empty()) clip.emplace(assets, data.capture.height);
     game::Services wired = services.services();
     wired.audio = &audio;
-    wired.capture = &capture;
+    wired.capture = clip ? &clip->capture() : &capture;
     Session session(data, *settings, log, trace, seed, wired, &queue);
     trace.set_clock([&session] { return session.scene().time(); });
 
@@ -136,9 +142,16 @@ int run_headless(const Options& options, const scene::SceneData& data, const std
     run.keyboard = &keyboard;
     headless::Runner runner(session, trace, std::move(run), seed);
     runner.after_frame = [&] { presenter.tick(session.scene().delta()); };
+    if (clip) runner.render = [&] { clip->render(session.scene()); };
     runner.run();
 
     print_summary(runner.games());
+    if (clip) {
+        std::string line = options.clip + ": clip not saved: frame capture is off in the scene";
+        const bool saved = session.built().recorder && clip->save(*session.built().recorder, options.clip, line);
+        (saved ? std::cout : std::cerr) << line << '\n';
+        if (!saved) return 1;
+    }
     if (!options.report.empty()) headless::write_report(options.report, runner.games(), data);
     return 0;
 }

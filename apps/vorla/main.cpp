@@ -6,7 +6,9 @@
 #include "backend/headless/script.h"
 #include "scene/scene_file.h"
 
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <iostream>
 
 namespace {
@@ -27,6 +29,7 @@ std::filesystem::path assets_folder(const char* argv0) {
 
 int main(int argc, char** argv) {
     using namespace vorla;
+    const auto started = std::chrono::steady_clock::now();
     try {
         const app::Options options = app::parse_options(argc, argv);
         if (options.help) {
@@ -35,8 +38,9 @@ int main(int argc, char** argv) {
         }
         const auto assets = assets_folder(argv[0]);
         const auto scene_file = options.scene.empty() ? assets / "scene.json" : std::filesystem::path(options.scene);
-        const scene::SceneData data = scene::load_scene(scene_file);
-        return options.headless ? app::run_headless(options, data, assets) : app::run_window(options, data, assets);
+        if (options.headless) return app::run_headless(options, scene::load_scene(scene_file), assets);
+        return app::run_window(options, std::async(std::launch::async, [scene_file] { return scene::load_scene(scene_file); }),
+                               assets, started);
     } catch (const std::invalid_argument& e) {
         std::cerr << "vorla: " << e.what() << '\n' << app::usage();
         return 2;

@@ -50,6 +50,7 @@ Options parse_options(int argc, char** argv) {
         else if (flag == "--trace") o.trace = value();
         else if (flag == "--report") o.report = value();
         else if (flag == "--scene") o.scene = value();
+        else if (flag == "--clip") o.clip = value();
         else throw std::invalid_argument(fmt::format("unknown option \"{}\"", flag));
     }
     if (o.seconds < 0 || o.games < 0) throw std::invalid_argument("--seconds and --games must not be negative");

@@ -18,6 +18,7 @@ struct Options {
     std::string trace;
     std::string report;
     std::string scene;
+    std::string clip;
     bool fullscreen = false;
     int width = 540;
     int height = 960;

@@ -12,6 +12,8 @@
 #include "backend/text_entry/text_field_keyboard.h"
 #include "backend/sdl/sdl_mixer_device.h"
 #include "platform/core/log.h"
+#include "platform/media/folder_clip_saver.h"
+#include "platform/media/pictures_folder.h"
 #include "platform/core/trace.h"
 
 #include <SDL.h>
@@ -36,24 +38,29 @@ std::filesystem::path data_folder() {
 
 } // namespace
 
-int run_window(const Options& options, const scene::SceneData& data, const std::filesystem::path& assets) {
-    const auto started = std::chrono::steady_clock::now();
+int run_window(const Options& options, std::future<scene::SceneData> scene_data, const std::filesystem::path& assets,
+               std::chrono::steady_clock::time_point started) {
     auto log = platform::make_console_log();
     sdl::WindowOptions window_options;
     window_options.width = options.width;
     window_options.height = options.height;
     window_options.fullscreen = options.fullscreen;
+    // The renderer smooths edges in buffers of its own, picked once it knows the GPU.
+    window_options.samples = 0;
     std::string error;
     auto window = sdl::Window::open(window_options, error);
     if (!window) {
         std::cerr << "vorla: cannot open the window: " << error << '\n';
         return 1;
     }
-    gl::Renderer renderer(assets, log.get());
+    const scene::SceneData data = scene_data.get();
+    const auto antialiasing = gl::parse_antialiasing(data.display.antialiasing).value_or(gl::AntiAliasing::Auto);
+    gl::Renderer renderer(assets, log.get(), antialiasing);
     if (!renderer.ok()) {
         std::cerr << "vorla: cannot draw: " << renderer.error() << '\n';
         return 1;
     }
+    log->write(window->describe() + ", anti-aliasing " + gl::antialiasing_name(renderer.antialiasing()));
 
     const auto folder = data_folder();
     auto settings = platform::open_sqlite_settings(folder / "settings.sqlite", *log);
@@ -64,11 +71,14 @@ int run_window(const Options& options, const scene::SceneData& data, const std::
     text_entry::TextFieldKeyboard keyboard;
     LocalServices services(data.services, folder, assets, queue, *log, trace, *settings, overlay, &keyboard);
     platform::SdlMixerDevice audio(assets / "sounds", *log);
-    // Nothing reads the captures' pixels, so none are read back.
-    gl::GlScreenCapture capture({0, [&window] { return window->drawable_size(); }});
+    // Pixels are read back only for a clip the player saves.
+    gl::GlScreenCapture capture({0, [&window] { return window->drawable_size(); }}, gl::Readback::OnRequest,
+                                data.capture.height);
+    platform::FolderClipSaver clips([] { return platform::pictures_folder(platform::process_environment()); }, queue);
     game::Services wired = services.services();
     wired.audio = &audio;
     wired.capture = &capture;
+    wired.clips = &clips;
     const std::uint64_t seed = options.seed.value_or(std::random_device{}());
     Session session(data, *settings, *log, trace, seed, wired, &queue);
 

@@ -1,8 +1,9 @@
-// The cost of capturing every frame: whole frames of the game in play (the real scene and
-// renderer, in an offscreen window, 4x multisampled like the game's) without capture, with
-// the game's capture (GPU copy only), and with every capture read back to the CPU; and the
-// memory the captures hold once the budget is reached.
+// The cost of frame capture: whole frames of the game in play (the real scene and renderer,
+// in a window opened and smoothed as the game's is, captures scaled and spaced as the scene
+// says) without capture, with the game's capture (GPU copy only), and with every capture
+// read back to the CPU; and the memory the captures hold once the budget is reached.
 //   build/bench/capture/vorla_capture_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
+// On the offscreen driver unless SDL_VIDEODRIVER says otherwise (x11 under Xvfb).
 #include "app/session.h"
 #include "app/headless/autopilot.h"
 #include "backend/gl/gl_screen_capture.h"
@@ -14,8 +15,10 @@
 #include "platform/core/trace.h"
 #include "scene/scene_file.h"
 
+#include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
@@ -30,6 +33,13 @@ namespace {
 
 using namespace vorla;
 using Clock = std::chrono::steady_clock;
+
+double process_cpu_seconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
 
 enum Mode { NoCapture = 0, GpuCopy = 1, ReadEveryFrame = 2 };
 
@@ -56,13 +66,15 @@ struct Play {
         options.height = size.y;
         options.vsync = false;
         options.max_fps = 0;
+        options.samples = 0;
         window = sdl::Window::open(options, error);
         if (!window) return;
-        renderer = std::make_unique<gl::Renderer>(std::string(VORLA_SOURCE_ASSETS));
+        renderer = std::make_unique<gl::Renderer>(std::string(VORLA_SOURCE_ASSETS), nullptr, gl::AntiAliasing::Auto);
         game::Services services;
         if (mode != NoCapture)
             services.capture = &capture.emplace(gl::CaptureSource{0, [this] { return window->drawable_size(); }},
-                                                mode == ReadEveryFrame ? gl::Readback::EveryFrame : gl::Readback::OnRequest);
+                                                mode == ReadEveryFrame ? gl::Readback::EveryFrame : gl::Readback::OnRequest,
+                                                data.capture.height);
         remove_store();
         settings = platform::open_sqlite_settings(file, log);
         session = std::make_unique<app::Session>(data, *settings, log, trace, 5, services);
@@ -126,7 +138,7 @@ bool skip_without_window(benchmark::State& state, const Play& play, const std::s
 
 // Into play, and past the budget so captures are being reused.
 void warm_up(Play& play) {
-    for (int i = 0; i < 240; ++i) play.frame();
+    for (int i = 0; i < 300; ++i) play.frame();
     play.end_of_frame_seconds = 0;
 }
 
@@ -136,7 +148,11 @@ void BM_FrameInPlay(benchmark::State& state) {
     Play play({int(state.range(0)), int(state.range(1))}, Mode(state.range(2)), error);
     if (skip_without_window(state, play, error)) return;
     warm_up(play);
+    const double cpu = process_cpu_seconds();
     for (auto _ : state) play.frame();
+    // Every thread of the process: the rasteriser's work is there, not on this thread.
+    state.counters["process_cpu_ms"] =
+        benchmark::Counter((process_cpu_seconds() - cpu) * 1e3, benchmark::Counter::kAvgIterations);
     play.report(state);
 }
 // Arguments: width, height, mode (0 no capture, 1 the game's capture, 2 read back every frame).
@@ -178,8 +194,15 @@ BENCHMARK(BM_CaptureAlone)
 int main(int argc, char** argv) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
+    // Video stays up between the benchmarks' windows: on X11, shutting it down and starting
+    // it again in one process fails ("x11 not available"), whatever order the runs take.
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "video could not start: %s\n", SDL_GetError());
+        return 1;
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
     benchmark::Shutdown();
     return 0;
 }

@@ -6,6 +6,7 @@
 
 namespace vorla::platform {
 class AdvertSdk;
+class ClipSaver;
 class CustomEvents;
 class DesignEvents;
 class OnScreenKeyboard;
@@ -35,6 +36,8 @@ struct Services {
     vorla::platform::OnScreenKeyboard* keyboard = nullptr;
     engine::AudioDevice* audio = nullptr;
     vorla::platform::ScreenCapture* capture = nullptr;
+    // Saves clips of play the player asks for; without it there is no control for them.
+    vorla::platform::ClipSaver* clips = nullptr;
     bool android = false;
     // Stands for the development editor: adverts never load there.
     bool development_editor = false;

@@ -157,7 +157,10 @@ BuiltScene build_scene(const SceneData& data, game::Context& ctx) {
     built.manager->cam = &built.camera->object();
     built.touchsurface = ctx.scene.find("touchsurface");
     if (data.capture.enabled)
-        built.recorder = &ctx.scene.create("recordmanager").add<game::recordmanager>(ctx, ctx.services.capture, data.capture.budgetbytes);
+        built.recorder = &ctx.scene.create("recordmanager").add<game::recordmanager>(
+            ctx, ctx.services.capture,
+            game::captureshape{data.capture.budgetbytes, data.capture.everyframes, data.capture.clipseconds});
+    if (built.recorder && ctx.services.clips) build_clip_control(data, ctx, *built.uimanager, *built.recorder);
     return built;
 }
 

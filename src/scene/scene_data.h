@@ -75,6 +75,7 @@ struct UiData {
     std::vector<engine::Color> groundcolors;
     std::string title = "VORLA";
     std::string tapprompt = "TAP TO PLAY";
+    std::string cliptext = "SAVE CLIP";
     std::string tutorialtext = "DRAG TO STEER";
     std::array<std::string, 3> failtexts{"FELL", "SPIKED", "TIME OUT"};
 };
@@ -98,6 +99,13 @@ struct ServiceData {
 struct CaptureData {
     bool enabled = true;
     long long budgetbytes = 64ll * 1024 * 1024;
+    int everyframes = 1;     // one capture every this many rendered frames
+    int height = 0;          // captures are scaled down to this height; 0: the screen's
+    float clipseconds = 4;   // how much of the last game a saved clip holds
+};
+
+struct DisplayData {
+    std::string antialiasing = "auto"; // auto, msaa, fxaa or none
 };
 
 struct SceneData {
@@ -109,6 +117,7 @@ struct SceneData {
     SoundData sound;
     ServiceData services;
     CaptureData capture;
+    DisplayData display;
 };
 
 } // namespace vorla::scene

@@ -121,6 +121,7 @@ UiData read_ui(const JsonReader& r) {
     if (u.colorid >= static_cast<int>(u.groundcolors.size())) r.fail("colorid", "must index into groundcolors");
     u.title = r.text("title", u.title);
     u.tapprompt = r.text("tapprompt", u.tapprompt);
+    u.cliptext = r.text("cliptext", u.cliptext);
     u.tutorialtext = r.text("tutorialtext", u.tutorialtext);
     if (r.has("failtexts")) {
         const auto texts = r.texts("failtexts", 3);
@@ -160,6 +161,9 @@ CaptureData read_capture(const JsonReader& r) {
     CaptureData c;
     c.enabled = r.boolean("enabled", true);
     c.budgetbytes = static_cast<long long>(r.number("budgetbytes", 0, 4e9f));
+    c.everyframes = r.integer("everyframes", 1, 60, c.everyframes);
+    c.height = r.integer("height", 0, 8192, c.height);
+    c.clipseconds = r.number("clipseconds", 0.5f, 30, c.clipseconds);
     r.done();
     return c;
 }
@@ -197,6 +201,11 @@ SceneData parse_scene(std::string_view text, const std::string& file_name) {
     }
     data.services = read_services(root.object("services"));
     if (root.has("capture")) data.capture = read_capture(root.object("capture"));
+    if (root.has("display")) {
+        const JsonReader display = root.object("display");
+        data.display.antialiasing = display.choice("antialiasing", {"auto", "msaa", "fxaa", "none"}, "auto");
+        display.done();
+    }
     root.done();
     return data;
 }

@@ -5,6 +5,7 @@
 #include "engine/scene.h"
 #include "engine/ui.h"
 #include "game/audio/soundmanager.h"
+#include "game/capture/clipcontrol.h"
 #include "game/rules/input.h"
 #include "game/ui/Tutorial.h"
 #include "game/ui/finger_swipe.h"
@@ -263,6 +264,18 @@ void hud(Layout& l, const UiData& data, game::uimanager& ui, game::Context& ctx)
 }
 
 } // namespace
+
+void build_clip_control(const SceneData& data, game::Context& ctx, game::uimanager& ui, game::recordmanager& recorder) {
+    Layout l{ctx.scene};
+    // The control works on the recorder's object, which is always active, so a save goes
+    // on when the restart screen closes.
+    auto& control = recorder.object().add<game::clipcontrol>(ctx, recorder);
+    control.idletext = data.ui.cliptext;
+    GameObject& button = ctx.scene.create("clipbutton", ui.restartmenu);
+    l.place<engine::Button>(button, {0.5f, 1}, {0, -60}, {760, 110}).action = [&control] { control.saveclip(); };
+    l.image(button, "clippill", {0.5f, 0.5f}, {0, 0}, {760, 110}, {0, 0, 0, 0.3f}, 55);
+    control.label = &l.text(button, "cliplabel", {0.5f, 0.5f}, {0, 0}, {740, 100}, 34, white);
+}
 
 game::uimanager& build_ui(const SceneData& data, game::Context& ctx) {
     auto& ui = ctx.scene.create("uimanager").add<game::uimanager>(ctx);

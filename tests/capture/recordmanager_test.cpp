@@ -1,6 +1,7 @@
 // Frame capture: one record per rendered frame, bounded by the memory budget.
 #include "backend/headless/headless_capture.h"
 #include "game/capture/recordmanager.h"
+#include "game/rules/manager.h"
 #include "engine/scene.h"
 #include "platform/core/log.h"
 #include "platform/core/trace.h"
@@ -28,8 +29,9 @@ struct Rig {
     headless::HeadlessCapture screen{540, 960};
     game::recordmanager* recorder = nullptr;
 
-    explicit Rig(long long budget) {
-        recorder = &scene.create("recordmanager").add<game::recordmanager>(ctx, &screen, budget);
+    explicit Rig(long long budget) : Rig(game::captureshape{budget}) {}
+    explicit Rig(game::captureshape shape) {
+        recorder = &scene.create("recordmanager").add<game::recordmanager>(ctx, &screen, shape);
     }
     void frames(int n) {
         for (int i = 0; i < n; ++i) {
@@ -70,6 +72,59 @@ TEST(FrameCapture, ABudgetSmallerThanOneFrameStillKeepsTheLatest) {
     rig.frames(10);
     EXPECT_EQ(rig.recorder->screenshots.size(), 1u);
     EXPECT_EQ(rig.screen.allocations(), 1);
+}
+
+TEST(FrameCapture, EveryNthFrameIsCapturedFromTheFirstOn) {
+    Rig rig(game::captureshape{64 * frame_bytes, 3});
+    rig.frames(1);
+    EXPECT_EQ(rig.recorder->screenshots.size(), 1u);
+    rig.frames(9);
+    EXPECT_EQ(rig.recorder->screenshots.size(), 4u) << "frames 1, 4, 7 and 10";
+}
+
+// A game ends (for the clip) once the restart screen shows: `gameactive` goes false.
+struct GameRig : Rig {
+    game::manager* rules = nullptr;
+    explicit GameRig(game::captureshape shape) : Rig(shape) {
+        rules = &scene.create("manager").add<game::manager>(ctx);
+    }
+};
+
+TEST(FrameCapture, TheLastGamesFinalSecondsAreKeptAsItsClipWithinTheBudget) {
+    // Every second frame at 60 a second: a 0.5 s clip is 15 captures.
+    GameRig rig(game::captureshape{40 * frame_bytes, 2, 0.5});
+    EXPECT_TRUE(rig.recorder->lastgameclip().empty()) << "nothing captured yet";
+    rig.rules->gameactive = true;
+    rig.frames(120);
+    const auto during = rig.recorder->lastgameclip();
+    EXPECT_EQ(during.size(), 15u) << "while no game has ended: the latest seconds";
+    rig.rules->gameactive = false;
+    rig.frames(1);
+    const auto clip = rig.recorder->lastgameclip();
+    ASSERT_EQ(clip.size(), 15u);
+    EXPECT_NEAR(clip.back().time - clip.front().time, 14 * 2 / 60.0, 1e-9);
+    EXPECT_LT(clip.back().time, rig.scene.time());
+    rig.frames(300); // the menu and the next captures go on
+    const auto later = rig.recorder->lastgameclip();
+    ASSERT_EQ(later.size(), clip.size());
+    for (std::size_t i = 0; i < clip.size(); ++i) EXPECT_EQ(later[i].texture, clip[i].texture) << "the same frames, kept";
+    EXPECT_LE(static_cast<long long>(rig.recorder->heldbytes()), 40 * frame_bytes);
+    EXPECT_EQ(rig.recorder->screenshots.size(), 40u - 15u) << "the kept clip's captures count against the budget";
+}
+
+TEST(FrameCapture, ClipImagesShowEachFrameUntilTheNextAndLeaveOutOtherSizes) {
+    headless::HeadlessCapture small(4, 2), large(8, 4);
+    std::vector<game::clipframe> frames{
+        {small.capture(nullptr), 0.0}, {large.capture(nullptr), 1.0}, {large.capture(nullptr), 1.05}, {large.capture(nullptr), 1.1}};
+    std::vector<std::vector<std::uint8_t>> pixels;
+    for (const auto& f : frames) pixels.push_back(f.texture->pixels());
+    const auto images = game::clipimages(frames, pixels);
+    ASSERT_EQ(images.size(), 3u) << "the frame from before the resize is left out";
+    EXPECT_EQ(images[0].milliseconds, 50);
+    EXPECT_EQ(images[1].milliseconds, 50);
+    EXPECT_EQ(images[2].milliseconds, 50) << "the last as long as the one before";
+    EXPECT_EQ(images[2].width, 8);
+    EXPECT_EQ(images[2].rgba.size(), 8u * 4 * 4);
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <ostream>
 #include <set>
 #include <string>
@@ -127,6 +129,33 @@ TEST_P(GlCapture, AResizedWindowIsCapturedAtItsNewSize) {
 }
 
 // The game's window is 4x multisampled; the capture is then also the resolve.
+// Halved: each captured pixel is the mean of the 2 x 2 it stands for, from a multisampled
+// window (resolved first) as from a plain one.
+TEST_P(GlCapture, ScaledToAHeightLimitItHoldsTheFrameAveragedDown) {
+    GlScreenCapture capture(rig->window_source(), Readback::EveryFrame, rig->size().y / 2);
+    EXPECT_EQ(capture.capture_width(), rig->size().x / 2);
+    EXPECT_EQ(capture.capture_height(), rig->size().y / 2);
+    rig->draw();
+    auto frame = as_gl(capture.capture(nullptr));
+    ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    const auto full = rig->reference_frame();
+    ASSERT_TRUE(frame);
+    ASSERT_EQ(frame->size(), rig->size() / 2);
+    const auto pixels = frame->wait_pixels();
+    ASSERT_EQ(pixels.size(), full.size() / 4);
+    const int w = frame->width(), full_w = rig->size().x;
+    int worst = 0;
+    for (int y = 0; y < frame->height(); ++y)
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < 3; ++c) {
+                auto at = [&](int fx, int fy) { return int(full[(std::size_t(fy) * full_w + fx) * 4 + c]); };
+                const int mean = (at(2 * x, 2 * y) + at(2 * x + 1, 2 * y) + at(2 * x, 2 * y + 1) + at(2 * x + 1, 2 * y + 1) + 2) / 4;
+                worst = std::max(worst, std::abs(mean - int(pixels[(std::size_t(y) * w + x) * 4 + c])));
+            }
+    EXPECT_LE(worst, 2) << "off by more than rounding from the frame averaged down";
+    EXPECT_GT(colours_in(pixels), 8u) << "a real frame, not a flat one";
+}
+
 INSTANTIATE_TEST_SUITE_P(Contexts, GlCapture,
                          ::testing::Values(Context{false, 4}, Context{true, 4}, Context{false, 0}, Context{true, 0}),
                          [](const auto& info) {

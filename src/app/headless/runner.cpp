@@ -104,6 +104,7 @@ void Runner::frame() {
     session_.queue().settle(std::chrono::seconds(5));
     session_.queue().drain();
     scene.frame(hitch_ > 0 ? std::exchange(hitch_, 0.0) : 1.0 / options_.fps);
+    if (render) render();
     scene.end_of_frame();
     if (after_frame) after_frame();
 }

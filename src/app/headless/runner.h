@@ -53,6 +53,8 @@ public:
     const std::vector<GameRecord>& games() const { return games_; }
     // Called after every frame (frame capture, tests).
     std::function<void()> after_frame;
+    // Called between a frame and its end, where a window would draw (a clip's rendering).
+    std::function<void()> render;
 
 private:
     void deliver(const ScriptEvent& e);

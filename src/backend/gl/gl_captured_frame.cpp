@@ -72,14 +72,15 @@ bool GlCapturedFrame::fits(glm::ivec2 size, const CaptureFormat& format,
     return ok() && size == size_ && format.internal == format_.internal && counts == counts_;
 }
 
-void GlCapturedFrame::copy_from(GLuint source) {
+void GlCapturedFrame::copy_from(GLuint source, glm::ivec2 source_size) {
     if (!ok()) return;
     drop_fence();
     read_ = Read::None;
     glBindFramebuffer(GL_READ_FRAMEBUFFER, source);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo_);
     // Identical rectangles: from a multisampled framebuffer this is the resolve.
-    glBlitFramebuffer(0, 0, size_.x, size_.y, 0, 0, size_.x, size_.y, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    const GLenum filter = source_size == size_ ? GL_NEAREST : GL_LINEAR;
+    glBlitFramebuffer(0, 0, source_size.x, source_size.y, 0, 0, size_.x, size_.y, GL_COLOR_BUFFER_BIT, filter);
 }
 
 void GlCapturedFrame::start_readback() const {

@@ -46,10 +46,12 @@ public:
     glm::ivec2 size() const { return size_; }
     bool ok() const { return fbo_ != 0; }
 
-    // For GlScreenCapture. The frame just drawn into `source` (bound for reading) goes into
-    // the texture; a read still under way from an earlier use is dropped.
+    // For GlScreenCapture. The frame just drawn into `source`, of `source_size`, goes into
+    // the texture, scaled to fit it when the sizes differ (the source must then be single
+    // sampled); a read still under way from an earlier use is dropped.
     bool fits(glm::ivec2 size, const CaptureFormat& format, const std::shared_ptr<CaptureCounts>& counts) const;
-    void copy_from(GLuint source);
+    void copy_from(GLuint source, glm::ivec2 source_size);
+    GLuint framebuffer() const { return fbo_; }
     // Queues the read into the pixel buffer and the fence after it. Leaves this frame's
     // framebuffer bound for reading.
     void start_readback() const;

@@ -2,6 +2,7 @@
 
 #include "backend/gl/camera_view.h"
 #include "backend/gl/effects_pass.h"
+#include "backend/gl/frame_target.h"
 #include "backend/gl/mesh_pass.h"
 #include "backend/gl/sprite_cache.h"
 #include "backend/gl/text_cache.h"
@@ -13,18 +14,22 @@
 
 namespace vorla::gl {
 
-Renderer::Renderer(const std::filesystem::path& assets, platform::Log* log)
+Renderer::Renderer(const std::filesystem::path& assets, platform::Log* log, AntiAliasing antialiasing)
     : sprites_(std::make_unique<SpriteCache>(assets / "images", log)),
       texts_(std::make_unique<TextCache>(assets / "fonts", log)) {
     const bool gles = !epoxy_is_desktop_gl();
+    const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    target_ = std::make_unique<FrameTarget>(gles, choose_antialiasing(antialiasing, name ? name : ""));
     meshes_ = std::make_unique<MeshPass>(gles);
     widgets_ = std::make_unique<UiPass>(gles, *sprites_, *texts_);
     effects_ = std::make_unique<EffectsPass>(gles);
-    for (const std::string* e : {&meshes_->error(), &widgets_->error(), &effects_->error()})
+    for (const std::string* e : {&meshes_->error(), &widgets_->error(), &effects_->error(), &target_->error()})
         if (error_.empty() && !e->empty()) error_ = *e;
 }
 
 Renderer::~Renderer() = default;
+
+AntiAliasing Renderer::antialiasing() const { return target_->mode(); }
 
 std::size_t Renderer::cached_texts() const { return texts_->size(); }
 std::size_t Renderer::remembered_trails() const { return effects_->history().size(); }
@@ -42,6 +47,7 @@ void Renderer::draw(const engine::Scene& scene, glm::ivec2 drawable) {
     effects_->remember(frame_, scene.time());
 
     const engine::Color clear = backdrop_color();
+    target_->begin(drawable);
     glViewport(0, 0, drawable.x, drawable.y);
     glDepthMask(GL_TRUE);
     glClearColor(clear.r, clear.g, clear.b, 1);
@@ -50,6 +56,7 @@ void Renderer::draw(const engine::Scene& scene, glm::ivec2 drawable) {
     stats_.widget_draw_calls += widgets_->draw_screen(frame_.backdrops, drawable);
     if (frame_.camera) draw_3d(scene, drawable, {clear.r, clear.g, clear.b});
     stats_.widget_draw_calls += widgets_->draw_screen(frame_.overlay, drawable);
+    target_->finish();
     texts_->end_frame();
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "backend/gl/antialiasing.h"
 #include "backend/gl/frame_contents.h"
 #include "backend/gl/render_style.h"
 
@@ -22,6 +23,7 @@ class UiPass;
 class EffectsPass;
 class SpriteCache;
 class TextCache;
+class FrameTarget;
 
 // What the last frame drew; tests check instancing with it.
 struct RenderStats {
@@ -41,7 +43,10 @@ struct RenderStats {
 class Renderer {
 public:
     // `assets`: the folder holding fonts/ and images/. Problems loading them go to `log`.
-    explicit Renderer(const std::filesystem::path& assets, platform::Log* log = nullptr);
+    // `antialiasing` Auto picks by the GL renderer (see antialiasing.h); None draws straight
+    // into the framebuffer bound at draw().
+    explicit Renderer(const std::filesystem::path& assets, platform::Log* log = nullptr,
+                      AntiAliasing antialiasing = AntiAliasing::None);
     ~Renderer();
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
@@ -55,6 +60,7 @@ public:
 
     RenderStyle& style() { return style_; }
     const RenderStats& stats() const { return stats_; }
+    AntiAliasing antialiasing() const;
     std::size_t cached_texts() const;
     std::size_t remembered_trails() const;
 
@@ -71,6 +77,7 @@ private:
     std::unique_ptr<MeshPass> meshes_;
     std::unique_ptr<UiPass> widgets_;
     std::unique_ptr<EffectsPass> effects_;
+    std::unique_ptr<FrameTarget> target_;
 };
 
 } // namespace vorla::gl

@@ -179,4 +179,55 @@ void main() {
 }
 )";
 
+const std::string_view fxaa_vertex = R"(
+out vec2 v_uv;
+
+void main() {
+    vec2 corner = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+    v_uv = corner;
+    gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+// Flat areas keep their pixel; on an edge two and four taps along the edge's direction are
+// blended, the four-tap result only when it stays inside the local luma range.
+const std::string_view fxaa_fragment = R"(
+in vec2 v_uv;
+
+uniform sampler2D u_frame;
+uniform vec2 u_texel;
+
+out vec4 frag_color;
+
+float luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
+
+void main() {
+    // Neighbours without filtering, clamped to the frame: a software renderer pays for every
+    // filtered tap.
+    ivec2 p = ivec2(gl_FragCoord.xy);
+    ivec2 last = textureSize(u_frame, 0) - 1;
+    vec3 m = texelFetch(u_frame, p, 0).rgb;
+    float nw = luma(texelFetch(u_frame, clamp(p + ivec2(-1, -1), ivec2(0), last), 0).rgb);
+    float ne = luma(texelFetch(u_frame, clamp(p + ivec2(1, -1), ivec2(0), last), 0).rgb);
+    float sw = luma(texelFetch(u_frame, clamp(p + ivec2(-1, 1), ivec2(0), last), 0).rgb);
+    float se = luma(texelFetch(u_frame, clamp(p + ivec2(1, 1), ivec2(0), last), 0).rgb);
+    float lm = luma(m);
+    float lo = min(lm, min(min(nw, ne), min(sw, se)));
+    float hi = max(lm, max(max(nw, ne), max(sw, se)));
+    if (hi - lo < max(0.0312, hi * 0.125)) {
+        frag_color = vec4(m, 1.0);
+        return;
+    }
+    vec2 dir = vec2(-((nw + ne) - (sw + se)), (nw + sw) - (ne + se));
+    float reduce = max((nw + ne + sw + se) * (0.25 / 8.0), 1.0 / 128.0);
+    float scale = 1.0 / (min(abs(dir.x), abs(dir.y)) + reduce);
+    dir = clamp(dir * scale, vec2(-8.0), vec2(8.0)) * u_texel;
+    vec3 a = 0.5 * (texture(u_frame, v_uv + dir * (1.0 / 3.0 - 0.5)).rgb +
+                    texture(u_frame, v_uv + dir * (2.0 / 3.0 - 0.5)).rgb);
+    vec3 b = a * 0.5 + 0.25 * (texture(u_frame, v_uv - dir * 0.5).rgb + texture(u_frame, v_uv + dir * 0.5).rgb);
+    float lb = luma(b);
+    frag_color = vec4((lb < lo || lb > hi) ? a : b, 1.0);
+}
+)";
+
 } // namespace vorla::gl::shaders

@@ -15,5 +15,9 @@ extern const std::string_view widget_fragment;
 // Trails and sparks: coloured vertices with soft edges.
 extern const std::string_view effect_vertex;
 extern const std::string_view effect_fragment;
+// Edge smoothing of a finished frame in one pass (FXAA): a full-screen triangle from
+// gl_VertexID that blends along the edges its luma contrast finds.
+extern const std::string_view fxaa_vertex;
+extern const std::string_view fxaa_fragment;
 
 } // namespace vorla::gl::shaders

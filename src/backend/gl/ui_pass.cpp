@@ -122,8 +122,32 @@ int UiPass::draw_image(const engine::Image& image, const engine::Rect& laid_out,
     if (frame.snap_to_pixels) quad.origin = snapped(quad.origin);
     quad.axis_x = frame.ex * rect.size.x;
     quad.axis_y = frame.ey * rect.size.y;
-    draw_quad(quad);
+    if (!clear_rect(quad, frame)) draw_quad(quad);
     return 1;
+}
+
+// An opaque plain rectangle on the screen is a clear of its pixels: the same pixels (those
+// whose centres the quad covers) without a fragment shader run over them, which is most of
+// what full-screen backgrounds cost a software renderer.
+bool UiPass::clear_rect(const Quad& quad, const WidgetFrame& frame) {
+    if (frame.drawable.x <= 0 || quad.texture || quad.radius > 0 || quad.color.a < 1 ||
+        quad.fill_method != engine::FillMethod::None || quad.axis_x.y != 0 || quad.axis_y.x != 0)
+        return false;
+    const glm::vec3 far = quad.origin + quad.axis_x + quad.axis_y;
+    // Pixels whose centres lie inside, a centre on an edge counting in as the rasteriser
+    // counts it (the edges come out of the projection a hair outwards).
+    auto first = [](float edge) { return int(std::ceil(edge - 0.5f)); };
+    auto end = [](float edge) { return int(std::floor(edge - 0.5f)) + 1; };
+    const int x0 = first(std::min(quad.origin.x, far.x)), x1 = end(std::max(quad.origin.x, far.x));
+    const int y0 = first(std::min(quad.origin.y, far.y)), y1 = end(std::max(quad.origin.y, far.y));
+    if (x1 > x0 && y1 > y0) {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(x0, frame.drawable.y - y1, x1 - x0, y1 - y0);
+        glClearColor(quad.color.r, quad.color.g, quad.color.b, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glDisable(GL_SCISSOR_TEST);
+    }
+    return true;
 }
 
 // Lines are stacked from the top of the rect, or of a block centred in it, each aligned

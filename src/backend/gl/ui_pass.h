@@ -47,6 +47,7 @@ private:
     int draw_image(const engine::Image& image, const engine::Rect& rect, const WidgetFrame& frame, float alpha);
     int draw_text(const engine::Text& text, const engine::Rect& rect, const WidgetFrame& frame, float alpha);
     void draw_quad(const Quad& quad);
+    bool clear_rect(const Quad& quad, const WidgetFrame& frame);
 
     struct Uniforms {
         GLint origin = -1, axis_x = -1, axis_y = -1, color = -1, textured = -1, size = -1, radius = -1,

@@ -18,6 +18,7 @@ WidgetFrame screen_frame(glm::ivec2 drawable) {
     frame.pixels_per_unit = fit.scale;
     frame.snap_to_pixels = true;
     frame.visible = fit.visible(engine::Vec2(drawable));
+    frame.drawable = drawable;
     return frame;
 }
 

@@ -21,6 +21,8 @@ struct WidgetFrame {
     bool snap_to_pixels = false;
     // Screen frames: the drawable in layout units, for plain rectangles that bleed into the bars.
     std::optional<engine::Rect> visible;
+    // Screen frames: the drawable, whose pixels `at` gives, top row first; 0 for the world.
+    glm::ivec2 drawable{0};
 
     glm::vec3 at(engine::Vec2 p) const { return base + p.x * ex + p.y * ey; }
 };

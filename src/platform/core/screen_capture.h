@@ -18,12 +18,16 @@ public:
     virtual std::vector<std::uint8_t> pixels() const = 0;
 };
 
-// Copies the rendered screen into a capture, one pixel per screen pixel.
+// Copies the rendered screen into a capture: one pixel per screen pixel, or scaled down
+// where the platform says so (capture_width/height).
 class ScreenCapture {
 public:
     virtual ~ScreenCapture() = default;
     virtual int screen_width() const = 0;
     virtual int screen_height() const = 0;
+    // The size of the next capture: the screen's, or less where captures are scaled down.
+    virtual int capture_width() const { return screen_width(); }
+    virtual int capture_height() const { return screen_height(); }
     // A fresh capture of the frame just rendered. `reuse` is a capture the caller no longer
     // keeps; its memory may be taken over (it is then invalid).
     virtual std::shared_ptr<CapturedFrame> capture(std::shared_ptr<CapturedFrame> reuse) = 0;
