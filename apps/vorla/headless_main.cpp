@@ -19,8 +19,11 @@
 #include <fstream>
 #include <iostream>
 #include <algorithm>
+#include <atomic>
 #include <random>
 #include <thread>
+
+#include <sched.h>
 
 namespace vorla::app {
 
@@ -57,7 +60,7 @@ void print_summary(const std::vector<headless::GameRecord>& games) {
 std::vector<headless::GameRecord> play_batch(const scene::SceneData& data, std::uint64_t seed, int games, double fps) {
     TemporaryStore store;
     platform::NullLog log;
-    auto settings = platform::open_sqlite_settings(store.folder / "settings.sqlite", log);
+    auto settings = platform::open_sqlite_settings(store.folder / "settings.sqlite", log, platform::SettingsFile::Throwaway);
     headless::JsonlTrace trace(nullptr, nullptr);
     Session session(data, *settings, log, trace, seed);
     headless::RunOptions run;
@@ -69,15 +72,30 @@ std::vector<headless::GameRecord> play_batch(const scene::SceneData& data, std::
     return runner.games();
 }
 
-// Many bot games for the balance report: split over the machine's cores, one player each.
+// The CPUs this process may run on (taskset, a container's share), not the machine's count.
+int usable_cpus() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
+
+// Many bot games for the balance report, dealt to a fixed number of bot players so the same
+// seed gives the same report on any machine; the players run on as many threads as there
+// are CPUs to run them.
 std::vector<headless::GameRecord> play_batches(const scene::SceneData& data, std::uint64_t seed, int games, double fps) {
-    const int players = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, std::min(games, 8));
+    constexpr int most_players = 8;
+    const int players = std::clamp(games, 1, most_players);
     std::vector<std::vector<headless::GameRecord>> results(players);
+    std::atomic<int> next{0};
+    const auto play = [&] {
+        for (int p = next++; p < players; p = next++) {
+            const int share = games / players + (p < games % players ? 1 : 0);
+            results[p] = play_batch(data, seed + 1000003ULL * p, share, fps);
+        }
+    };
     std::vector<std::thread> threads;
-    for (int p = 0; p < players; ++p) {
-        const int share = games / players + (p < games % players ? 1 : 0);
-        threads.emplace_back([&, p, share] { results[p] = play_batch(data, seed + 1000003ULL * p, share, fps); });
-    }
+    for (int t = std::min(players, usable_cpus()); t > 0; --t) threads.emplace_back(play);
     for (auto& t : threads) t.join();
     std::vector<headless::GameRecord> all;
     for (auto& r : results) all.insert(all.end(), r.begin(), r.end());
@@ -111,7 +129,8 @@ int run_headless(const Options& options, const scene::SceneData& data, const std
         settings_file = temporary->folder / "settings.sqlite";
     }
     platform::NullLog quiet;
-    auto settings = platform::open_sqlite_settings(settings_file, quiet);
+    auto settings = platform::open_sqlite_settings(
+        settings_file, quiet, temporary ? platform::SettingsFile::Throwaway : platform::SettingsFile::Kept);
 
     const std::uint64_t seed = options.seed.value_or(1);
     platform::NullLog log;
