@@ -3,6 +3,8 @@
 #include "engine/scene.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtx/quaternion.hpp>
 
@@ -22,9 +24,15 @@ void GameObject::before_move() {
 }
 
 namespace {
+// Exactly the identity, to the sign of each zero: such a turn's matrix is the identity's.
+bool unturned(Quat q) {
+    return q.w == 1 && std::bit_cast<std::uint32_t>(q.x) == 0 && std::bit_cast<std::uint32_t>(q.y) == 0 &&
+           std::bit_cast<std::uint32_t>(q.z) == 0;
+}
+
 Mat4 compose(Vec3 position, Quat rotation, Vec3 scale) {
-    // Translation * rotation * scale, built in place.
-    Mat4 m = glm::toMat4(rotation);
+    // Translation * rotation * scale, built in place; most objects are never turned.
+    Mat4 m = unturned(rotation) ? Mat4(1) : glm::toMat4(rotation);
     m[0] *= scale.x;
     m[1] *= scale.y;
     m[2] *= scale.z;
@@ -98,7 +106,7 @@ GameObject* GameObject::find_child(std::string_view name) const {
     return nullptr;
 }
 
-Mat4 GameObject::world_matrix() const {
+const Mat4& GameObject::world_matrix() const {
     if (!dirty_) return world_;
     const Mat4 local = compose(local_position_, local_rotation_, local_scale_);
     world_ = parent_ ? parent_->world_matrix() * local : local;
@@ -114,7 +122,15 @@ const Mat4& GameObject::inverse_world_matrix() const {
     return inverse_world_;
 }
 
-Vec3 GameObject::position() const { return parent_ ? Vec3(world_matrix()[3]) : local_position_; }
+// A moving object asks its place every step and is moved at once: the last column of the
+// world matrix alone, worked out as the full product would, spares a whole matrix product.
+Vec3 GameObject::position() const {
+    if (!parent_) return local_position_;
+    if (!dirty_) return Vec3(world_[3]);
+    const Mat4& p = parent_->world_matrix();
+    const Vec3 l = local_position_;
+    return Vec3(p[0] * l.x + p[1] * l.y + p[2] * l.z + p[3] * 1.0f);
+}
 
 void GameObject::set_position(Vec3 position) {
     before_move();
