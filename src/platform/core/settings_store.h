@@ -25,9 +25,8 @@ class Log;
 // the log and leaves the last good value readable; the game plays on. Throws
 // std::runtime_error when the file cannot be opened at all.
 //
-// A throwaway file (a headless run's fresh temporary store) still commits every write, but
-// holds the file locked for the store's life and never syncs it, so a write costs little:
-// never use it for a player's file, which must survive a power cut.
+// A throwaway file (a headless run's fresh temporary store) still commits every write but
+// never syncs the file: never use it for a player's file, which must survive a power cut.
 enum class SettingsFile { Kept, Throwaway };
 std::unique_ptr<SettingsStore> open_sqlite_settings(const std::filesystem::path& file, Log& log,
                                                     SettingsFile kind = SettingsFile::Kept);

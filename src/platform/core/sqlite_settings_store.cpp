@@ -25,18 +25,11 @@ public:
         : db_(open(file)), log_(log) {
         // A file that is not a database opens fine and fails here, at its first use.
         try {
-            if (kind == SettingsFile::Throwaway) {
-                // Nobody else opens a run's scratch file and nothing of it outlives the run:
-                // one lock for the whole run and no syncs make each commit a plain write.
-                db_.exec("PRAGMA locking_mode=EXCLUSIVE");
-                db_.exec("PRAGMA journal_mode=WAL");
-                db_.exec("PRAGMA synchronous=OFF");
-            } else {
-                db_.exec("PRAGMA journal_mode=WAL");
-                // WAL with NORMAL keeps every commit through a killed process without an fsync
-                // per write; the running-time counter writes every second, on the main thread.
-                db_.exec("PRAGMA synchronous=NORMAL");
-            }
+            db_.exec("PRAGMA journal_mode=WAL");
+            // WAL with NORMAL keeps every commit through a killed process without an fsync per
+            // write; the running-time counter writes every second, on the main thread. A run's
+            // scratch file outlives nothing: it never syncs, not even at a checkpoint.
+            db_.exec(kind == SettingsFile::Throwaway ? "PRAGMA synchronous=OFF" : "PRAGMA synchronous=NORMAL");
             db_.exec(schema);
             load();
             upsert_.emplace(db_, "INSERT INTO settings (key, kind, value) VALUES (?, ?, ?) "
