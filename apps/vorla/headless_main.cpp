@@ -1,25 +1,25 @@
 // vorla --headless: plays without a window, for testers and designers.
 #include "headless_main.h"
 
-#include "app/local_services.h"
-#include "app/session.h"
-#include "backend/headless/scripted_keyboard.h"
-#include "backend/headless/headless_advert_presenter.h"
-#include "backend/headless/recording_audio_device.h"
-#include "backend/headless/headless_capture.h"
-#include "backend/headless/jsonl_trace.h"
 #include "app/headless/report.h"
 #include "app/headless/runner.h"
+#include "app/local_services.h"
+#include "app/session.h"
+#include "backend/headless/headless_advert_presenter.h"
+#include "backend/headless/headless_capture.h"
+#include "backend/headless/jsonl_trace.h"
+#include "backend/headless/recording_audio_device.h"
 #include "backend/headless/script.h"
+#include "backend/headless/scripted_keyboard.h"
 #include "platform/core/log.h"
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <algorithm>
-#include <atomic>
 #include <random>
 #include <thread>
 
@@ -47,7 +47,8 @@ void print_summary(const std::vector<headless::GameRecord>& games) {
     if (games.size() > 20) {
         long long total = 0;
         for (const auto& g : games) total += g.score;
-        std::cout << fmt::format("{} games, mean score {:.0f}\n", games.size(), static_cast<double>(total) / games.size());
+        std::cout << fmt::format("{} games, mean score {:.0f}\n", games.size(),
+                                 static_cast<double>(total) / games.size());
         return;
     }
     for (std::size_t i = 0; i < games.size(); ++i)
@@ -60,7 +61,8 @@ void print_summary(const std::vector<headless::GameRecord>& games) {
 std::vector<headless::GameRecord> play_batch(const scene::SceneData& data, std::uint64_t seed, int games, double fps) {
     TemporaryStore store;
     platform::NullLog log;
-    auto settings = platform::open_sqlite_settings(store.folder / "settings.sqlite", log, platform::SettingsFile::Throwaway);
+    auto settings =
+        platform::open_sqlite_settings(store.folder / "settings.sqlite", log, platform::SettingsFile::Throwaway);
     headless::JsonlTrace trace(nullptr, nullptr);
     Session session(data, *settings, log, trace, seed);
     headless::RunOptions run;
@@ -83,7 +85,8 @@ int usable_cpus() {
 // Many bot games for the balance report, dealt to a fixed number of bot players so the same
 // seed gives the same report on any machine; the players run on as many threads as there
 // are CPUs to run them.
-std::vector<headless::GameRecord> play_batches(const scene::SceneData& data, std::uint64_t seed, int games, double fps) {
+std::vector<headless::GameRecord> play_batches(const scene::SceneData& data, std::uint64_t seed, int games,
+                                               double fps) {
     constexpr int most_players = 8;
     const int players = std::clamp(games, 1, most_players);
     std::vector<std::vector<headless::GameRecord>> results(players);
@@ -106,7 +109,8 @@ std::vector<headless::GameRecord> play_batches(const scene::SceneData& data, std
 
 int run_headless(const Options& options, const scene::SceneData& data, const std::filesystem::path& assets) {
     // A bot batch with nothing to replay or keep runs its players side by side.
-    if (options.autopilot && options.games > 1 && options.script.empty() && options.trace.empty() && options.settings.empty()) {
+    if (options.autopilot && options.games > 1 && options.script.empty() && options.trace.empty() &&
+        options.settings.empty()) {
         const auto games = play_batches(data, options.seed.value_or(1), options.games, options.fps);
         print_summary(games);
         if (!options.report.empty()) headless::write_report(options.report, games, data);
@@ -137,7 +141,8 @@ int run_headless(const Options& options, const scene::SceneData& data, const std
     platform::MainThreadQueue queue;
     platform::HeadlessAdvertPresenter presenter;
     headless::ScriptedKeyboard keyboard;
-    LocalServices services(data.services, settings_file.parent_path(), assets, queue, log, trace, *settings, presenter, &keyboard);
+    LocalServices services(data.services, settings_file.parent_path(), assets, queue, log, trace, *settings, presenter,
+                           &keyboard);
     platform::RecordingAudioDevice audio(assets / "sounds", log);
     headless::HeadlessCapture capture;
     game::Services wired = services.services();

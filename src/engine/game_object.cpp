@@ -11,7 +11,8 @@
 namespace vorla::engine {
 
 GameObject::GameObject(Scene& scene, std::string name, std::uint64_t serial)
-    : scene_(&scene), name_(std::move(name)), serial_(serial), pose_step_(scene.motion_step()), born_step_(pose_step_) {}
+    : scene_(&scene), name_(std::move(name)), serial_(serial), pose_step_(scene.motion_step()), born_step_(pose_step_) {
+}
 
 // Only moves made in a step are drawn between steps; one made between them (a pointer
 // event, a frame's callback) shows as it is.
@@ -138,9 +139,7 @@ void GameObject::set_position(Vec3 position) {
     moved();
 }
 
-Quat GameObject::rotation() const {
-    return parent_ ? parent_->rotation() * local_rotation_ : local_rotation_;
-}
+Quat GameObject::rotation() const { return parent_ ? parent_->rotation() * local_rotation_ : local_rotation_; }
 
 void GameObject::set_rotation(Quat rotation) {
     before_move();

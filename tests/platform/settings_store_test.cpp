@@ -50,9 +50,13 @@ TEST_P(SettingsStoreTest, AbsentKeysReadZeroAndEmpty) {
 
 TEST_P(SettingsStoreTest, IntsByKey) {
     auto store = open();
-    const std::vector<std::pair<std::string, int>> values{
-        {"playcount", 1}, {"highestscore", INT_MAX}, {"lowest", INT_MIN}, {"minus", -1}, {"zero", 0},
-        {"key with spaces and 'quotes'", 5}, {"'; DROP TABLE settings; --", 6}};
+    const std::vector<std::pair<std::string, int>> values{{"playcount", 1},
+                                                          {"highestscore", INT_MAX},
+                                                          {"lowest", INT_MIN},
+                                                          {"minus", -1},
+                                                          {"zero", 0},
+                                                          {"key with spaces and 'quotes'", 5},
+                                                          {"'; DROP TABLE settings; --", 6}};
     for (const auto& [key, value] : values) store->set_int(key, value);
     for (const auto& [key, value] : values) {
         EXPECT_EQ(store->get_int(key), value) << key;
@@ -66,8 +70,11 @@ TEST_P(SettingsStoreTest, IntsByKey) {
 TEST_P(SettingsStoreTest, StringsByKey) {
     auto store = open();
     const std::vector<std::pair<std::string, std::string>> values{
-        {"playername", "Player12345"}, {"empty", ""}, {"unicode", "Zoë ✓ 日本"},
-        {"quotes", "it's \"quoted\"; DROP TABLE settings; --"}, {"long", std::string(100000, 'x')}};
+        {"playername", "Player12345"},
+        {"empty", ""},
+        {"unicode", "Zoë ✓ 日本"},
+        {"quotes", "it's \"quoted\"; DROP TABLE settings; --"},
+        {"long", std::string(100000, 'x')}};
     for (const auto& [key, value] : values) store->set_string(key, value);
     for (const auto& [key, value] : values) EXPECT_EQ(store->get_string(key), value) << key;
     EXPECT_TRUE(store->has_key("empty"));
@@ -186,8 +193,8 @@ TEST_P(SettingsStoreTest, AFullDiskLogsTheWriteAndTheGamePlaysOn) {
         rlimit room{RLIM_INFINITY, RLIM_INFINITY};
         setrlimit(RLIMIT_FSIZE, &room);
         store->set_int("playcount", 3);
-        return "during " + std::to_string(during) + ", after " + std::to_string(store->get_int("playcount")) +
-               "\n" + joined(child_log.lines);
+        return "during " + std::to_string(during) + ", after " + std::to_string(store->get_int("playcount")) + "\n" +
+               joined(child_log.lines);
     });
     EXPECT_THAT(report, ::testing::StartsWith("during 1, after 3\n"));
     EXPECT_THAT(report, HasSubstr("Settings: could not store \"playcount\""));

@@ -13,16 +13,14 @@ namespace {
 
 // One row per key; `kind` keeps ints and strings apart, as an int read of a string key
 // must read 0 like an absent key.
-constexpr const char* schema =
-    "CREATE TABLE IF NOT EXISTS settings ("
-    " key TEXT PRIMARY KEY NOT NULL,"
-    " kind TEXT NOT NULL CHECK (kind IN ('int', 'string')),"
-    " value NOT NULL)";
+constexpr const char* schema = "CREATE TABLE IF NOT EXISTS settings ("
+                               " key TEXT PRIMARY KEY NOT NULL,"
+                               " kind TEXT NOT NULL CHECK (kind IN ('int', 'string')),"
+                               " value NOT NULL)";
 
 class SqliteSettingsStore final : public SettingsStore {
 public:
-    SqliteSettingsStore(const std::filesystem::path& file, Log& log, SettingsFile kind)
-        : db_(open(file)), log_(log) {
+    SqliteSettingsStore(const std::filesystem::path& file, Log& log, SettingsFile kind) : db_(open(file)), log_(log) {
         // A file that is not a database opens fine and fails here, at its first use.
         try {
             db_.exec("PRAGMA journal_mode=WAL");
