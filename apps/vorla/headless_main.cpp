@@ -2,27 +2,30 @@
 #include "headless_main.h"
 #include "headless_clip.h"
 
-#include "app/local_services.h"
-#include "app/session.h"
-#include "backend/headless/scripted_keyboard.h"
-#include "backend/headless/headless_advert_presenter.h"
-#include "backend/headless/recording_audio_device.h"
-#include "backend/headless/headless_capture.h"
-#include "backend/headless/jsonl_trace.h"
 #include "app/headless/report.h"
 #include "app/headless/runner.h"
+#include "app/local_services.h"
+#include "app/session.h"
+#include "backend/headless/headless_advert_presenter.h"
+#include "backend/headless/headless_capture.h"
+#include "backend/headless/jsonl_trace.h"
+#include "backend/headless/recording_audio_device.h"
 #include "backend/headless/script.h"
+#include "backend/headless/scripted_keyboard.h"
 #include "platform/core/log.h"
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <iostream>
-#include <algorithm>
+#include <optional>
 #include <random>
 #include <thread>
+
+#include <sched.h>
 
 namespace vorla::app {
 
@@ -46,7 +49,8 @@ void print_summary(const std::vector<headless::GameRecord>& games) {
     if (games.size() > 20) {
         long long total = 0;
         for (const auto& g : games) total += g.score;
-        std::cout << fmt::format("{} games, mean score {:.0f}\n", games.size(), static_cast<double>(total) / games.size());
+        std::cout << fmt::format("{} games, mean score {:.0f}\n", games.size(),
+                                 static_cast<double>(total) / games.size());
         return;
     }
     for (std::size_t i = 0; i < games.size(); ++i)
@@ -59,7 +63,8 @@ void print_summary(const std::vector<headless::GameRecord>& games) {
 std::vector<headless::GameRecord> play_batch(const scene::SceneData& data, std::uint64_t seed, int games, double fps) {
     TemporaryStore store;
     platform::NullLog log;
-    auto settings = platform::open_sqlite_settings(store.folder / "settings.sqlite", log);
+    auto settings =
+        platform::open_sqlite_settings(store.folder / "settings.sqlite", log, platform::SettingsFile::Throwaway);
     headless::JsonlTrace trace(nullptr, nullptr);
     Session session(data, *settings, log, trace, seed);
     headless::RunOptions run;
@@ -71,15 +76,31 @@ std::vector<headless::GameRecord> play_batch(const scene::SceneData& data, std::
     return runner.games();
 }
 
-// Many bot games for the balance report: split over the machine's cores, one player each.
-std::vector<headless::GameRecord> play_batches(const scene::SceneData& data, std::uint64_t seed, int games, double fps) {
-    const int players = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, std::min(games, 8));
+// The CPUs this process may run on (taskset, a container's share), not the machine's count.
+int usable_cpus() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
+
+// Many bot games for the balance report, dealt to a fixed number of bot players so the same
+// seed gives the same report on any machine; the players run on as many threads as there
+// are CPUs to run them.
+std::vector<headless::GameRecord> play_batches(const scene::SceneData& data, std::uint64_t seed, int games,
+                                               double fps) {
+    constexpr int most_players = 8;
+    const int players = std::clamp(games, 1, most_players);
     std::vector<std::vector<headless::GameRecord>> results(players);
+    std::atomic<int> next{0};
+    const auto play = [&] {
+        for (int p = next++; p < players; p = next++) {
+            const int share = games / players + (p < games % players ? 1 : 0);
+            results[p] = play_batch(data, seed + 1000003ULL * p, share, fps);
+        }
+    };
     std::vector<std::thread> threads;
-    for (int p = 0; p < players; ++p) {
-        const int share = games / players + (p < games % players ? 1 : 0);
-        threads.emplace_back([&, p, share] { results[p] = play_batch(data, seed + 1000003ULL * p, share, fps); });
-    }
+    for (int t = std::min(players, usable_cpus()); t > 0; --t) threads.emplace_back(play);
     for (auto& t : threads) t.join();
     std::vector<headless::GameRecord> all;
     for (auto& r : results) all.insert(all.end(), r.begin(), r.end());
@@ -90,8 +111,8 @@ std::vector<headless::GameRecord> play_batches(const scene::SceneData& data, std
 
 int run_headless(const Options& options, const scene::SceneData& data, const std::filesystem::path& assets) {
     // A bot batch with nothing to replay or keep runs its players side by side.
-    if (options.autopilot && options.games > 1 && options.script.empty() && options.trace.empty() && options.settings.empty() &&
-        options.clip.empty()) {
+    if (options.autopilot && options.games > 1 && options.script.empty() && options.trace.empty() &&
+        options.settings.empty() && options.clip.empty()) {
         const auto games = play_batches(data, options.seed.value_or(1), options.games, options.fps);
         print_summary(games);
         if (!options.report.empty()) headless::write_report(options.report, games, data);
@@ -114,14 +135,16 @@ int run_headless(const Options& options, const scene::SceneData& data, const std
         settings_file = temporary->folder / "settings.sqlite";
     }
     platform::NullLog quiet;
-    auto settings = platform::open_sqlite_settings(settings_file, quiet);
+    auto settings = platform::open_sqlite_settings(
+        settings_file, quiet, temporary ? platform::SettingsFile::Throwaway : platform::SettingsFile::Kept);
 
     const std::uint64_t seed = options.seed.value_or(1);
     platform::NullLog log;
     platform::MainThreadQueue queue;
     platform::HeadlessAdvertPresenter presenter;
     headless::ScriptedKeyboard keyboard;
-    LocalServices services(data.services, settings_file.parent_path(), assets, queue, log, trace, *settings, presenter, &keyboard);
+    LocalServices services(data.services, settings_file.parent_path(), assets, queue, log, trace, *settings, presenter,
+                           &keyboard);
     platform::RecordingAudioDevice audio(assets / "sounds", log);
     headless::HeadlessCapture capture;
     // A clip needs frames that were drawn: the real renderer, offscreen.

@@ -3,13 +3,16 @@
 #include "engine/scene.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtx/quaternion.hpp>
 
 namespace vorla::engine {
 
 GameObject::GameObject(Scene& scene, std::string name, std::uint64_t serial)
-    : scene_(&scene), name_(std::move(name)), serial_(serial), pose_step_(scene.motion_step()), born_step_(pose_step_) {}
+    : scene_(&scene), name_(std::move(name)), serial_(serial), pose_step_(scene.motion_step()), born_step_(pose_step_) {
+}
 
 // Only moves made in a step are drawn between steps; one made between them (a pointer
 // event, a frame's callback) shows as it is.
@@ -22,9 +25,15 @@ void GameObject::before_move() {
 }
 
 namespace {
+// Exactly the identity, to the sign of each zero: such a turn's matrix is the identity's.
+bool unturned(Quat q) {
+    return q.w == 1 && std::bit_cast<std::uint32_t>(q.x) == 0 && std::bit_cast<std::uint32_t>(q.y) == 0 &&
+           std::bit_cast<std::uint32_t>(q.z) == 0;
+}
+
 Mat4 compose(Vec3 position, Quat rotation, Vec3 scale) {
-    // Translation * rotation * scale, built in place.
-    Mat4 m = glm::toMat4(rotation);
+    // Translation * rotation * scale, built in place; most objects are never turned.
+    Mat4 m = unturned(rotation) ? Mat4(1) : glm::toMat4(rotation);
     m[0] *= scale.x;
     m[1] *= scale.y;
     m[2] *= scale.z;
@@ -98,7 +107,7 @@ GameObject* GameObject::find_child(std::string_view name) const {
     return nullptr;
 }
 
-Mat4 GameObject::world_matrix() const {
+const Mat4& GameObject::world_matrix() const {
     if (!dirty_) return world_;
     const Mat4 local = compose(local_position_, local_rotation_, local_scale_);
     world_ = parent_ ? parent_->world_matrix() * local : local;
@@ -114,7 +123,15 @@ const Mat4& GameObject::inverse_world_matrix() const {
     return inverse_world_;
 }
 
-Vec3 GameObject::position() const { return parent_ ? Vec3(world_matrix()[3]) : local_position_; }
+// A moving object asks its place every step and is moved at once: the last column of the
+// world matrix alone, worked out as the full product would, spares a whole matrix product.
+Vec3 GameObject::position() const {
+    if (!parent_) return local_position_;
+    if (!dirty_) return Vec3(world_[3]);
+    const Mat4& p = parent_->world_matrix();
+    const Vec3 l = local_position_;
+    return Vec3(p[0] * l.x + p[1] * l.y + p[2] * l.z + p[3] * 1.0f);
+}
 
 void GameObject::set_position(Vec3 position) {
     before_move();
@@ -122,9 +139,7 @@ void GameObject::set_position(Vec3 position) {
     moved();
 }
 
-Quat GameObject::rotation() const {
-    return parent_ ? parent_->rotation() * local_rotation_ : local_rotation_;
-}
+Quat GameObject::rotation() const { return parent_ ? parent_->rotation() * local_rotation_ : local_rotation_; }
 
 void GameObject::set_rotation(Quat rotation) {
     before_move();

@@ -44,7 +44,7 @@ public:
     void set_position(Vec3 position);
     Quat rotation() const;
     void set_rotation(Quat rotation);
-    Mat4 world_matrix() const;
+    const Mat4& world_matrix() const;
     Vec3 world_scale() const;
     // Where to draw it between fixed steps: its world matrix as of `alpha` of the way from
     // the last step but one to the last step (see Scene::interpolation()).

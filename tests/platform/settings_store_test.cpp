@@ -27,15 +27,20 @@ public:
     std::vector<std::string> lines;
 };
 
-struct SettingsStoreTest : ::testing::Test {
+// A player's file and a headless run's throwaway one keep the same promises.
+struct SettingsStoreTest : ::testing::TestWithParam<SettingsFile> {
     TempDir dir;
     std::filesystem::path file = dir.path() / "settings.db";
     RecordingLog log;
 
-    std::unique_ptr<SettingsStore> open() { return open_sqlite_settings(file, log); }
+    std::unique_ptr<SettingsStore> open() { return open_sqlite_settings(file, log, GetParam()); }
+    std::unique_ptr<SettingsStore> open(Log& other) { return open_sqlite_settings(file, other, GetParam()); }
 };
 
-TEST_F(SettingsStoreTest, AbsentKeysReadZeroAndEmpty) {
+INSTANTIATE_TEST_SUITE_P(Files, SettingsStoreTest, ::testing::Values(SettingsFile::Kept, SettingsFile::Throwaway),
+                         [](const auto& info) { return info.param == SettingsFile::Kept ? "Kept" : "Throwaway"; });
+
+TEST_P(SettingsStoreTest, AbsentKeysReadZeroAndEmpty) {
     auto store = open();
     EXPECT_EQ(store->get_int("playcount"), 0);
     EXPECT_EQ(store->get_string("playername"), "");
@@ -43,11 +48,15 @@ TEST_F(SettingsStoreTest, AbsentKeysReadZeroAndEmpty) {
     EXPECT_TRUE(log.lines.empty());
 }
 
-TEST_F(SettingsStoreTest, IntsByKey) {
+TEST_P(SettingsStoreTest, IntsByKey) {
     auto store = open();
-    const std::vector<std::pair<std::string, int>> values{
-        {"playcount", 1}, {"highestscore", INT_MAX}, {"lowest", INT_MIN}, {"minus", -1}, {"zero", 0},
-        {"key with spaces and 'quotes'", 5}, {"'; DROP TABLE settings; --", 6}};
+    const std::vector<std::pair<std::string, int>> values{{"playcount", 1},
+                                                          {"highestscore", INT_MAX},
+                                                          {"lowest", INT_MIN},
+                                                          {"minus", -1},
+                                                          {"zero", 0},
+                                                          {"key with spaces and 'quotes'", 5},
+                                                          {"'; DROP TABLE settings; --", 6}};
     for (const auto& [key, value] : values) store->set_int(key, value);
     for (const auto& [key, value] : values) {
         EXPECT_EQ(store->get_int(key), value) << key;
@@ -58,17 +67,20 @@ TEST_F(SettingsStoreTest, IntsByKey) {
     EXPECT_TRUE(log.lines.empty());
 }
 
-TEST_F(SettingsStoreTest, StringsByKey) {
+TEST_P(SettingsStoreTest, StringsByKey) {
     auto store = open();
     const std::vector<std::pair<std::string, std::string>> values{
-        {"playername", "Player12345"}, {"empty", ""}, {"unicode", "Zoë ✓ 日本"},
-        {"quotes", "it's \"quoted\"; DROP TABLE settings; --"}, {"long", std::string(100000, 'x')}};
+        {"playername", "Player12345"},
+        {"empty", ""},
+        {"unicode", "Zoë ✓ 日本"},
+        {"quotes", "it's \"quoted\"; DROP TABLE settings; --"},
+        {"long", std::string(100000, 'x')}};
     for (const auto& [key, value] : values) store->set_string(key, value);
     for (const auto& [key, value] : values) EXPECT_EQ(store->get_string(key), value) << key;
     EXPECT_TRUE(store->has_key("empty"));
 }
 
-TEST_F(SettingsStoreTest, AKeyReadAsTheOtherKindReadsLikeAnAbsentOne) {
+TEST_P(SettingsStoreTest, AKeyReadAsTheOtherKindReadsLikeAnAbsentOne) {
     auto store = open();
     store->set_string("name", "42");
     store->set_int("count", 7);
@@ -80,7 +92,7 @@ TEST_F(SettingsStoreTest, AKeyReadAsTheOtherKindReadsLikeAnAbsentOne) {
     EXPECT_EQ(store->get_string("name"), "");
 }
 
-TEST_F(SettingsStoreTest, DeleteAllForgetsEveryKeyForGood) {
+TEST_P(SettingsStoreTest, DeleteAllForgetsEveryKeyForGood) {
     {
         auto store = open();
         store->set_int("playcount", 4);
@@ -95,7 +107,7 @@ TEST_F(SettingsStoreTest, DeleteAllForgetsEveryKeyForGood) {
     EXPECT_EQ(store->get_int("after"), 1);
 }
 
-TEST_F(SettingsStoreTest, ValuesSurviveClosingAndReopening) {
+TEST_P(SettingsStoreTest, ValuesSurviveClosingAndReopening) {
     {
         auto store = open();
         store->set_int("highestscore", 130);
@@ -106,20 +118,20 @@ TEST_F(SettingsStoreTest, ValuesSurviveClosingAndReopening) {
     EXPECT_EQ(store->get_string("playername"), "Zoë");
 }
 
-TEST_F(SettingsStoreTest, CreatesMissingFolders) {
+TEST_P(SettingsStoreTest, CreatesMissingFolders) {
     file = dir.path() / "user" / "data" / "settings.db";
     open()->set_int("playcount", 1);
     EXPECT_EQ(open()->get_int("playcount"), 1);
 }
 
-TEST_F(SettingsStoreTest, ValuesSurviveAKilledProcess) {
+TEST_P(SettingsStoreTest, ValuesSurviveAKilledProcess) {
     for (int how : {0, SIGKILL}) {
         SCOPED_TRACE(how);
         file = dir.path() / ("killed-" + std::to_string(how) + ".db");
         const pid_t pid = fork();
         if (pid == 0) {
             NullLog quiet;
-            auto store = open_sqlite_settings(file, quiet).release(); // never closed
+            auto store = open(quiet).release(); // never closed
             store->set_int("playcount", 3);
             store->set_string("playername", "Zoë");
             if (how) raise(how);
@@ -144,7 +156,7 @@ std::string joined(const std::vector<std::string>& lines) {
     return out.str();
 }
 
-TEST_F(SettingsStoreTest, AnUnwritableFileLogsTheWriteAndKeepsTheLastGoodValue) {
+TEST_P(SettingsStoreTest, AnUnwritableFileLogsTheWriteAndKeepsTheLastGoodValue) {
     open()->set_int("playcount", 5);
     const std::string report = run_in_child([&] {
         // Root writes where it likes: in here, become a user the file does not let write.
@@ -155,7 +167,7 @@ TEST_F(SettingsStoreTest, AnUnwritableFileLogsTheWriteAndKeepsTheLastGoodValue) 
         }
         chmod(file.c_str(), 0444);
         RecordingLog child_log;
-        auto store = open_sqlite_settings(file, child_log);
+        auto store = open(child_log);
         store->set_int("playcount", 6);
         store->set_string("playername", "Zoë");
         store->delete_all();
@@ -167,11 +179,11 @@ TEST_F(SettingsStoreTest, AnUnwritableFileLogsTheWriteAndKeepsTheLastGoodValue) 
     EXPECT_THAT(report, HasSubstr("Settings: could not delete all keys"));
 }
 
-TEST_F(SettingsStoreTest, AFullDiskLogsTheWriteAndTheGamePlaysOn) {
+TEST_P(SettingsStoreTest, AFullDiskLogsTheWriteAndTheGamePlaysOn) {
     const std::string report = run_in_child([&] {
         std::signal(SIGXFSZ, SIG_IGN); // a failed write, not a dead process
         RecordingLog child_log;
-        auto store = open_sqlite_settings(file, child_log);
+        auto store = open(child_log);
         store->set_int("playcount", 1);
         rlimit full{1, RLIM_INFINITY};
         setrlimit(RLIMIT_FSIZE, &full);
@@ -181,8 +193,8 @@ TEST_F(SettingsStoreTest, AFullDiskLogsTheWriteAndTheGamePlaysOn) {
         rlimit room{RLIM_INFINITY, RLIM_INFINITY};
         setrlimit(RLIMIT_FSIZE, &room);
         store->set_int("playcount", 3);
-        return "during " + std::to_string(during) + ", after " + std::to_string(store->get_int("playcount")) +
-               "\n" + joined(child_log.lines);
+        return "during " + std::to_string(during) + ", after " + std::to_string(store->get_int("playcount")) + "\n" +
+               joined(child_log.lines);
     });
     EXPECT_THAT(report, ::testing::StartsWith("during 1, after 3\n"));
     EXPECT_THAT(report, HasSubstr("Settings: could not store \"playcount\""));
@@ -190,7 +202,7 @@ TEST_F(SettingsStoreTest, AFullDiskLogsTheWriteAndTheGamePlaysOn) {
     EXPECT_EQ(open()->get_int("playcount"), 3);
 }
 
-TEST_F(SettingsStoreTest, AFileThatCannotBeAStoreFailsNamingTheFile) {
+TEST_P(SettingsStoreTest, AFileThatCannotBeAStoreFailsNamingTheFile) {
     const std::string garbage = "left over from something else, not a database at all\n";
     const std::filesystem::path not_a_database = dir.path() / "garbage.db";
     std::ofstream(not_a_database) << garbage;
@@ -200,7 +212,7 @@ TEST_F(SettingsStoreTest, AFileThatCannotBeAStoreFailsNamingTheFile) {
     for (const auto& path : {not_a_database, a_folder}) {
         SCOPED_TRACE(path.string());
         try {
-            open_sqlite_settings(path, log);
+            open_sqlite_settings(path, log, GetParam());
             ADD_FAILURE() << "opened";
         } catch (const std::runtime_error& e) {
             EXPECT_THAT(e.what(), HasSubstr(path.string()));

@@ -24,6 +24,11 @@ class Log;
 // nothing that was written. A write that fails (full disk, read-only file) is written to
 // the log and leaves the last good value readable; the game plays on. Throws
 // std::runtime_error when the file cannot be opened at all.
-std::unique_ptr<SettingsStore> open_sqlite_settings(const std::filesystem::path& file, Log& log);
+//
+// A throwaway file (a headless run's fresh temporary store) still commits every write but
+// never syncs the file: never use it for a player's file, which must survive a power cut.
+enum class SettingsFile { Kept, Throwaway };
+std::unique_ptr<SettingsStore> open_sqlite_settings(const std::filesystem::path& file, Log& log,
+                                                    SettingsFile kind = SettingsFile::Kept);
 
 } // namespace vorla::platform

@@ -13,24 +13,25 @@ namespace {
 
 // One row per key; `kind` keeps ints and strings apart, as an int read of a string key
 // must read 0 like an absent key.
-constexpr const char* schema =
-    "CREATE TABLE IF NOT EXISTS settings ("
-    " key TEXT PRIMARY KEY NOT NULL,"
-    " kind TEXT NOT NULL CHECK (kind IN ('int', 'string')),"
-    " value NOT NULL)";
+constexpr const char* schema = "CREATE TABLE IF NOT EXISTS settings ("
+                               " key TEXT PRIMARY KEY NOT NULL,"
+                               " kind TEXT NOT NULL CHECK (kind IN ('int', 'string')),"
+                               " value NOT NULL)";
 
 class SqliteSettingsStore final : public SettingsStore {
 public:
-    SqliteSettingsStore(const std::filesystem::path& file, Log& log)
-        : db_(open(file)), log_(log) {
+    SqliteSettingsStore(const std::filesystem::path& file, Log& log, SettingsFile kind) : db_(open(file)), log_(log) {
         // A file that is not a database opens fine and fails here, at its first use.
         try {
             db_.exec("PRAGMA journal_mode=WAL");
             // WAL with NORMAL keeps every commit through a killed process without an fsync per
-            // write; the running-time counter writes every second, on the main thread.
-            db_.exec("PRAGMA synchronous=NORMAL");
+            // write; the running-time counter writes every second, on the main thread. A run's
+            // scratch file outlives nothing: it never syncs, not even at a checkpoint.
+            db_.exec(kind == SettingsFile::Throwaway ? "PRAGMA synchronous=OFF" : "PRAGMA synchronous=NORMAL");
             db_.exec(schema);
             load();
+            upsert_.emplace(db_, "INSERT INTO settings (key, kind, value) VALUES (?, ?, ?) "
+                                 "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, value = excluded.value");
         } catch (const SQLite::Exception& e) {
             throw open_error(file, e);
         }
@@ -109,9 +110,10 @@ private:
     template <typename Bind>
     bool write(std::string_view key, Bind bind) {
         try {
-            SQLite::Statement st(db_,
-                "INSERT INTO settings (key, kind, value) VALUES (?, ?, ?) "
-                "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, value = excluded.value");
+            // Prepared once: a failed write leaves it to be reset here.
+            SQLite::Statement& st = *upsert_;
+            st.reset();
+            st.clearBindings();
             st.bind(1, std::string(key));
             bind(st);
             st.exec();
@@ -124,13 +126,14 @@ private:
 
     SQLite::Database db_;
     Log& log_;
+    std::optional<SQLite::Statement> upsert_;
     std::map<std::string, Value, std::less<>> values_;
 };
 
 } // namespace
 
-std::unique_ptr<SettingsStore> open_sqlite_settings(const std::filesystem::path& file, Log& log) {
-    return std::make_unique<SqliteSettingsStore>(file, log);
+std::unique_ptr<SettingsStore> open_sqlite_settings(const std::filesystem::path& file, Log& log, SettingsFile kind) {
+    return std::make_unique<SqliteSettingsStore>(file, log, kind);
 }
 
 } // namespace vorla::platform
