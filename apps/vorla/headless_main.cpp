@@ -132,8 +132,8 @@ int run_headless(const Options& options, const scene::SceneData& data, const std
     run.seconds = options.seconds;
     run.games = options.games;
     run.keyboard = &keyboard;
+    run.adverts = &presenter;
     headless::Runner runner(session, trace, std::move(run), seed);
-    runner.after_frame = [&] { presenter.tick(session.scene().delta()); };
     runner.run();
 
     print_summary(runner.games());

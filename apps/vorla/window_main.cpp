@@ -3,6 +3,7 @@
 
 #include "app/local_services.h"
 #include "app/session.h"
+#include "backend/sdl/advert_hold.h"
 #include "backend/sdl/advert_overlay.h"
 #include "backend/gl/gl_screen_capture.h"
 #include "backend/sdl/sdl_input.h"
@@ -82,6 +83,7 @@ int run_window(const Options& options, const scene::SceneData& data, const std::
         else if (e.kind == K::Enter) keyboard.enter();
         else keyboard.escape(); // Escape or back closes the field instead of quitting
     });
+    sdl::AdvertHold hold(scene, overlay, audio);
     auto last = std::chrono::steady_clock::now();
     bool first = true;
     for (;;) {
@@ -92,13 +94,12 @@ int run_window(const Options& options, const scene::SceneData& data, const std::
         const auto now = std::chrono::steady_clock::now();
         const double dt = first ? 1.0 / 60 : std::chrono::duration<double>(now - last).count();
         last = now;
-        scene.frame(dt);
-        overlay.tick(dt);
+        hold.frame(dt);
         const glm::ivec2 drawable = window->drawable_size();
         renderer.draw(scene, drawable);
         // Captures at the end of the frame show what the player saw, the advert included.
         overlay.draw(drawable);
-        scene.end_of_frame();
+        hold.end_of_frame();
         if (scene.target_frame_rate() > 0) window->set_frame_rate(scene.target_frame_rate());
         window->swap();
         if (first) {

@@ -85,12 +85,49 @@ TEST(HeadlessSixGames, TheAdvertShowsAtTheFifthFinishedGameAndTheNextIsRequested
     const auto closed = run.where("advert", "action", "closed");
     ASSERT_EQ(closed.size(), 1u);
     std::vector<std::string> after;
-    for (const auto& e : run.events)
-        if (e.t >= closed[0]->t && e.ev == "analytics" && e.fields["service"] == "design")
-            after.push_back(e.fields["name"]);
+    bool seen_close = false;
+    for (const auto& e : run.events) {
+        seen_close = seen_close || &e == closed[0];
+        if (seen_close && e.ev == "analytics" && e.fields["service"] == "design") after.push_back(e.fields["name"]);
+    }
     ASSERT_GE(after.size(), 2u);
     EXPECT_EQ(after[0], "Admob AdShown");
     EXPECT_EQ(after[1], "Admob AdRequest");
+}
+
+// The bot touches the restart menu before the advert appears, so the advert covers a
+// countdown: the game must hold behind it, not play on unseen.
+TEST(HeadlessSixGames, TheGameHoldsWhileTheAdvertShowsAndGoesOnWhereItWasAfter) {
+    const SixGames& run = six_games_from_700();
+    std::size_t show = 0, closed = 0;
+    for (std::size_t i = 0; i < run.events.size(); ++i) {
+        const auto& e = run.events[i];
+        if (e.ev != "advert") continue;
+        if (e.fields["action"] == "show") show = i;
+        if (e.fields["action"] == "closed") closed = i;
+    }
+    ASSERT_GT(show, 0u);
+    ASSERT_GT(closed, show);
+    for (std::size_t i = show; i <= closed; ++i) {
+        const auto& e = run.events[i];
+        EXPECT_EQ(e.t, run.events[show].t) << "no game time passes behind the advert: " << e.ev;
+        EXPECT_TRUE(e.ev != "hop" && e.ev != "landing" && e.ev != "sound" && e.ev != "screen" && e.ev != "gameend")
+            << e.ev << " while the advert shows";
+    }
+
+    // Every game starts its first hop the same time after its start touch (the countdown),
+    // the one whose countdown the advert interrupted too.
+    std::vector<double> countdowns;
+    double touched = -1;
+    for (const auto& e : run.events) {
+        if (e.ev == "screen" && e.fields["panel"] == "game") touched = e.t;
+        if (e.ev == "hop" && touched >= 0) {
+            countdowns.push_back(e.t - touched);
+            touched = -1;
+        }
+    }
+    ASSERT_EQ(countdowns.size(), 6u);
+    for (double c : countdowns) EXPECT_NEAR(c, countdowns[0], 1e-6);
 }
 
 TEST(HeadlessSixGames, EverySessionAndGameEventCarriesItsNamesValuesAndPayload) {

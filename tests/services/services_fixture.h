@@ -114,8 +114,8 @@ public:
         game::Services services = local_->services();
         services.android = setup.android;
         session_ = std::make_unique<app::Session>(data_, *settings_, log_, trace_, 7, services, &queue_);
+        setup.run.adverts = &presenter_;
         runner_ = std::make_unique<headless::Runner>(*session_, trace_, std::move(setup.run), 7);
-        runner_->after_frame = [this] { presenter_.tick(session_->scene().delta()); };
     }
 
     // The scene goes first: its advert handle is destroyed, and traced, while the runner

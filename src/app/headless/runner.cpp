@@ -1,6 +1,7 @@
 #include "app/headless/runner.h"
 
 #include "app/session.h"
+#include "backend/headless/headless_advert_presenter.h"
 #include "backend/headless/scripted_keyboard.h"
 #include "game/ball/ball.h"
 #include "engine/ui.h"
@@ -78,7 +79,20 @@ void Runner::deliver(const ScriptEvent& e) {
     }
 }
 
+// A frame behind an advert: completions still arrive (the advert's own events among them)
+// and its close timer runs, but the scene's clock, routines, tweens and input wait.
+void Runner::hold_for_advert() {
+    session_.queue().settle(std::chrono::seconds(5));
+    session_.queue().drain();
+    options_.adverts->tick(1.0 / options_.fps);
+    if (after_frame) after_frame();
+}
+
 void Runner::frame() {
+    if (options_.adverts && options_.adverts->showing()) {
+        hold_for_advert();
+        return;
+    }
     engine::Scene& scene = session_.scene();
     while (next_event_ < options_.script.size() && options_.script[next_event_].seconds <= scene.time() + 1e-9)
         deliver(options_.script[next_event_++]);

@@ -16,6 +16,13 @@ class Session;
 namespace vorla::headless {
 
 class ScriptedKeyboard;
+}
+
+namespace vorla::platform {
+class HeadlessAdvertPresenter;
+}
+
+namespace vorla::headless {
 
 struct RunOptions {
     std::vector<ScriptEvent> script;
@@ -25,6 +32,9 @@ struct RunOptions {
     double fps = 60;
     // Receives the script's keyboard lines; "keyboard open" presses the name control.
     ScriptedKeyboard* keyboard = nullptr;
+    // Where adverts show. While one is on screen the game holds: no game time passes and no
+    // input reaches it, while the advert's own close timer runs on the frames' time.
+    platform::HeadlessAdvertPresenter* adverts = nullptr;
 };
 
 // One game as the runner saw it.
@@ -59,6 +69,7 @@ private:
     void press(std::string_view control);
     bool finished() const;
     void observe(std::string_view ev, const nlohmann::json& fields);
+    void hold_for_advert();
 
     app::Session& session_;
     JsonlTrace& trace_;
