@@ -108,6 +108,9 @@ int run_window(const Options& options, const scene::SceneData& data, const std::
             first = false;
         }
     }
+    // The player is done: the window goes now, the rest is tidying up. Every setting and
+    // analytics line is on disk already; the services let go of what the network holds.
+    window->hide();
     keyboard.set_scene(nullptr); // its panel lives in the scene, which goes first
     return 0;
 }
