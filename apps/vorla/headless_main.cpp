@@ -124,6 +124,7 @@ int run_headless(const Options& options, const scene::SceneData& data, const std
     wired.audio = &audio;
     wired.capture = &capture;
     Session session(data, *settings, log, trace, seed, wired, &queue);
+    services.keep_install_id(*settings);
     trace.set_clock([&session] { return session.scene().time(); });
 
     headless::RunOptions run;

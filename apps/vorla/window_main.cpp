@@ -72,6 +72,7 @@ int run_window(const Options& options, const scene::SceneData& data, const std::
     wired.capture = &capture;
     const std::uint64_t seed = options.seed.value_or(std::random_device{}());
     Session session(data, *settings, *log, trace, seed, wired, &queue);
+    services.keep_install_id(*settings);
 
     sdl::Input input;
     engine::Scene& scene = session.scene();
