@@ -1,6 +1,7 @@
 #pragma once
 #include "engine/routine.h"
 
+#include <cstdint>
 #include <string_view>
 
 namespace vorla::engine {
@@ -38,8 +39,10 @@ protected:
     virtual void on_create() {}
     // Once, before the component's first update.
     virtual void on_first_frame() {}
-    virtual void on_update() {}
-    virtual void on_fixed_update() {}
+    // The base versions of these two tell the scene that the component has no such hook,
+    // so the scene's passes leave it out from then on.
+    virtual void on_update() { has_update_ = false; }
+    virtual void on_fixed_update() { has_fixed_update_ = false; }
     // A collider entered a trigger volume on this component's object.
     virtual void on_trigger_enter(Collider& /*other*/) {}
     virtual void on_enable() {}
@@ -50,7 +53,11 @@ private:
     friend class GameObject;
     friend class Scene;
     friend class Physics;
+    friend class HookList;
     GameObject* object_ = nullptr;
+    std::uint32_t index_ = 0; // its place among its object's components
+    bool has_update_ = true;
+    bool has_fixed_update_ = true;
     bool enabled_ = true;
     bool created_ = false;
     bool started_ = false;

@@ -31,6 +31,8 @@ void GameObject::detach_from_parent() {
 void GameObject::moved() {
     if (dirty_) return;
     dirty_ = true;
+    inverse_valid_ = false;
+    for (Collider* c : colliders_) scene_->physics().moved(*c);
     for (GameObject* child : children_) child->moved();
 }
 
@@ -72,10 +74,18 @@ Mat4 GameObject::world_matrix() const {
     return world_;
 }
 
+const Mat4& GameObject::inverse_world_matrix() const {
+    if (dirty_ || !inverse_valid_) {
+        inverse_world_ = glm::inverse(world_matrix());
+        inverse_valid_ = true;
+    }
+    return inverse_world_;
+}
+
 Vec3 GameObject::position() const { return parent_ ? Vec3(world_matrix()[3]) : local_position_; }
 
 void GameObject::set_position(Vec3 position) {
-    local_position_ = parent_ ? Vec3(glm::inverse(parent_->world_matrix()) * glm::vec4(position, 1)) : position;
+    local_position_ = parent_ ? Vec3(parent_->inverse_world_matrix() * glm::vec4(position, 1)) : position;
     moved();
 }
 
@@ -94,6 +104,7 @@ Vec3 GameObject::local_euler_angles() const { return glm::degrees(glm::eulerAngl
 
 void GameObject::attach(std::unique_ptr<Component> component) {
     component->object_ = this;
+    component->index_ = static_cast<std::uint32_t>(components_.size());
     Component& ref = *component;
     components_.push_back(std::move(component));
     scene_->component_added(ref);

@@ -2,6 +2,7 @@
 #include "engine/component.h"
 #include "engine/math.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -10,17 +11,21 @@
 
 namespace vorla::engine {
 
+class Collider;
 class Scene;
 
 // A node of the scene: a name, an active flag, a transform relative to its parent, and
 // components. Created and destroyed only through the Scene.
 class GameObject {
 public:
-    GameObject(Scene& scene, std::string name) : scene_(&scene), name_(std::move(name)) {}
+    GameObject(Scene& scene, std::string name, std::uint64_t serial)
+        : scene_(&scene), name_(std::move(name)), serial_(serial) {}
     GameObject(const GameObject&) = delete;
     GameObject& operator=(const GameObject&) = delete;
 
     const std::string& name() const { return name_; }
+    // Creation order within the scene: a later object has a larger serial.
+    std::uint64_t serial() const { return serial_; }
     Scene& scene() const { return *scene_; }
 
     // Activity: an object takes part only while it and all its parents are active.
@@ -82,15 +87,18 @@ public:
 
 private:
     friend class Scene;
+    friend class Physics;
     void attach(std::unique_ptr<Component> component);
     void detach_from_parent();
     // The cached world matrix of this object and everything below it is out of date.
     void moved();
+    const Mat4& inverse_world_matrix() const;
     // Recomputes the cached hierarchy activity of this object and everything below it.
     void update_hierarchy();
 
     Scene* scene_;
     std::string name_;
+    std::uint64_t serial_;
     bool active_ = true;
     bool in_hierarchy_ = true; // active, and every parent active
     bool destroyed_ = false;
@@ -102,7 +110,17 @@ private:
     // A node is only ever clean below a clean parent, so marking stops at a dirty node.
     mutable Mat4 world_{1};
     mutable bool dirty_ = true;
+    // The inverse of world_, for placing children in world space; kept while it is clean.
+    mutable Mat4 inverse_world_{1};
+    mutable bool inverse_valid_ = false;
     std::vector<std::unique_ptr<Component>> components_;
+    // The colliders on this object, told when it moves.
+    std::vector<Collider*> colliders_;
+    // Changes made while the scene builds, applied when the build ends: this object's
+    // components, everything below it, or something further down.
+    bool wake_self_ = false;
+    bool wake_subtree_ = false;
+    bool wake_below_ = false;
 };
 
 } // namespace vorla::engine

@@ -1,56 +1,118 @@
 #include "engine/physics.h"
 
-#include "engine/collider.h"
 #include "engine/game_object.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace vorla::engine {
 
-void Physics::add(Collider& collider) { colliders_.push_back(&collider); }
+namespace {
+constexpr float slack = 1e-3f;
+}
+
+void Physics::add(Collider& collider) {
+    collider.order_ = next_order_++;
+    collider.object().colliders_.push_back(&collider);
+    if (!collider.trigger) {
+        movers_.push_back(&collider);
+        return;
+    }
+    // Its bounds are worked out at the next step, which puts it in its place.
+    collider.stale_ = false;
+    triggers_.push_back(&collider);
+    resort_ = true;
+    moved(collider);
+}
 
 void Physics::remove(const Collider& collider) {
-    std::erase(colliders_, &collider);
-    std::erase_if(touching_, [&](const auto& pair) { return pair.first == &collider || pair.second == &collider; });
+    std::erase(collider.object().colliders_, &collider);
+    std::erase(movers_, &collider);
+    std::erase(triggers_, &collider);
+    std::erase(stale_, &collider);
+    std::erase_if(touching_, [&](const Pair& pair) { return pair.first == &collider || pair.second == &collider; });
+}
+
+void Physics::moved(Collider& collider) {
+    if (!collider.trigger || collider.stale_) return;
+    collider.stale_ = true;
+    stale_.push_back(&collider);
+}
+
+void Physics::refresh_stale() {
+    if (stale_.empty()) return;
+    bool reorder = std::exchange(resort_, false);
+    for (Collider* c : stale_) {
+        const float min_z = c->bounds_.min_z();
+        c->bounds_ = c->world_bounds();
+        c->stale_ = false;
+        longest_ = std::max(longest_, c->bounds_.max_z() - c->bounds_.min_z());
+        reorder = reorder || c->bounds_.min_z() != min_z;
+    }
+    stale_.clear();
+    if (reorder) sort_triggers();
+}
+
+// Nearly sorted as a rule (tiles rarely move along z): an insertion sort is about one pass.
+void Physics::sort_triggers() {
+    for (std::size_t i = 1; i < triggers_.size(); ++i) {
+        Collider* c = triggers_[i];
+        std::size_t j = i;
+        for (; j > 0 && triggers_[j - 1]->bounds_.min_z() > c->bounds_.min_z(); --j) triggers_[j] = triggers_[j - 1];
+        triggers_[j] = c;
+    }
+}
+
+bool Physics::touching(Pair pair) const { return std::find(touching_.begin(), touching_.end(), pair) != touching_.end(); }
+
+void Physics::find_contacts() {
+    now_.clear();
+    entered_.clear();
+    for (std::size_t m = 0; m < movers_.size(); ++m) {
+        Collider* mover = movers_[m];
+        if (!mover->active_and_enabled()) continue;
+        const ColliderBounds bounds = mover->world_bounds();
+        // The triggers whose least z lies within reach of this mover's z range.
+        // A little slack keeps rounding from ever skipping a pair the exact test would take.
+        const float lo = bounds.min_z() - slack;
+        const float hi = bounds.max_z() + slack;
+        const auto by_min_z = [](const Collider* t, float z) { return t->bounds_.min_z() < z; };
+        auto it = std::lower_bound(triggers_.begin(), triggers_.end(), lo - longest_, by_min_z);
+        for (; it != triggers_.end() && (*it)->bounds_.min_z() <= hi; ++it) {
+            Collider* trigger = *it;
+            if (trigger->bounds_.max_z() < lo) continue;
+            if (&trigger->object() == &mover->object() || !trigger->active_and_enabled()) continue;
+            if (!overlaps(trigger->bounds_, bounds)) continue;
+            const Pair pair{trigger, mover};
+            now_.push_back(pair);
+            if (!touching(pair)) entered_.push_back({trigger, mover, trigger->order_, m});
+        }
+    }
+    touching_.swap(now_);
+    // Triggers report in the order they were added, whatever their place along z.
+    std::sort(entered_.begin(), entered_.end(), [](const Contact& a, const Contact& b) {
+        return a.trigger_order != b.trigger_order ? a.trigger_order < b.trigger_order : a.other_order < b.other_order;
+    });
 }
 
 void Physics::step() {
-    struct Contact {
-        Collider* trigger;
-        Collider* other;
-    };
-    // The colliders that can enter a trigger: few (the ball), so find them once.
-    std::vector<Collider*> movers;
-    for (Collider* c : colliders_)
-        if (!c->trigger && c->active_and_enabled()) movers.push_back(c);
-
-    std::vector<Contact> entered;
-    std::set<std::pair<const Collider*, const Collider*>> now;
-    if (!movers.empty()) {
-        for (Collider* trigger : colliders_) {
-            if (!trigger->trigger || !trigger->active_and_enabled()) continue;
-            for (Collider* other : movers) {
-                if (&other->object() == &trigger->object() || !overlaps(*trigger, *other)) continue;
-                const std::pair<const Collider*, const Collider*> pair{trigger, other};
-                now.insert(pair);
-                if (!touching_.contains(pair)) entered.push_back({trigger, other});
-            }
-        }
-    }
-    touching_ = std::move(now);
-
+    refresh_stale();
+    find_contacts();
     // A contact handled earlier in this step may switch off, or destroy, a later one's
     // colliders (a landing switches its tile off, a game end the ball): those report nothing.
-    for (const Contact& c : entered) {
-        if (!touching_.contains({c.trigger, c.other})) continue;
-        if (!c.trigger->active_and_enabled() || !c.other->active_and_enabled()) continue;
-        // By index over the components there are now: a handler may add one.
-        GameObject& object = c.trigger->object();
-        const std::size_t count = object.components().size();
-        for (std::size_t i = 0; i < count; ++i) {
-            Component& component = *object.components()[i];
-            if (component.active_and_enabled()) component.on_trigger_enter(*c.other);
-        }
+    // Handlers never run a step, so the list stays put under them.
+    for (const Contact& c : entered_) report(c);
+}
+
+void Physics::report(const Contact& c) {
+    if (!touching({c.trigger, c.other})) return;
+    if (!c.trigger->active_and_enabled() || !c.other->active_and_enabled()) return;
+    // By index over the components there are now: a handler may add one.
+    GameObject& object = c.trigger->object();
+    const std::size_t count = object.components().size();
+    for (std::size_t i = 0; i < count; ++i) {
+        Component& component = *object.components()[i];
+        if (component.active_and_enabled()) component.on_trigger_enter(*c.other);
     }
 }
 

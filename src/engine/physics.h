@@ -1,27 +1,54 @@
 #pragma once
+#include "engine/collider.h"
+
 #include <cstdint>
-#include <set>
 #include <utility>
 #include <vector>
 
 namespace vorla::engine {
 
-class Collider;
-
 // Trigger contacts, found once per fixed step. A pair that begins to overlap reports one
 // enter to the trigger's components; nothing is buffered beyond the step. A pair in which
 // either side is switched off is forgotten, so switching back on while overlapping enters
-// again. A plain loop: the track holds about a hundred boxes and one ball.
+// again.
+//
+// The track holds about a hundred trigger boxes and one ball. Each trigger's bounds are
+// worked out again only when it has moved, and kept sorted along z (the scene is long
+// along z), so a step tests only the triggers whose z range meets a mover's.
 class Physics {
 public:
     void add(Collider& collider);
     void remove(const Collider& collider);
+    // The collider's object moved, or its shape changed.
+    void moved(Collider& collider);
     void step();
-    std::size_t collider_count() const { return colliders_.size(); }
+    std::size_t collider_count() const { return movers_.size() + triggers_.size(); }
 
 private:
-    std::vector<Collider*> colliders_;
-    std::set<std::pair<const Collider*, const Collider*>> touching_;
+    struct Contact {
+        Collider* trigger;
+        Collider* other;
+        std::uint64_t trigger_order;
+        std::size_t other_order;
+    };
+    using Pair = std::pair<const Collider*, const Collider*>;
+
+    void refresh_stale();
+    void find_contacts();
+    void report(const Contact& contact);
+    bool touching(Pair pair) const;
+    void sort_triggers();
+
+    std::vector<Collider*> movers_; // colliders that are not triggers, in order of adding
+    std::vector<Collider*> triggers_; // sorted by their bounds' least z
+    std::vector<Collider*> stale_;  // triggers to work out again
+    float longest_ = 0;             // the longest z extent a trigger has had
+    bool resort_ = false;           // a trigger was added
+    std::uint64_t next_order_ = 0;
+    std::vector<Pair> touching_;
+    // Scratch of the step, kept to save allocations.
+    std::vector<Pair> now_;
+    std::vector<Contact> entered_;
 };
 
 } // namespace vorla::engine

@@ -12,13 +12,11 @@ Scene::~Scene() = default;
 
 Scene::Build::~Build() {
     if (--scene_.building_ > 0) return;
-    // Creation runs in the order objects were made, each object's components in order.
-    const std::size_t count = scene_.objects_.size();
-    for (std::size_t i = 0; i < count; ++i) scene_.refresh_subtree(*scene_.objects_[i]);
+    scene_.wake_built();
 }
 
 GameObject& Scene::create(std::string name, GameObject* parent) {
-    auto object = std::make_unique<GameObject>(*this, std::move(name));
+    auto object = std::make_unique<GameObject>(*this, std::move(name), next_serial_++);
     GameObject& ref = *object;
     objects_.push_back(std::move(object));
     if (parent) {
@@ -40,12 +38,14 @@ GameObject& Scene::instantiate(const ObjectTemplate& recipe, Vec3 position, Quat
 
 void Scene::component_added(Component& component) {
     if (component.object_->destroyed()) return;
-    if (building_ == 0) refresh(component);
     if (auto* collider = dynamic_cast<Collider*>(&component)) physics_.add(*collider);
+    if (building_ == 0) refresh(component);
+    else mark_built(*component.object_, false);
 }
 
 void Scene::activity_changed(GameObject& root) {
     if (building_ == 0) refresh_subtree(root);
+    else mark_built(root, true);
 }
 
 void Scene::refresh_subtree(GameObject& root) {
@@ -53,6 +53,42 @@ void Scene::refresh_subtree(GameObject& root) {
     for (std::size_t i = 0; i < root.components_.size(); ++i) refresh(*root.components_[i]);
     const auto children = root.children_;
     for (GameObject* child : children) refresh_subtree(*child);
+}
+
+void Scene::mark_built(GameObject& object, bool subtree) {
+    if (!object.wake_self_ && !object.wake_subtree_) built_.push_back(&object);
+    (subtree ? object.wake_subtree_ : object.wake_self_) = true;
+}
+
+void Scene::wake_built() {
+    std::vector<GameObject*> changed;
+    changed.swap(built_);
+    std::vector<GameObject*> roots;
+    for (GameObject* object : changed) {
+        if (object->destroyed_) continue;
+        for (GameObject* o = object; o && !o->wake_below_; o = o->parent_) {
+            o->wake_below_ = true;
+            if (!o->parent_) roots.push_back(o);
+        }
+    }
+    std::sort(roots.begin(), roots.end(), [](const GameObject* a, const GameObject* b) { return a->serial_ < b->serial_; });
+    // The order is fixed before any component wakes: waking may change the trees.
+    std::vector<Component*> woken;
+    for (GameObject* root : roots) collect_woken(*root, false, woken);
+    for (GameObject* object : changed) object->wake_self_ = object->wake_subtree_ = object->wake_below_ = false;
+    for (Component* c : woken)
+        if (!c->object_->destroyed()) refresh(*c);
+}
+
+void Scene::collect_woken(GameObject& object, bool whole, std::vector<Component*>& out) {
+    if (!whole && !object.wake_below_) return;
+    whole = whole || object.wake_subtree_;
+    const bool self = whole || object.wake_self_;
+    object.wake_self_ = object.wake_subtree_ = object.wake_below_ = false;
+    if (object.destroyed_) return;
+    if (self)
+        for (const auto& c : object.components_) out.push_back(c.get());
+    for (GameObject* child : object.children_) collect_woken(*child, whole, out);
 }
 
 // Brings a component's created / enabled state in line with its flags and its object's.
@@ -64,15 +100,26 @@ void Scene::refresh(Component& c) {
     }
     const bool live = c.created_ && in_hierarchy && c.enabled_;
     if (live && !c.live_) {
-        c.live_ = true;
+        set_live(c, true);
         if (!c.started_) unstarted_.push_back(&c);
         c.on_enable();
     } else if (!live && c.live_) {
-        c.live_ = false;
+        set_live(c, false);
         c.on_disable();
     }
     // A deactivated object's routines end with it; a disabled component keeps its own.
     if (!in_hierarchy) scheduler_.stop_all(c);
+}
+
+void Scene::set_live(Component& c, bool live) {
+    c.live_ = live;
+    if (live) {
+        if (c.has_update_) updaters_.add(c);
+        if (c.has_fixed_update_) fixed_updaters_.add(c);
+    } else {
+        updaters_.remove(c);
+        fixed_updaters_.remove(c);
+    }
 }
 
 void Scene::destroy(GameObject& object) {
@@ -82,7 +129,7 @@ void Scene::destroy(GameObject& object) {
     object.destroyed_ = true;
     for (auto& c : object.components_) {
         if (c->live_) {
-            c->live_ = false;
+            set_live(*c, false);
             c->on_disable();
         }
         scheduler_.stop_all(*c);
@@ -124,10 +171,25 @@ void Scene::run_first_frames() {
     }
 }
 
-void Scene::fixed_step_once() {
-    for_each_live([](Component& c) {
-        if (c.started_) c.on_fixed_update();
+// Objects made during a pass wait for the next one, as do components not yet started.
+void Scene::run_fixed_updates() {
+    fixed_updaters_.for_each(next_serial_, [this](Component& c) {
+        if (!c.started_ || !c.live_ || !c.object_->active_in_hierarchy()) return;
+        c.on_fixed_update();
+        if (!c.has_fixed_update_) fixed_updaters_.remove(c);
     });
+}
+
+void Scene::run_updates() {
+    updaters_.for_each(next_serial_, [this](Component& c) {
+        if (!c.started_ || !c.live_ || !c.object_->active_in_hierarchy()) return;
+        c.on_update();
+        if (!c.has_update_) updaters_.remove(c);
+    });
+}
+
+void Scene::fixed_step_once() {
+    run_fixed_updates();
     scheduler_.resume_fixed_step();
     physics_.step();
 }
@@ -149,9 +211,7 @@ void Scene::frame(double dt) {
     scheduler_.set_now(time_);
 
     run_first_frames();
-    for_each_live([](Component& c) {
-        if (c.started_) c.on_update();
-    });
+    run_updates();
     scheduler_.resume_due(time_);
 
     tweens_.advance(static_cast<float>(dt));
@@ -171,6 +231,7 @@ void Scene::end_of_frame() {
 void Scene::free_destroyed() {
     if (doomed_.empty()) return;
     doomed_.clear();
+    std::erase_if(built_, [](const GameObject* o) { return o->destroyed_; });
     std::erase_if(unstarted_, [](const Component* c) { return c->object_->destroyed(); });
     std::erase_if(objects_, [](const std::unique_ptr<GameObject>& o) { return o->destroyed_; });
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/game_object.h"
+#include "engine/hook_list.h"
 #include "engine/physics.h"
 #include "engine/random.h"
 #include "engine/scheduler.h"
@@ -107,17 +108,31 @@ private:
     template <typename F>
     void for_each_live(F f);
     void run_first_frames();
+    void run_fixed_updates();
+    void run_updates();
     void fixed_step_once();
     void free_destroyed();
-    void create_subtree(GameObject& root);
     void refresh_subtree(GameObject& root);
     void refresh(Component& c);
+    void set_live(Component& c, bool live);
+    // Remembers a change made while building, for wake_built().
+    void mark_built(GameObject& object, bool subtree);
+    // Creates and enables what the ended build made or changed, as a walk of the whole
+    // scene would: roots in creation order, each tree from the top down.
+    void wake_built();
+    void collect_woken(GameObject& object, bool whole, std::vector<Component*>& out);
 
     SceneSettings settings_;
     std::vector<std::unique_ptr<GameObject>> objects_;
     std::vector<GameObject*> doomed_;
     // Components that became live and have not had their first frame yet.
     std::vector<Component*> unstarted_;
+    // Live components with an every-frame or a fixed-step hook.
+    HookList updaters_;
+    HookList fixed_updaters_;
+    // Objects changed while building.
+    std::vector<GameObject*> built_;
+    std::uint64_t next_serial_ = 0;
     Scheduler scheduler_;
     TweenSystem tweens_;
     Physics physics_;

@@ -70,7 +70,10 @@ void Scheduler::stop_all(const Component& owner) {
 template <typename Pred>
 void Scheduler::resume_where(Pred pred) {
     const std::size_t count = entries_.size();
+    // The scratch list is taken, not shared: a pass never runs inside another, but if it did
+    // it would get a list of its own.
     std::vector<RoutineEntry*> due;
+    due.swap(due_);
     for (std::size_t i = 0; i < count; ++i) {
         RoutineEntry& entry = *entries_[i];
         if (!entry.dead && !entry.running && pred(entry)) due.push_back(&entry);
@@ -80,6 +83,8 @@ void Scheduler::resume_where(Pred pred) {
         if (entry->dead || entry->running || !pred(*entry)) continue;
         resume(*entry);
     }
+    due.clear();
+    due_.swap(due);
 }
 
 void Scheduler::resume_fixed_step() {

@@ -44,6 +44,7 @@ private:
     void resume_where(Pred pred);
 
     std::vector<std::unique_ptr<RoutineEntry>> entries_;
+    std::vector<RoutineEntry*> due_;
     double now_ = 0;
 };
 

@@ -9,6 +9,7 @@
 #include "game/ui/Tutorial.h"
 #include "game/ui/textinput.h"
 #include "game/ui/uimanager.h"
+#include "style/palette.h"
 
 #include <array>
 #include <functional>
@@ -23,9 +24,9 @@ using engine::Vec2;
 
 namespace {
 
-const Color white{1, 1, 1, 1};
-const Color ink{0.13f, 0.15f, 0.22f, 1};
-const Color card{1, 1, 1, 0.92f};
+using palette::card;
+using palette::ink;
+using palette::white;
 
 // Small helpers that read like the layout they make.
 struct Layout {

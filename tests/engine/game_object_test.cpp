@@ -155,6 +155,51 @@ TEST_F(GameObjectTest, NestedBuildsWakeTheTreeWhenTheOutermostEnds) {
     EXPECT_NE(finder.wheel, nullptr);
 }
 
+TEST_F(GameObjectTest, BuildWakesWhatChangedTreeByTreeInCreationOrder) {
+    GameObject& old = scene.create("old");
+    old.add<Probe>(journal, "old");
+    GameObject& idle = scene.create("idle");
+    idle.add<Probe>(journal, "idle");
+    GameObject& extended = scene.create("extended");
+    journal.clear();
+    {
+        Scene::Build build(scene);
+        old.set_active(false);
+        GameObject& tree = scene.create("tree");
+        GameObject& a = scene.create("a", &tree);
+        GameObject& b = scene.create("b", &tree);
+        GameObject& a1 = scene.create("a1", &a);
+        // Components added bottom-up: the wake still goes top-down.
+        a1.add<Probe>(journal, "a1");
+        b.add<Probe>(journal, "b");
+        a.add<Probe>(journal, "a");
+        tree.add<Probe>(journal, "tree");
+        extended.add<Probe>(journal, "extended");
+        EXPECT_TRUE(journal.empty());
+    }
+    EXPECT_EQ(journal, (Journal{"old disable", "extended create", "extended enable", "tree create", "tree enable",
+                                "a create", "a enable", "a1 create", "a1 enable", "b create", "b enable"}));
+}
+
+TEST_F(GameObjectTest, UpdatesRunInObjectOrderWhateverOrderTheyWokeIn) {
+    GameObject& first = scene.create("first");
+    first.set_active(false);
+    first.add<Probe>(journal, "first");
+    GameObject& second = scene.create("second");
+    auto& second_probe = second.add<Probe>(journal, "second");
+    second.add<Probe>(journal, "second extra");
+    scene.frame(frame_60);
+    first.set_active(true);
+    second_probe.set_enabled(false);
+    second_probe.set_enabled(true);
+    scene.frame(frame_60); // first frame of "first"
+    journal.clear();
+
+    scene.frame(0.02);
+    EXPECT_EQ(journal, (Journal{"first fixed", "second fixed", "second extra fixed", "first update", "second update",
+                                "second extra update"}));
+}
+
 TEST_F(GameObjectTest, InstantiateWiresTheCopyAtItsPlaceBeforeItWakes) {
     std::vector<Vec3> positions;
     ObjectTemplate tile{"tile", [&](GameObject& root) {

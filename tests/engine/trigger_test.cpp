@@ -153,6 +153,63 @@ TEST_F(TriggerTest, ADestroyedBallLeavesThePhysics) {
     EXPECT_EQ(enters().size(), 1u);
 }
 
+// Reaching a trigger that was out of reach: the contact test must see every change.
+struct ReachCase {
+    const char* name;
+    std::function<void(GameObject& parent, GameObject& box, Collider& trigger)> reach;
+};
+
+TEST(TriggerReach, ATriggerBroughtWithinReachEntersWhateverMovedIt) {
+    const std::vector<ReachCase> cases{
+        {"its parent moves along z", [](GameObject& p, GameObject&, Collider&) { p.set_position(Vec3(0)); }},
+        {"it moves itself", [](GameObject&, GameObject& b, Collider&) { b.set_position(Vec3(0)); }},
+        {"its parent grows along z", [](GameObject& p, GameObject&, Collider&) { p.set_local_scale(Vec3(1, 1, 401)); }},
+        {"its box grows", [](GameObject&, GameObject&, Collider& t) { t.set_size(Vec3(1, 1, 401)); }},
+        {"its centre moves", [](GameObject&, GameObject&, Collider& t) { t.set_center(Vec3(0, 0, -200)); }},
+    };
+    for (const ReachCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Journal journal;
+        Scene scene;
+        GameObject& parent = scene.create("parent");
+        parent.set_position(Vec3(0, 0, 200));
+        GameObject& box = scene.create("box", &parent);
+        Collider& trigger = Collider::box(box, Vec3(1));
+        auto& probe = box.add<Probe>(journal, "box");
+        Collider::sphere(scene.create("ball"), 0.5f);
+        run_frames(scene, 2, scene.fixed_step());
+        ASSERT_EQ(probe.enters, 0);
+        c.reach(parent, box, trigger);
+        run_frames(scene, 1, scene.fixed_step());
+        EXPECT_EQ(probe.enters, 1);
+    }
+}
+
+TEST(TriggerReach, ContactsOfOneStepReportInTheOrderTheTriggersWereAdded) {
+    for (float first_z : {0.3f, -0.3f}) {
+        SCOPED_TRACE(first_z);
+        Journal journal;
+        Scene scene;
+        // A long box whose near end lies far behind the ball, then two short ones.
+        GameObject& runway = scene.create("runway");
+        runway.set_position(Vec3(0, 0, -99.6f));
+        Collider::box(runway, Vec3(1, 1, 200));
+        runway.add<Probe>(journal, "runway");
+        for (const char* name : {"first", "second"}) {
+            GameObject& tile = scene.create(name);
+            tile.set_position(Vec3(0, 0, name == std::string("first") ? first_z : -first_z));
+            Collider::box(tile, Vec3(1));
+            tile.add<Probe>(journal, name);
+        }
+        Collider::sphere(scene.create("ball"), 0.5f);
+        run_frames(scene, 1, scene.fixed_step());
+        Journal enters;
+        for (const auto& line : journal)
+            if (line.ends_with("enter ball")) enters.push_back(line);
+        EXPECT_EQ(enters, (Journal{"runway enter ball", "first enter ball", "second enter ball"}));
+    }
+}
+
 struct OverlapCase {
     const char* name;
     Vec3 box_scale;
@@ -188,7 +245,7 @@ TEST(TriggerShapes, SphereAgainstAScaledBox) {
         GameObject& box = scene.create("box", &parent);
         box.set_local_scale(c.box_scale);
         Collider& trigger = Collider::box(box, Vec3(1));
-        trigger.center = c.box_center;
+        trigger.set_center(c.box_center);
         auto& probe = box.add<Probe>(journal, "box");
         GameObject& ball = scene.create("ball");
         ball.set_local_scale(Vec3(c.ball_scale));

@@ -2,6 +2,7 @@
 
 #include "engine/scene.h"
 #include "engine/ui.h"
+#include "style/palette.h"
 
 namespace vorla::text_entry {
 
@@ -11,11 +12,9 @@ using engine::Vec2;
 
 namespace {
 
-const Color dim{0, 0, 0, 0.6f};
-const Color card{1, 1, 1, 0.96f};
-const Color ink{0.13f, 0.15f, 0.22f, 1};
-const Color faded{0.13f, 0.15f, 0.22f, 0.45f};
-const Color white{1, 1, 1, 1};
+using palette::dim;
+using palette::ink;
+using palette::white;
 const char* const caret = "|";
 const char* const hints = "Enter: done    Esc: cancel    Backspace: delete";
 
@@ -51,10 +50,10 @@ TextFieldPanel::TextFieldPanel(engine::Scene& scene) : scene_(scene) {
 
     GameObject& box = scene.create("textfieldcard", root_);
     auto& back = place<engine::Image>(box, {0, -300}, {900, 240});
-    back.color = card;
+    back.color = palette::entry_card;
     back.corner_radius = 40;
     field_ = &text(scene, box, "textfieldtext", {0, -10}, {840, 110}, 80, ink);
-    counter_ = &text(scene, box, "textfieldcounter", {360, 80}, {140, 50}, 36, faded);
+    counter_ = &text(scene, box, "textfieldcounter", {360, 80}, {140, 50}, 36, palette::faded_ink);
     counter_->align = engine::TextAlign::Right;
     text(scene, *root_, "textfieldhints", {0, -110}, {1000, 60}, 38, white).text = hints;
 }
@@ -63,7 +62,7 @@ void TextFieldPanel::show(const FieldView& view) {
     if (!root_) return;
     const bool empty = view.text.empty() && !view.placeholder.empty();
     field_->text = empty ? view.placeholder : view.text + caret;
-    field_->color = empty ? faded : ink;
+    field_->color = empty ? palette::faded_ink : ink;
     counter_->text = view.limit > 0 ? std::to_string(view.characters) + "/" + std::to_string(view.limit) : "";
 }
 

@@ -13,9 +13,7 @@ float AnalyticsManager::clock() const { return static_cast<float>(scene().time()
 void AnalyticsManager::on_first_frame() {
     if (ctx.services.design) ctx.services.design->initialise();
     if (!ctx.services.social) return;
-    ctx.services.social->initialise([this, alive = std::weak_ptr<bool>(alive_)] {
-        if (!alive.expired()) OnSocialInitialize();
-    });
+    ctx.services.social->initialise(guard_.wrap([this] { OnSocialInitialize(); }));
 }
 
 void AnalyticsManager::OnSocialInitialize() {

@@ -1,5 +1,6 @@
 #pragma once
 #include "game/context.h"
+#include "game/services/lifetime_guard.h"
 #include "platform/analytics/analytics_services.h"
 
 #include <functional>
@@ -50,8 +51,7 @@ private:
 
     float sincefocus = 0;
     float sincelastgame = 0;
-    // Held weakly by the social SDK's callback, which may come after this component is gone.
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    LifetimeGuard guard_; // the social SDK's callback may come after this component is gone
 };
 
 } // namespace vorla::game

@@ -31,13 +31,6 @@ std::optional<std::int64_t> bestscore(const Snapshot& record) {
 
 } // namespace
 
-template <typename Outcome, typename Handler>
-auto databasemanager::while_alive(Handler handler) {
-    return [alive = std::weak_ptr<bool>(alive_), handler = std::move(handler)](const Outcome& outcome) {
-        if (!alive.expired()) handler(outcome);
-    };
-}
-
 void databasemanager::on_first_frame() {
     initializedatabase();
     // Without a client there is nothing to set up or fetch.
@@ -72,7 +65,7 @@ void databasemanager::savedata() {
     vorla::platform::database::ChildValues values;
     values[userid + "/Name"] = ctx.get_string("username");
     values[userid + "/Score"] = std::int64_t{0} - ctx.get_int("highestscore");
-    root->update_children(std::move(values), while_alive<WriteOutcome>([this](const WriteOutcome& outcome) {
+    root->update_children(std::move(values), guard_.wrap([this](const WriteOutcome& outcome) {
         if (outcome.fault) {
             ctx.write_log("Save Data error :" + outcome.fault->message);
             return;
@@ -87,7 +80,7 @@ void databasemanager::getleaderboard() {
     note("getleaderboard");
     if (!database) return;
     root->order_by_child("Score").limit_to_first(leaderboardsize).get(
-        while_alive<ReadOutcome>([this](const ReadOutcome& outcome) {
+        guard_.wrap([this](const ReadOutcome& outcome) {
             if (outcome.fault) ctx.write_log("Leaderboard fetch failed");
             else processleaderboard(outcome.snapshot);
         }));
@@ -96,7 +89,7 @@ void databasemanager::getleaderboard() {
 void databasemanager::getuserdata() {
     note("getuserdata");
     if (!database) return;
-    root->child(ctx.get_string("userid")).get(while_alive<ReadOutcome>([this](const ReadOutcome& outcome) {
+    root->child(ctx.get_string("userid")).get(guard_.wrap([this](const ReadOutcome& outcome) {
         if (outcome.fault) ctx.write_log("User Rank fetch failed");
         else setuserrank(outcome.snapshot);
     }));

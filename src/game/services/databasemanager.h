@@ -1,5 +1,6 @@
 #pragma once
 #include "game/context.h"
+#include "game/services/lifetime_guard.h"
 #include "platform/database/database_client.h"
 
 #include <memory>
@@ -36,11 +37,7 @@ private:
     void setuserrank(const vorla::platform::database::Snapshot& userdetails);
     void processleaderboard(const vorla::platform::database::Snapshot& leaderboarddetails);
     void note(const char* call) const;
-    // Completions may arrive after this component has gone; they then do nothing.
-    template <typename Outcome, typename Handler>
-    auto while_alive(Handler handler);
-
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    LifetimeGuard guard_; // last: completions stop before the members they use go
 };
 
 } // namespace vorla::game

@@ -1,5 +1,5 @@
 // Main-thread cost of the sound calls the game makes every landing and every frame.
-#include "audio_test_support.h"
+#include "audio/audio_test_support.h"
 
 #include "engine/audio.h"
 #include "engine/scene.h"
