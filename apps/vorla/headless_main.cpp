@@ -19,12 +19,18 @@
 #include <fstream>
 #include <iostream>
 #include <algorithm>
+#include <atomic>
 #include <random>
 #include <thread>
 
 namespace vorla::app {
 
 namespace {
+
+void print_totals(const headless::BalanceTotals& totals) {
+    std::cout << fmt::format("{} games, mean score {:.0f}\n", totals.games(),
+                             totals.games() ? static_cast<double>(totals.score_sum()) / totals.games() : 0.0);
+}
 
 // A fresh store in a temporary folder, removed when the run ends.
 struct TemporaryStore {
@@ -40,13 +46,13 @@ struct TemporaryStore {
     }
 };
 
-void print_summary(const std::vector<headless::GameRecord>& games) {
-    if (games.size() > 20) {
-        long long total = 0;
-        for (const auto& g : games) total += g.score;
-        std::cout << fmt::format("{} games, mean score {:.0f}\n", games.size(), static_cast<double>(total) / games.size());
+void print_summary(const headless::Runner& runner) {
+    const auto& totals = runner.totals();
+    if (totals.games() > headless::Runner::latest_kept) {
+        print_totals(totals);
         return;
     }
+    const auto& games = runner.latest_games();
     for (std::size_t i = 0; i < games.size(); ++i)
         std::cout << fmt::format("game {}: {} with {} points at row {}, {:.1f} s\n", i + 1, games[i].reason,
                                  games[i].score, games[i].row, games[i].ended - games[i].started);
@@ -54,7 +60,8 @@ void print_summary(const std::vector<headless::GameRecord>& games) {
 }
 
 // One bot player's games in a fresh store: a scene of its own, so players can run side by side.
-std::vector<headless::GameRecord> play_batch(const scene::SceneData& data, std::uint64_t seed, int games) {
+headless::BalanceTotals play_batch(const scene::SceneData& data, std::uint64_t seed, int games,
+                                   const headless::BotSkill& skill) {
     TemporaryStore store;
     platform::NullLog log;
     auto settings = platform::open_sqlite_settings(store.folder / "settings.sqlite", log);
@@ -63,23 +70,40 @@ std::vector<headless::GameRecord> play_batch(const scene::SceneData& data, std::
     headless::RunOptions run;
     run.autopilot = true;
     run.games = games;
+    run.skill = skill;
     headless::Runner runner(session, trace, std::move(run), seed);
     runner.run();
-    return runner.games();
+    return runner.totals();
 }
 
-// Many bot games for the balance report: split over the machine's cores, one player each.
-std::vector<headless::GameRecord> play_batches(const scene::SceneData& data, std::uint64_t seed, int games) {
+// Many bot games for the balance report, `games` at each skill level: split over the
+// machine's cores, one player each.
+headless::BalanceTotals play_batches(const scene::SceneData& data, std::uint64_t seed, int games,
+                                     const std::vector<headless::BotSkill>& skills) {
     const int players = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, std::min(games, 8));
-    std::vector<std::vector<headless::GameRecord>> results(players);
+    struct Share {
+        const headless::BotSkill* skill;
+        std::uint64_t seed;
+        int games;
+    };
+    std::vector<Share> shares;
+    for (std::size_t s = 0; s < skills.size(); ++s)
+        for (int p = 0; p < players; ++p) {
+            const int n = games / players + (p < games % players ? 1 : 0);
+            // The first level keeps the seeds a single level has always had.
+            if (n > 0) shares.push_back({&skills[s], seed + 1000003ULL * p + 7919ULL * s, n});
+        }
+    std::vector<headless::BalanceTotals> results(shares.size());
+    std::atomic<std::size_t> next{0};
     std::vector<std::thread> threads;
-    for (int p = 0; p < players; ++p) {
-        const int share = games / players + (p < games % players ? 1 : 0);
-        threads.emplace_back([&, p, share] { results[p] = play_batch(data, seed + 1000003ULL * p, share); });
-    }
+    for (int p = 0; p < players; ++p)
+        threads.emplace_back([&] {
+            for (std::size_t i = next++; i < shares.size(); i = next++)
+                results[i] = play_batch(data, shares[i].seed, shares[i].games, *shares[i].skill);
+        });
     for (auto& t : threads) t.join();
-    std::vector<headless::GameRecord> all;
-    for (auto& r : results) all.insert(all.end(), r.begin(), r.end());
+    headless::BalanceTotals all;
+    for (const auto& r : results) all.merge(r);
     return all;
 }
 
@@ -88,9 +112,9 @@ std::vector<headless::GameRecord> play_batches(const scene::SceneData& data, std
 int run_headless(const Options& options, const scene::SceneData& data, const std::filesystem::path& assets) {
     // A bot batch with nothing to replay or keep runs its players side by side.
     if (options.autopilot && options.games > 1 && options.script.empty() && options.trace.empty() && options.settings.empty()) {
-        const auto games = play_batches(data, options.seed.value_or(1), options.games);
-        print_summary(games);
-        if (!options.report.empty()) headless::write_report(options.report, games, data);
+        const auto totals = play_batches(data, options.seed.value_or(1), options.games, options.bot_skills);
+        print_totals(totals);
+        if (!options.report.empty()) headless::write_report(options.report, totals, data);
         return 0;
     }
     std::vector<headless::ScriptEvent> script;
@@ -134,11 +158,12 @@ int run_headless(const Options& options, const scene::SceneData& data, const std
     run.games = options.games;
     run.keyboard = &keyboard;
     run.adverts = &presenter;
+    run.skill = options.bot_skills.front();
     headless::Runner runner(session, trace, std::move(run), seed);
     runner.run();
 
-    print_summary(runner.games());
-    if (!options.report.empty()) headless::write_report(options.report, runner.games(), data);
+    print_summary(runner);
+    if (!options.report.empty()) headless::write_report(options.report, runner.totals(), data);
     return 0;
 }
 

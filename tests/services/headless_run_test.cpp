@@ -180,5 +180,46 @@ TEST(HeadlessSixGames, At659AtTheFifthFinishedGameNothingIsShown) {
     EXPECT_TRUE(run.where("advert", "action", "show").empty());
 }
 
+// The report counts landings at the level the track is drawn at: a device whose best is 400
+// draws from level 390 from its first row on.
+TEST(HeadlessReport, LandingsAreCountedAtTheTracksOwnScoreLevel) {
+    ScratchFolder folder;
+    GameSetup setup;
+    setup.preset = {{"highestscore", 400}};
+    setup.run.autopilot = true;
+    setup.run.games = 1;
+    ServicesGame g(folder.path(), std::move(setup));
+    g.runner().run();
+    const auto& landings = g.runner().totals().landings();
+    ASSERT_FALSE(landings.empty());
+    EXPECT_EQ(landings.begin()->first, 390) << "no landing below the stored best's level";
+}
+
+TEST(BotSkill, NamedLevelsAndLapseMeterPairsParseAndNothingElseDoes) {
+    using M = headless::BotSkill::Meter;
+    struct Case {
+        const char* text;
+        bool ok;
+        float lapse;
+        M meter;
+    };
+    const Case cases[] = {
+        {"player", true, 0.015f, M::either}, {"expert", true, 0.0f, M::watches}, {"blind", true, 0.0f, M::ignores},
+        {"novice", true, 0.04f, M::ignores}, {"0.02:watch", true, 0.02f, M::watches},
+        {"0:ignore", true, 0.0f, M::ignores}, {"1:either", true, 1.0f, M::either},
+        {"Expert", false}, {"1.5:watch", false}, {"-0.1:watch", false}, {"0.02", false}, {"0.02:look", false},
+        {"x:watch", false}, {"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto skill = headless::BotSkill::parse(c.text);
+        ASSERT_EQ(skill.has_value(), c.ok);
+        if (!c.ok) continue;
+        EXPECT_EQ(skill->name, c.text);
+        EXPECT_FLOAT_EQ(skill->lapse, c.lapse);
+        EXPECT_EQ(skill->meter, c.meter);
+    }
+}
+
 } // namespace
 } // namespace vorla::testing

@@ -6,6 +6,7 @@
 #include "game/ball/ball.h"
 #include "engine/ui.h"
 #include "game/rules/manager.h"
+#include "game/track/mapgenerator.h"
 
 #include <chrono>
 #include <cmath>
@@ -24,25 +25,24 @@ Runner::Runner(app::Session& session, JsonlTrace& trace, RunOptions options, std
       trace_(trace),
       listening_(trace.listen([this](std::string_view ev, const nlohmann::json& fields) { observe(ev, fields); })),
       options_(std::move(options)),
-      autopilot_(seed),
+      autopilot_(seed, options_.skill),
       autopilot_on_(options_.autopilot) {}
 
 // The session may still write to the trace as it goes (adverts destroyed on the way out).
 Runner::~Runner() { trace_.unlisten(listening_); }
 
 void Runner::observe(std::string_view ev, const nlohmann::json& fields) {
-    const auto& m = *session_.built().manager;
     if (ev == "hop" && current_.started == 0) current_.started = session_.scene().time();
-    if (ev == "landing") {
-        const int level = static_cast<int>(std::floor(m.score / 130.0)) * 130;
-        current_.landings.emplace_back(level, fields.value("type", ""));
-    }
+    if (ev == "landing") totals_.add_landing(session_.built().mapgenerator->currentscorelevel(), fields.value("type", ""));
     if (ev == "gameend") {
         current_.reason = fields.value("reason", "");
         current_.score = fields.value("score", 0);
         current_.row = fields.value("row", 0);
         current_.ended = session_.scene().time();
-        games_.push_back(std::move(current_));
+        current_.skill = autopilot_on_ ? options_.skill.name : std::string();
+        totals_.add_game(current_);
+        latest_.push_back(std::move(current_));
+        if (latest_.size() > latest_kept) latest_.pop_front();
         current_ = {};
     }
 }
@@ -124,7 +124,7 @@ bool Runner::finished() const {
     const engine::Scene& scene = session_.scene();
     if (scene.quit_requested()) return true;
     if (options_.seconds > 0 && scene.time() >= options_.seconds - 1e-9) return true;
-    if (options_.games > 0) return static_cast<int>(games_.size()) >= options_.games;
+    if (options_.games > 0) return totals_.games() >= static_cast<std::uint64_t>(options_.games);
     if (options_.seconds > 0) return false;
     // No limit: the script is over and nothing is being played.
     return next_event_ >= options_.script.size() && !session_.built().manager->gameactive && !autopilot_on_;
