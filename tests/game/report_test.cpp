@@ -77,6 +77,12 @@ TEST(BalanceReport, PercentilesInterpolateAsOverTheSortedValues) {
     EXPECT_EQ(percentile({}, 0.5), 0);
 }
 
+TEST(BalanceReport, LevelsWhereEveryKindIsInShareOneRow) {
+    const std::string text = report_text(four_games(), 130);
+    EXPECT_NE(text.find("    130+        2"), std::string::npos) << text;
+    EXPECT_NE(text.find("       0        3"), std::string::npos) << text;
+}
+
 TEST(BalanceReport, NoGamesStillMakesAReport) {
     EXPECT_EQ(report_text({}), "Balance report: 0 games\n\n");
     EXPECT_EQ(score_chart_svg({}).rfind("<svg", 0), 0u);

@@ -97,7 +97,14 @@ double percentile(const BalanceTotals::Counts& counts, double p) {
     return low + (value_at(hi) - low) * (at - static_cast<double>(lo));
 }
 
-std::string report_text(const BalanceTotals& totals) {
+int all_unlocked_level(const scene::SceneData& data) {
+    int highest = 0;
+    for (const auto* table : {&data.mapgenerator.normalplatformobjects, &data.mapgenerator.allplatformobjects})
+        for (const auto& entry : *table) highest = std::max(highest, entry.requiredscore);
+    return (highest + 129) / 130 * 130;
+}
+
+std::string report_text(const BalanceTotals& totals, int all_unlocked) {
     const std::uint64_t games = totals.games();
     std::string out = fmt::format("Balance report: {} games\n\n", games);
     if (games == 0) return out;
@@ -126,16 +133,21 @@ std::string report_text(const BalanceTotals& totals) {
 
     out += "\nLandings by score level (the track's level: the larger of the best and the current score;\n"
            "share of the landings at that level)\n";
+    std::map<int, std::map<std::string, std::uint64_t>> by_level;
     std::map<std::string, std::uint64_t> kinds;
     for (const auto& [level, counts] : totals.landings())
-        for (const auto& [kind, n] : counts) kinds[kind] += n;
+        for (const auto& [kind, n] : counts) {
+            by_level[std::min(level, all_unlocked)][kind] += n;
+            kinds[kind] += n;
+        }
     std::string header = fmt::format("  {:>6} {:>8}", "level", "landings");
     for (const auto& [kind, n] : kinds) header += fmt::format(" {:>9}", kind);
     out += header + "\n";
-    for (const auto& [level, counts] : totals.landings()) {
+    for (const auto& [level, counts] : by_level) {
         std::uint64_t total = 0;
         for (const auto& [kind, n] : counts) total += n;
-        std::string line = fmt::format("  {:>6} {:>8}", level, total);
+        const std::string name = level == all_unlocked ? fmt::format("{}+", level) : std::to_string(level);
+        std::string line = fmt::format("  {:>6} {:>8}", name, total);
         for (const auto& [kind, n] : kinds) {
             const auto it = counts.find(kind);
             line += fmt::format(" {:>8.1f}%", it == counts.end() ? 0.0 : 100.0 * it->second / total);
@@ -181,13 +193,13 @@ std::string score_chart_svg(const BalanceTotals& totals) {
     return svg + "</svg>\n";
 }
 
-void write_report(const std::filesystem::path& file, const BalanceTotals& totals, const scene::SceneData&) {
+void write_report(const std::filesystem::path& file, const BalanceTotals& totals, const scene::SceneData& data) {
     auto write = [](const std::filesystem::path& path, const std::string& text) {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out << text;
         if (!out) throw std::runtime_error(fmt::format("{}: cannot write the report", path.string()));
     };
-    write(file, report_text(totals));
+    write(file, report_text(totals, all_unlocked_level(data)));
     std::filesystem::path chart = file;
     chart.replace_extension(".svg");
     write(chart, score_chart_svg(totals));

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <string>
 #include <string_view>
@@ -65,7 +66,11 @@ double percentile(const BalanceTotals::Counts& counts, double p);
 // chart of the scores beside it (same name, ".svg").
 void write_report(const std::filesystem::path& file, const BalanceTotals& totals, const scene::SceneData& data);
 
-std::string report_text(const BalanceTotals& totals);
+// Landings at `all_unlocked` and above (the first level at which every kind takes part, so
+// the track no longer changes with the level) share one row.
+std::string report_text(const BalanceTotals& totals, int all_unlocked = std::numeric_limits<int>::max());
+// The first score level at which every kind of both chance tables takes part.
+int all_unlocked_level(const scene::SceneData& data);
 std::string score_chart_svg(const BalanceTotals& totals);
 
 } // namespace vorla::headless
