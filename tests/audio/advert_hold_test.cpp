@@ -16,6 +16,13 @@
 namespace vorla::test::audio {
 namespace {
 
+// Quits on the back key, as the game's screen controller does on every screen.
+struct BackQuits final : engine::Component {
+    void on_update() override {
+        if (scene().back_pressed()) scene().quit();
+    }
+};
+
 TEST(AdvertHold, TheGameAndItsMusicHoldBehindTheAdvertAndResumeWhereTheyWere) {
     use_audio_driver("dummy");
     KeptLog log;
@@ -62,6 +69,23 @@ TEST(AdvertHold, TheGameAndItsMusicHoldBehindTheAdvertAndResumeWhereTheyWere) {
     EXPECT_TRUE(wait_until([&] { return device.voice_position(music.source_id()).value_or(0) > held_at + 0.05; }))
         << "the music goes on from where it stopped";
     EXPECT_FALSE(device.held());
+}
+
+TEST(AdvertHold, TheBackKeyStillQuitsBehindTheAdvert) {
+    use_audio_driver("dummy");
+    KeptLog log;
+    platform::SdlMixerDevice device(committed_sounds(), log);
+    engine::Scene scene;
+    scene.create("ui").add<BackQuits>();
+    sdl::AdvertOverlay overlay;
+    sdl::AdvertHold hold(scene, overlay, device);
+    hold.frame(1.0 / 60);
+    overlay.present(std::make_shared<platform::AdvertCreative>(), [] {});
+    hold.frame(1.0 / 60);
+    scene.press_back();
+    hold.frame(1.0 / 60);
+    EXPECT_TRUE(hold.holding());
+    EXPECT_TRUE(scene.quit_requested());
 }
 
 } // namespace

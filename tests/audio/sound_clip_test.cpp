@@ -47,7 +47,9 @@ TEST(SoundClips, EveryClipIsSmallMono16BitAndListedInTheReadme) {
         EXPECT_EQ(wav.layout.channels, 1);
         EXPECT_EQ(wav.layout.format, AUDIO_S16LSB);
         EXPECT_EQ(wav.layout.freq, 22050);
-        if (clip.sound_number < 0) EXPECT_GT(peak(wav), 32767 * 3 / 10) << "audible";
+        if (clip.sound_number < 0) {
+            EXPECT_GT(peak(wav), 32767 * 3 / 10) << "audible";
+        }
         EXPECT_NE(readme.find(clip.file), std::string::npos);
         total_bytes += std::filesystem::file_size(committed_sounds() / clip.file);
     }

@@ -200,8 +200,8 @@ TEST(BotSkill, NamedLevelsAndLapseMeterPairsParseAndNothingElseDoes) {
     struct Case {
         const char* text;
         bool ok;
-        float lapse;
-        M meter;
+        float lapse = 0;
+        M meter = M::either;
     };
     const Case cases[] = {
         {"player", true, 0.015f, M::either}, {"expert", true, 0.0f, M::watches}, {"blind", true, 0.0f, M::ignores},

@@ -9,7 +9,9 @@ namespace vorla::sdl {
 void AdvertHold::frame(double wall_seconds) {
     holding_ = overlay_.showing();
     audio_.hold(holding_);
-    if (!holding_) scene_.frame(wall_seconds);
+    // A held frame lasts no game time: the every-frame callbacks still look at the keys (the
+    // back key quits on any screen), but no step, routine wait or tween moves on.
+    scene_.frame(holding_ ? 0.0 : wall_seconds);
     overlay_.tick(wall_seconds);
 }
 

@@ -14,8 +14,8 @@ class AdvertOverlay;
 
 // The game's share of one window frame. While the house advert covers the screen the game
 // holds where it is: its clock, routines and tweens do not move and the mixer pauses every
-// sound; only the advert's close timer runs. When the advert closes, all of it resumes
-// from where it stopped.
+// sound; only the advert's close timer runs, and the back key still quits. When the advert
+// closes, all of it resumes from where it stopped.
 class AdvertHold {
 public:
     AdvertHold(engine::Scene& scene, AdvertOverlay& overlay, platform::SdlMixerDevice& audio)
