@@ -2,6 +2,8 @@
 #include "server/command_line.h"
 #include "server/leaderboard_server.h"
 
+#include "leaderboard_store/redis_store.h"
+#include "leaderboard_store/sqlite_store.h"
 #include "platform/core/log.h"
 
 #include <fmt/format.h>
@@ -10,50 +12,60 @@
 #include <cstdio>
 #include <exception>
 #include <pthread.h>
-#include <thread>
 
 namespace {
 
-// Blocks SIGINT and SIGTERM in every thread, and stops the server from a thread that waits
-// for them, so shutdown runs as ordinary code rather than in a signal handler.
-std::thread stop_on_signal(vorla::server::LeaderboardServer& server) {
+using namespace vorla;
+
+std::unique_ptr<leaderboard_store::RecordStore> open_store(const server::CommandLine& line) {
+    if (!line.redis.empty()) return std::make_unique<leaderboard_store::RedisStore>(line.redis);
+    return std::make_unique<leaderboard_store::SqliteStore>(line.db);
+}
+
+server::ServerOptions options_of(const server::CommandLine& line) {
+    server::ServerOptions options;
+    options.http.threads = line.threads;
+    options.http.max_connections = line.max_connections;
+    options.http.connections_per_address = line.connections_per_address;
+    options.apps = line.apps;
+    options.web = line.web;
+    options.allow_origin = line.allow_origin;
+    options.address_requests_per_second = line.requests_per_second;
+    options.address_burst = 2 * line.requests_per_second;
+    options.token_writes_per_minute = line.writes_per_minute;
+    options.token_burst = line.writes_per_minute;
+    options.trust_forwarded_for = line.behind_proxy;
+    return options;
+}
+
+int run(const server::CommandLine& line) {
+    // Blocked before any thread starts, so every thread inherits it and the wait below is
+    // the one place that sees SIGINT and SIGTERM: shutdown runs as ordinary code.
     sigset_t signals;
     sigemptyset(&signals);
     sigaddset(&signals, SIGINT);
     sigaddset(&signals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-    return std::thread([&server, signals] {
-        int received = 0;
-        sigwait(&signals, &received);
-        server.stop();
-    });
-}
 
-int run(const vorla::server::CommandLine& line) {
-    auto log = vorla::platform::make_console_log();
-    vorla::server::ServerOptions options;
-    options.threads = line.threads;
-    vorla::server::LeaderboardServer server(line.db, *log, options);
-    int port = server.bind(line.host, line.port);
-    auto waiter = stop_on_signal(server);
-    std::printf("vorla-leaderboard listening on %s:%d, store %s\n", line.host.c_str(), port, line.db.c_str());
+    auto log = platform::make_console_log();
+    server::LeaderboardServer server(open_store(line), *log, options_of(line));
+    int port = server.start(line.host, line.port);
+    auto store = line.redis.empty() ? line.db.string() : line.redis;
+    std::printf("vorla-leaderboard listening on %s:%d, store %s\n", line.host.c_str(), port, store.c_str());
     std::fflush(stdout);
-    server.serve();
-    // The waiter is still in sigwait when serving ended for another reason: wake it.
-    if (waiter.joinable()) {
-        pthread_kill(waiter.native_handle(), SIGTERM);
-        waiter.join();
-    }
+    int received = 0;
+    sigwait(&signals, &received);
+    server.stop();
     return 0;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    auto parsed = vorla::server::parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
+    auto parsed = server::parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.options) {
         if (!parsed.problem.empty()) std::fprintf(stderr, "vorla-leaderboard: %s\n", parsed.problem.c_str());
-        std::fputs(vorla::server::usage, parsed.problem.empty() ? stdout : stderr);
+        std::fputs(server::usage, parsed.problem.empty() ? stdout : stderr);
         return parsed.problem.empty() ? 0 : 2;
     }
     try {

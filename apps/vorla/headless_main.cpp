@@ -61,7 +61,7 @@ void print_summary(const headless::Runner& runner) {
 
 // One bot player's games in a fresh store: a scene of its own, so players can run side by side.
 headless::BalanceTotals play_batch(const scene::SceneData& data, std::uint64_t seed, int games,
-                                   const headless::BotSkill& skill) {
+                                   const headless::BotSkill& skill, double fps) {
     TemporaryStore store;
     platform::NullLog log;
     auto settings = platform::open_sqlite_settings(store.folder / "settings.sqlite", log);
@@ -71,6 +71,7 @@ headless::BalanceTotals play_batch(const scene::SceneData& data, std::uint64_t s
     run.autopilot = true;
     run.games = games;
     run.skill = skill;
+    run.fps = fps;
     headless::Runner runner(session, trace, std::move(run), seed);
     runner.run();
     return runner.totals();
@@ -79,7 +80,7 @@ headless::BalanceTotals play_batch(const scene::SceneData& data, std::uint64_t s
 // Many bot games for the balance report, `games` at each skill level: split over the
 // machine's cores, one player each.
 headless::BalanceTotals play_batches(const scene::SceneData& data, std::uint64_t seed, int games,
-                                     const std::vector<headless::BotSkill>& skills) {
+                                     const std::vector<headless::BotSkill>& skills, double fps) {
     const int players = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, std::min(games, 8));
     struct Share {
         const headless::BotSkill* skill;
@@ -99,7 +100,7 @@ headless::BalanceTotals play_batches(const scene::SceneData& data, std::uint64_t
     for (int p = 0; p < players; ++p)
         threads.emplace_back([&] {
             for (std::size_t i = next++; i < shares.size(); i = next++)
-                results[i] = play_batch(data, shares[i].seed, shares[i].games, *shares[i].skill);
+                results[i] = play_batch(data, shares[i].seed, shares[i].games, *shares[i].skill, fps);
         });
     for (auto& t : threads) t.join();
     headless::BalanceTotals all;
@@ -112,7 +113,7 @@ headless::BalanceTotals play_batches(const scene::SceneData& data, std::uint64_t
 int run_headless(const Options& options, const scene::SceneData& data, const std::filesystem::path& assets) {
     // A bot batch with nothing to replay or keep runs its players side by side.
     if (options.autopilot && options.games > 1 && options.script.empty() && options.trace.empty() && options.settings.empty()) {
-        const auto totals = play_batches(data, options.seed.value_or(1), options.games, options.bot_skills);
+        const auto totals = play_batches(data, options.seed.value_or(1), options.games, options.bot_skills, options.fps);
         print_totals(totals);
         if (!options.report.empty()) headless::write_report(options.report, totals, data);
         return 0;
@@ -156,6 +157,7 @@ int run_headless(const Options& options, const scene::SceneData& data, const std
     run.autopilot = options.autopilot;
     run.seconds = options.seconds;
     run.games = options.games;
+    run.fps = options.fps;
     run.keyboard = &keyboard;
     run.adverts = &presenter;
     run.skill = options.bot_skills.front();

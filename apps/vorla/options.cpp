@@ -42,7 +42,7 @@ std::vector<headless::BotSkill> bot_skills(std::string_view list) {
 
 const char* usage() {
     return "usage: vorla [--scene FILE] [--fullscreen] [--width W --height H]\n"
-           "       vorla --headless [--seed N] [--script FILE] [--autopilot] [--seconds S | --games K]\n"
+           "       vorla --headless [--seed N] [--script FILE] [--autopilot] [--seconds S | --games K] [--fps N]\n"
            "             [--settings FILE] [--trace FILE] [--report FILE] [--scene FILE]\n"
            "             [--bot-skill LEVEL[,LEVEL...]]\n";
 }
@@ -62,6 +62,7 @@ Options parse_options(int argc, char** argv) {
         else if (flag == "--seed") o.seed = number<std::uint64_t>(flag, value());
         else if (flag == "--seconds") o.seconds = number<double>(flag, value());
         else if (flag == "--games") o.games = number<int>(flag, value());
+        else if (flag == "--fps") o.fps = number<double>(flag, value());
         else if (flag == "--width") o.width = number<int>(flag, value());
         else if (flag == "--height") o.height = number<int>(flag, value());
         else if (flag == "--script") o.script = value();
@@ -73,6 +74,7 @@ Options parse_options(int argc, char** argv) {
         else throw std::invalid_argument(fmt::format("unknown option \"{}\"", flag));
     }
     if (o.seconds < 0 || o.games < 0) throw std::invalid_argument("--seconds and --games must not be negative");
+    if (!(o.fps >= 1 && o.fps <= 1000)) throw std::invalid_argument("--fps must be from 1 to 1000");
     if (o.width < 64 || o.height < 64) throw std::invalid_argument("--width and --height must be at least 64");
     return o;
 }

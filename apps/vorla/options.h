@@ -18,6 +18,7 @@ struct Options {
     std::vector<headless::BotSkill> bot_skills{*headless::BotSkill::parse("player")};
     double seconds = 0;
     int games = 0;
+    double fps = 60; // the simulated frame rate of a headless run
     std::string settings;
     std::string trace;
     std::string report;

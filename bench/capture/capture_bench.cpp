@@ -18,11 +18,13 @@
 #include <epoxy/gl.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -35,7 +37,10 @@ enum Mode { NoCapture = 0, GpuCopy = 1, ReadEveryFrame = 2 };
 struct Play {
     platform::NullLog log;
     platform::NullTrace trace;
-    std::filesystem::path file = std::filesystem::temp_directory_path() / "vorla-capture-bench.sqlite";
+    // One settings file per process: two runs of the bench at once must not open or remove
+    // each other's store (SQLite then fails to open it, and the run aborts).
+    std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("vorla-capture-bench-" + std::to_string(getpid()) + ".sqlite");
     scene::SceneData data = scene::load_scene(std::string(VORLA_SOURCE_ASSETS) + "/scene.json");
     std::unique_ptr<sdl::Window> window;
     std::unique_ptr<gl::Renderer> renderer;
@@ -58,13 +63,18 @@ struct Play {
         if (mode != NoCapture)
             services.capture = &capture.emplace(gl::CaptureSource{0, [this] { return window->drawable_size(); }},
                                                 mode == ReadEveryFrame ? gl::Readback::EveryFrame : gl::Readback::OnRequest);
-        std::filesystem::remove(file);
+        remove_store();
         settings = platform::open_sqlite_settings(file, log);
         session = std::make_unique<app::Session>(data, *settings, log, trace, 5, services);
     }
     ~Play() {
         session.reset(); // captures go while the context is there
-        std::filesystem::remove(file);
+        settings.reset();
+        remove_store();
+    }
+    // The store and the journal files SQLite keeps beside it.
+    void remove_store() const {
+        for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(file.string() + suffix);
     }
 
     void frame() {
@@ -100,6 +110,20 @@ struct Play {
     }
 };
 
+// A run without a window is skipped from inside the benchmark loop: skipped before it,
+// Google Benchmark 1.7 counts the run as 0 iterations and aborts the whole program when it
+// checks that every repetition ran as many iterations as the others.
+bool skip_without_window(benchmark::State& state, const Play& play, const std::string& error) {
+    if (play.window) return false;
+    std::fprintf(stderr, "%lldx%lld mode %lld: no window: %s\n", static_cast<long long>(state.range(0)),
+                 static_cast<long long>(state.range(1)), static_cast<long long>(state.range(2)), error.c_str());
+    for (auto _ : state) {
+        state.SkipWithError(error.c_str());
+        break;
+    }
+    return true;
+}
+
 // Into play, and past the budget so captures are being reused.
 void warm_up(Play& play) {
     for (int i = 0; i < 240; ++i) play.frame();
@@ -110,7 +134,7 @@ void warm_up(Play& play) {
 void BM_FrameInPlay(benchmark::State& state) {
     std::string error;
     Play play({int(state.range(0)), int(state.range(1))}, Mode(state.range(2)), error);
-    if (!play.window) return state.SkipWithError(error.c_str());
+    if (skip_without_window(state, play, error)) return;
     warm_up(play);
     for (auto _ : state) play.frame();
     play.report(state);
@@ -128,7 +152,7 @@ BENCHMARK(BM_FrameInPlay)
 void BM_CaptureAlone(benchmark::State& state) {
     std::string error;
     Play play({int(state.range(0)), int(state.range(1))}, Mode(state.range(2)), error);
-    if (!play.window) return state.SkipWithError(error.c_str());
+    if (skip_without_window(state, play, error)) return;
     warm_up(play);
     for (auto _ : state) {
         state.PauseTiming();

@@ -1,7 +1,7 @@
 // Cost of one engine frame in a scene shaped like a game in play: rows of three tiles with
 // trigger boxes, some pulsing and turning, a hopping ball that sweeps over them, a camera
 // that follows it.
-#include "engine/collider.h"
+#include "engine/trigger_shape.h"
 #include "engine/scene.h"
 #include "engine/tween.h"
 
@@ -17,7 +17,7 @@ public:
     int landings = 0;
 
 protected:
-    void on_trigger_enter(Collider&) override { ++landings; }
+    void on_trigger_enter(TriggerShape&) override { ++landings; }
 };
 
 class Turning : public Component {
@@ -62,7 +62,7 @@ void build(Scene& scene, int rows) {
         for (int lane = -1; lane <= 1; ++lane) {
             GameObject& tile = scene.create("tile");
             tile.set_position(Vec3(lane * 2.0f, 0, row * 10.0f));
-            Collider::box(tile, Vec3(1.8f, 1, 1.8f));
+            TriggerShape::box(tile, Vec3(1.8f, 1, 1.8f));
             tile.add<Landing>();
             if ((row + lane) % 3 == 0) {
                 tile.add<Turning>();
@@ -71,7 +71,7 @@ void build(Scene& scene, int rows) {
         }
     }
     GameObject& ball = scene.create("ball");
-    Collider::sphere(ball, 0.5f);
+    TriggerShape::sphere(ball, 0.5f);
     ball.add<Hopper>();
     tween::move_axis(scene.tweens(), ball, Axis::Z, rows * 10.0f, rows * 0.5f).ease(Ease::Linear).yoyo_forever();
     tween::move_axis(scene.tweens(), ball, Axis::X, 2, 0.8f).ease(Ease::InOutSine).yoyo_forever();

@@ -3,7 +3,7 @@
 //
 //   leaderboard_bench [--records N] [--seconds S] [--clients C]
 #include "platform/core/log.h"
-#include "platform/database/leaderboard_store.h"
+#include "leaderboard_store/sqlite_store.h"
 #include "platform/database/push_id.h"
 #include "server/leaderboard_server.h"
 
@@ -42,19 +42,19 @@ Settings read_settings(int argc, char** argv) {
 }
 
 std::vector<std::string> seed(const std::filesystem::path& file, int records) {
-    platform::database::LeaderboardStore store(file);
+    leaderboard_store::SqliteStore store(file);
     platform::database::PushIdGenerator ids;
     std::mt19937 random(42);
-    std::vector<platform::database::RecordWrite> writes;
+    std::vector<leaderboard_store::RecordWrite> writes;
     std::vector<std::string> made;
-    const std::string token(64, 'b');
     for (int i = 0; i < records; ++i) {
         made.push_back(ids.next());
         std::int64_t score = -static_cast<std::int64_t>(random() % 5000);   // many ties, as real scores have
-        writes.push_back({"Vorla", made.back(), "Player " + std::to_string(i), score, token});
+        // An install owns one record: each player its own token.
+        writes.push_back({"Vorla", made.back(), "Player " + std::to_string(i), score, fmt::format("{:064d}", i)});
     }
     auto result = store.write_all(writes);
-    if (result.status != platform::database::WriteStatus::written) throw std::runtime_error("seeding failed");
+    if (result.status != leaderboard_store::WriteStatus::written) throw std::runtime_error("seeding failed");
     return made;
 }
 
@@ -130,7 +130,10 @@ int main(int argc, char** argv) {
                std::chrono::duration<double>(Clock::now() - seeded_at).count());
 
     platform::NullLog log;
-    server::LeaderboardServer leaderboard(dir / "board.db", log);
+    server::ServerOptions options;
+    options.address_requests_per_second = 0;   // every client is on loopback
+    options.token_writes_per_minute = 0;
+    server::LeaderboardServer leaderboard(dir / "board.db", log, options);
     int port = leaderboard.start("127.0.0.1", 0);
 
     auto start = Clock::now();

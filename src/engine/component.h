@@ -6,7 +6,7 @@
 
 namespace vorla::engine {
 
-class Collider;
+class TriggerShape;
 class GameObject;
 class Scene;
 
@@ -44,7 +44,7 @@ protected:
     virtual void on_update() { has_update_ = false; }
     virtual void on_fixed_update() { has_fixed_update_ = false; }
     // A collider entered a trigger volume on this component's object.
-    virtual void on_trigger_enter(Collider& /*other*/) {}
+    virtual void on_trigger_enter(TriggerShape& /*other*/) {}
     virtual void on_enable() {}
     virtual void on_disable() {}
     virtual void on_focus(bool /*focused*/) {}

@@ -8,6 +8,40 @@
 
 namespace vorla::engine {
 
+GameObject::GameObject(Scene& scene, std::string name, std::uint64_t serial)
+    : scene_(&scene), name_(std::move(name)), serial_(serial), pose_step_(scene.motion_step()), born_step_(pose_step_) {}
+
+// Only moves made in a step are drawn between steps; one made between them (a pointer
+// event, a frame's callback) shows as it is.
+void GameObject::before_move() {
+    if (!scene_->in_fixed_step()) return;
+    const std::uint64_t step = scene_->steps_done();
+    if (pose_step_ == step) return;
+    pose_step_ = step;
+    previous_ = {local_position_, local_rotation_, local_scale_};
+}
+
+namespace {
+Mat4 compose(Vec3 position, Quat rotation, Vec3 scale) {
+    // Translation * rotation * scale, built in place.
+    Mat4 m = glm::toMat4(rotation);
+    m[0] *= scale.x;
+    m[1] *= scale.y;
+    m[2] *= scale.z;
+    m[3] = glm::vec4(position, 1);
+    return m;
+}
+} // namespace
+
+Mat4 GameObject::interpolated_matrix(float alpha) const {
+    const bool moving = pose_step_ == scene_->steps_done() && pose_step_ != born_step_;
+    const Mat4 local = moving ? compose(glm::mix(previous_.position, local_position_, alpha),
+                                        glm::slerp(previous_.rotation, local_rotation_, alpha),
+                                        glm::mix(previous_.scale, local_scale_, alpha))
+                              : compose(local_position_, local_rotation_, local_scale_);
+    return parent_ ? parent_->interpolated_matrix(alpha) * local : local;
+}
+
 void GameObject::update_hierarchy() {
     in_hierarchy_ = active_ && (!parent_ || parent_->in_hierarchy_);
     for (GameObject* child : children_) child->update_hierarchy();
@@ -32,7 +66,7 @@ void GameObject::moved() {
     if (dirty_) return;
     dirty_ = true;
     inverse_valid_ = false;
-    for (Collider* c : colliders_) scene_->physics().moved(*c);
+    for (TriggerShape* c : colliders_) scene_->physics().moved(*c);
     for (GameObject* child : children_) child->moved();
 }
 
@@ -50,6 +84,9 @@ void GameObject::set_parent(GameObject* parent) {
     const Vec3 parent_scale = parent_ ? parent_->world_scale() : Vec3(1);
     local_scale_ = scale / parent_scale;
     moved();
+    // The pose before was in the old parent's frame: no drawing between the two this step.
+    previous_ = {local_position_, local_rotation_, local_scale_};
+    pose_step_ = scene_->motion_step();
     scene_->activity_changed(*this);
 }
 
@@ -63,12 +100,7 @@ GameObject* GameObject::find_child(std::string_view name) const {
 
 Mat4 GameObject::world_matrix() const {
     if (!dirty_) return world_;
-    // Translation * rotation * scale, built in place.
-    Mat4 local = glm::toMat4(local_rotation_);
-    local[0] *= local_scale_.x;
-    local[1] *= local_scale_.y;
-    local[2] *= local_scale_.z;
-    local[3] = glm::vec4(local_position_, 1);
+    const Mat4 local = compose(local_position_, local_rotation_, local_scale_);
     world_ = parent_ ? parent_->world_matrix() * local : local;
     dirty_ = false;
     return world_;
@@ -85,6 +117,7 @@ const Mat4& GameObject::inverse_world_matrix() const {
 Vec3 GameObject::position() const { return parent_ ? Vec3(world_matrix()[3]) : local_position_; }
 
 void GameObject::set_position(Vec3 position) {
+    before_move();
     local_position_ = parent_ ? Vec3(parent_->inverse_world_matrix() * glm::vec4(position, 1)) : position;
     moved();
 }
@@ -94,6 +127,7 @@ Quat GameObject::rotation() const {
 }
 
 void GameObject::set_rotation(Quat rotation) {
+    before_move();
     local_rotation_ = parent_ ? glm::inverse(parent_->rotation()) * rotation : rotation;
     moved();
 }

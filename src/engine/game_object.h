@@ -11,15 +11,14 @@
 
 namespace vorla::engine {
 
-class Collider;
+class TriggerShape;
 class Scene;
 
 // A node of the scene: a name, an active flag, a transform relative to its parent, and
 // components. Created and destroyed only through the Scene.
 class GameObject {
 public:
-    GameObject(Scene& scene, std::string name, std::uint64_t serial)
-        : scene_(&scene), name_(std::move(name)), serial_(serial) {}
+    GameObject(Scene& scene, std::string name, std::uint64_t serial);
     GameObject(const GameObject&) = delete;
     GameObject& operator=(const GameObject&) = delete;
 
@@ -47,20 +46,26 @@ public:
     void set_rotation(Quat rotation);
     Mat4 world_matrix() const;
     Vec3 world_scale() const;
+    // Where to draw it between fixed steps: its world matrix as of `alpha` of the way from
+    // the last step but one to the last step (see Scene::interpolation()).
+    Mat4 interpolated_matrix(float alpha) const;
 
     // Parent-relative transform.
     Vec3 local_position() const { return local_position_; }
     void set_local_position(Vec3 p) {
+        before_move();
         local_position_ = p;
         moved();
     }
     Quat local_rotation() const { return local_rotation_; }
     void set_local_rotation(Quat q) {
+        before_move();
         local_rotation_ = q;
         moved();
     }
     Vec3 local_scale() const { return local_scale_; }
     void set_local_scale(Vec3 s) {
+        before_move();
         local_scale_ = s;
         moved();
     }
@@ -93,6 +98,9 @@ private:
     // The cached world matrix of this object and everything below it is out of date.
     void moved();
     const Mat4& inverse_world_matrix() const;
+    // Before a change of the local transform: keeps the pose the object had when the
+    // running fixed step began.
+    void before_move();
     // Recomputes the cached hierarchy activity of this object and everything below it.
     void update_hierarchy();
 
@@ -114,8 +122,18 @@ private:
     mutable Mat4 inverse_world_{1};
     mutable bool inverse_valid_ = false;
     std::vector<std::unique_ptr<Component>> components_;
+    // The local pose before its first change in fixed step `pose_step_`. An object made in
+    // or just before step `born_step_` has no earlier pose and is drawn where it is.
+    struct Pose {
+        Vec3 position{0};
+        Quat rotation = identity_rotation;
+        Vec3 scale{1};
+    };
+    Pose previous_;
+    std::uint64_t pose_step_ = 0;
+    std::uint64_t born_step_ = 0;
     // The colliders on this object, told when it moves.
-    std::vector<Collider*> colliders_;
+    std::vector<TriggerShape*> colliders_;
     // Changes made while the scene builds, applied when the build ends: this object's
     // components, everything below it, or something further down.
     bool wake_self_ = false;

@@ -11,7 +11,7 @@ namespace {
 constexpr float slack = 1e-3f;
 }
 
-void Physics::add(Collider& collider) {
+void Physics::add(TriggerShape& collider) {
     collider.order_ = next_order_++;
     collider.object().colliders_.push_back(&collider);
     if (!collider.trigger) {
@@ -25,7 +25,7 @@ void Physics::add(Collider& collider) {
     moved(collider);
 }
 
-void Physics::remove(const Collider& collider) {
+void Physics::remove(const TriggerShape& collider) {
     std::erase(collider.object().colliders_, &collider);
     std::erase(movers_, &collider);
     std::erase(triggers_, &collider);
@@ -33,7 +33,7 @@ void Physics::remove(const Collider& collider) {
     std::erase_if(touching_, [&](const Pair& pair) { return pair.first == &collider || pair.second == &collider; });
 }
 
-void Physics::moved(Collider& collider) {
+void Physics::moved(TriggerShape& collider) {
     if (!collider.trigger || collider.stale_) return;
     collider.stale_ = true;
     stale_.push_back(&collider);
@@ -42,7 +42,7 @@ void Physics::moved(Collider& collider) {
 void Physics::refresh_stale() {
     if (stale_.empty()) return;
     bool reorder = std::exchange(resort_, false);
-    for (Collider* c : stale_) {
+    for (TriggerShape* c : stale_) {
         const float min_z = c->bounds_.min_z();
         c->bounds_ = c->world_bounds();
         c->stale_ = false;
@@ -56,7 +56,7 @@ void Physics::refresh_stale() {
 // Nearly sorted as a rule (tiles rarely move along z): an insertion sort is about one pass.
 void Physics::sort_triggers() {
     for (std::size_t i = 1; i < triggers_.size(); ++i) {
-        Collider* c = triggers_[i];
+        TriggerShape* c = triggers_[i];
         std::size_t j = i;
         for (; j > 0 && triggers_[j - 1]->bounds_.min_z() > c->bounds_.min_z(); --j) triggers_[j] = triggers_[j - 1];
         triggers_[j] = c;
@@ -69,20 +69,26 @@ void Physics::find_contacts() {
     now_.clear();
     entered_.clear();
     for (std::size_t m = 0; m < movers_.size(); ++m) {
-        Collider* mover = movers_[m];
-        if (!mover->active_and_enabled()) continue;
-        const ColliderBounds bounds = mover->world_bounds();
-        // The triggers whose least z lies within reach of this mover's z range.
+        TriggerShape* mover = movers_[m];
+        if (!mover->active_and_enabled()) {
+            mover->sweeping_ = false;
+            continue;
+        }
+        const ShapeBounds bounds = mover->world_bounds();
+        // Swept from where it was at the last step; one just switched on starts where it is.
+        const Vec3 from = mover->sweeping_ ? mover->swept_from_ : bounds.center;
+        mover->swept_from_ = bounds.center;
+        mover->sweeping_ = true;
         // A little slack keeps rounding from ever skipping a pair the exact test would take.
-        const float lo = bounds.min_z() - slack;
-        const float hi = bounds.max_z() + slack;
-        const auto by_min_z = [](const Collider* t, float z) { return t->bounds_.min_z() < z; };
+        const float lo = std::min(from.z, bounds.center.z) - bounds.half_extents.z - slack;
+        const float hi = std::max(from.z, bounds.center.z) + bounds.half_extents.z + slack;
+        const auto by_min_z = [](const TriggerShape* t, float z) { return t->bounds_.min_z() < z; };
         auto it = std::lower_bound(triggers_.begin(), triggers_.end(), lo - longest_, by_min_z);
         for (; it != triggers_.end() && (*it)->bounds_.min_z() <= hi; ++it) {
-            Collider* trigger = *it;
+            TriggerShape* trigger = *it;
             if (trigger->bounds_.max_z() < lo) continue;
             if (&trigger->object() == &mover->object() || !trigger->active_and_enabled()) continue;
-            if (!overlaps(trigger->bounds_, bounds)) continue;
+            if (!swept_overlaps(trigger->bounds_, bounds, from)) continue;
             const Pair pair{trigger, mover};
             now_.push_back(pair);
             if (!touching(pair)) entered_.push_back({trigger, mover, trigger->order_, m});

@@ -1,5 +1,5 @@
 #pragma once
-#include "engine/collider.h"
+#include "engine/trigger_shape.h"
 
 #include <cstdint>
 #include <utility>
@@ -7,31 +7,33 @@
 
 namespace vorla::engine {
 
-// Trigger contacts, found once per fixed step. A pair that begins to overlap reports one
+// Trigger contacts, found once per fixed step. Each mover (a collider that is not a
+// trigger) is swept along the straight path it took since the last step, so a fast mover
+// meets a thin trigger whatever the frame rate. A pair that begins to touch reports one
 // enter to the trigger's components; nothing is buffered beyond the step. A pair in which
 // either side is switched off is forgotten, so switching back on while overlapping enters
-// again.
+// again; a mover switched on starts its sweeps where it is then.
 //
 // The track holds about a hundred trigger boxes and one ball. Each trigger's bounds are
 // worked out again only when it has moved, and kept sorted along z (the scene is long
 // along z), so a step tests only the triggers whose z range meets a mover's.
 class Physics {
 public:
-    void add(Collider& collider);
-    void remove(const Collider& collider);
+    void add(TriggerShape& collider);
+    void remove(const TriggerShape& collider);
     // The collider's object moved, or its shape changed.
-    void moved(Collider& collider);
+    void moved(TriggerShape& collider);
     void step();
     std::size_t collider_count() const { return movers_.size() + triggers_.size(); }
 
 private:
     struct Contact {
-        Collider* trigger;
-        Collider* other;
+        TriggerShape* trigger;
+        TriggerShape* other;
         std::uint64_t trigger_order;
         std::size_t other_order;
     };
-    using Pair = std::pair<const Collider*, const Collider*>;
+    using Pair = std::pair<const TriggerShape*, const TriggerShape*>;
 
     void refresh_stale();
     void find_contacts();
@@ -39,9 +41,9 @@ private:
     bool touching(Pair pair) const;
     void sort_triggers();
 
-    std::vector<Collider*> movers_; // colliders that are not triggers, in order of adding
-    std::vector<Collider*> triggers_; // sorted by their bounds' least z
-    std::vector<Collider*> stale_;  // triggers to work out again
+    std::vector<TriggerShape*> movers_; // colliders that are not triggers, in order of adding
+    std::vector<TriggerShape*> triggers_; // sorted by their bounds' least z
+    std::vector<TriggerShape*> stale_;  // triggers to work out again
     float longest_ = 0;             // the longest z extent a trigger has had
     bool resort_ = false;           // a trigger was added
     std::uint64_t next_order_ = 0;

@@ -48,6 +48,10 @@ public:
     Color color{1, 1, 1, 1};
     float duration = 0.45f;
     float radius = 3;
+    // A flash and a ring spreading to this radius on the top of the object's parent (the
+    // tile landed on); 0 for sparks alone.
+    float ring_radius = 0;
+    Color ring_color{1, 1, 1, 1};
     double started = -1; // scene time of the last activation
 protected:
     void on_enable() override;

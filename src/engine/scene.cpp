@@ -1,6 +1,6 @@
 #include "engine/scene.h"
 
-#include "engine/collider.h"
+#include "engine/trigger_shape.h"
 
 #include <algorithm>
 
@@ -38,7 +38,7 @@ GameObject& Scene::instantiate(const ObjectTemplate& recipe, Vec3 position, Quat
 
 void Scene::component_added(Component& component) {
     if (component.object_->destroyed()) return;
-    if (auto* collider = dynamic_cast<Collider*>(&component)) physics_.add(*collider);
+    if (auto* collider = dynamic_cast<TriggerShape*>(&component)) physics_.add(*collider);
     if (building_ == 0) refresh(component);
     else mark_built(*component.object_, false);
 }
@@ -133,7 +133,7 @@ void Scene::destroy(GameObject& object) {
             c->on_disable();
         }
         scheduler_.stop_all(*c);
-        if (auto* collider = dynamic_cast<Collider*>(c.get())) physics_.remove(*collider);
+        if (auto* collider = dynamic_cast<TriggerShape*>(c.get())) physics_.remove(*collider);
         if (dragging_ && dynamic_cast<PointerHandler*>(c.get()) == dragging_) dragging_ = nullptr;
     }
     tweens_.kill_owner(&object);
@@ -161,6 +161,7 @@ void Scene::for_each_live(F f) {
 }
 
 void Scene::run_first_frames() {
+    if (unstarted_.empty()) return;
     // First frames may make objects whose components then wait for the next pass.
     std::vector<Component*> batch;
     batch.swap(unstarted_);
@@ -188,10 +189,30 @@ void Scene::run_updates() {
     });
 }
 
+void Scene::resume_tween_waiters() {
+    // Both flags are taken: neither may be left set for lack of the other.
+    const bool ended = tweens_.take_ended();
+    if (!scheduler_.take_new_tween_waits() && !ended) return;
+    scheduler_.resume_tween_waiters(
+        [](void* tweens, std::uint64_t serial) { return static_cast<TweenSystem*>(tweens)->finished(serial); },
+        &tweens_);
+}
+
+// Tweens move before the triggers look, and a routine waiting on a tween hears of its end
+// only after them: a fall that ends on a tile is a landing, not a miss.
 void Scene::fixed_step_once() {
+    ++fixed_count_;
+    in_step_ = true;
+    time_ = fixed_count_ * settings_.fixed_step;
+    scheduler_.set_now(time_);
+    run_first_frames();
     run_fixed_updates();
     scheduler_.resume_fixed_step();
+    tweens_.advance(static_cast<float>(settings_.fixed_step));
+    scheduler_.resume_due(time_);
     physics_.step();
+    resume_tween_waiters();
+    in_step_ = false;
 }
 
 void Scene::frame(double dt) {
@@ -200,27 +221,20 @@ void Scene::frame(double dt) {
     delta_ = dt;
     frame_time_ += dt;
     run_first_frames();
-
-    while ((fixed_count_ + 1) * settings_.fixed_step <= frame_time_ + 1e-9) {
-        ++fixed_count_;
-        time_ = fixed_count_ * settings_.fixed_step;
-        scheduler_.set_now(time_);
-        fixed_step_once();
-    }
+    while ((fixed_count_ + 1) * settings_.fixed_step <= frame_time_ + 1e-9) fixed_step_once();
     time_ = frame_time_;
     scheduler_.set_now(time_);
 
     run_first_frames();
     run_updates();
-    scheduler_.resume_due(time_);
-
-    tweens_.advance(static_cast<float>(dt));
-    scheduler_.resume_tween_waiters(
-        [](void* tweens, std::uint64_t serial) { return static_cast<TweenSystem*>(tweens)->finished(serial); },
-        &tweens_);
-
+    resume_tween_waiters();
     free_destroyed();
     back_pressed_ = false;
+}
+
+float Scene::interpolation() const {
+    const double past = (frame_time_ - fixed_count_ * settings_.fixed_step) / settings_.fixed_step;
+    return static_cast<float>(std::clamp(past, 0.0, 1.0));
 }
 
 void Scene::end_of_frame() {

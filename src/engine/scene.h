@@ -25,20 +25,22 @@ struct ObjectTemplate {
 struct SceneSettings {
     double fixed_step = 0.02;
     // A frame longer than this (a stall, a debugger) counts as this long.
-    double max_frame = 0.25;
+    double max_frame = 0.5;
 };
 
 // The running scene: owns the objects and drives the frame.
 //
-// One frame, in order (the backend does step 1 before frame() and step 6 between frame()
-// and end_of_frame()):
+// The game runs in fixed steps of game time; a frame runs as many as its time holds (a
+// long frame is many ordinary steps) and draws what moves between the last two.
+// One frame, in order (the backend does step 1 before frame() and steps 5 and 6 after):
 //  1. platform events (pointer, keys, focus, queued completions)
-//  2. fixed steps: fixed callbacks, routines waiting for a fixed step, then triggers
-//  3. every-frame callbacks, then routines whose seconds have passed
-//  4. tweens advance; routines waiting on a finished tween resume
-//  5. destroyed objects are freed
-//  6. render
-//  7. routines waiting for the end of the frame resume
+//  2. fixed steps, each: first frames of new components, fixed callbacks, routines waiting
+//     for a fixed step, tweens and routines whose seconds have passed (to the step's end),
+//     triggers swept over the step, then routines waiting on a tween that ended in it
+//  3. every-frame callbacks, then routines waiting on a tween killed since the last step
+//  4. destroyed objects are freed
+//  5. render, at interpolation() of the way between the last two steps
+//  6. routines waiting for the end of the frame resume
 class Scene {
 public:
     explicit Scene(SceneSettings settings = {});
@@ -84,6 +86,13 @@ public:
     double fixed_step() const { return settings_.fixed_step; }
     // Game time the current frame advanced by.
     double delta() const { return delta_; }
+    // How far the frame's time is past the last fixed step, in steps (0 to 1): where to
+    // draw moving objects between the last two steps.
+    float interpolation() const;
+    // Fixed steps run so far; the step a change belongs to (the one running, or the next).
+    std::uint64_t steps_done() const { return fixed_count_; }
+    std::uint64_t motion_step() const { return in_step_ ? fixed_count_ : fixed_count_ + 1; }
+    bool in_fixed_step() const { return in_step_; }
     std::uint64_t frame_count() const { return frame_count_; }
 
     Random& random() { return random_; }
@@ -111,6 +120,7 @@ private:
     void run_fixed_updates();
     void run_updates();
     void fixed_step_once();
+    void resume_tween_waiters();
     void free_destroyed();
     void refresh_subtree(GameObject& root);
     void refresh(Component& c);
@@ -146,6 +156,7 @@ private:
     int building_ = 0;
     std::uint64_t fixed_count_ = 0;
     double frame_time_ = 0;
+    bool in_step_ = false;
     bool back_pressed_ = false;
     bool quit_requested_ = false;
 };

@@ -1,6 +1,7 @@
 #include "engine/scheduler.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace vorla::engine {
 
@@ -13,6 +14,7 @@ void detail::WaitAwaiter::await_suspend(Routine::Handle h) const noexcept {
     RoutineEntry* entry = h.promise().entry;
     entry->wait = kind;
     entry->tween = tween;
+    if (kind == WaitKind::Tween) current_scheduler()->new_tween_waits_ = true;
     if (kind == WaitKind::Seconds) entry->wake_time = current_scheduler()->now() + seconds;
 }
 
@@ -95,6 +97,8 @@ void Scheduler::resume_due(double now) {
     now_ = now;
     resume_where([now](const RoutineEntry& e) { return e.wait == WaitKind::Seconds && e.wake_time <= now + 1e-6; });
 }
+
+bool Scheduler::take_new_tween_waits() { return std::exchange(new_tween_waits_, false); }
 
 void Scheduler::resume_tween_waiters(bool (*finished)(void*, std::uint64_t), void* tweens) {
     resume_where([&](const RoutineEntry& e) { return e.wait == WaitKind::Tween && finished(tweens, e.tween); });

@@ -26,6 +26,8 @@ public:
     void resume_fixed_step();
     void resume_due(double now);
     void resume_tween_waiters(bool (*finished)(void*, std::uint64_t), void* tweens);
+    // Whether a routine began waiting on a tween since the last call (the tween may be gone).
+    bool take_new_tween_waits();
     void resume_end_of_frame();
     // Frees entries that ended or were stopped.
     void sweep();
@@ -38,6 +40,7 @@ public:
     void set_now(double now) { now_ = now; }
 
 private:
+    friend struct detail::WaitAwaiter;
     void resume(RoutineEntry& entry);
     void finish(RoutineEntry& entry);
     template <typename Pred>
@@ -45,6 +48,7 @@ private:
 
     std::vector<std::unique_ptr<RoutineEntry>> entries_;
     std::vector<RoutineEntry*> due_;
+    bool new_tween_waits_ = false;
     double now_ = 0;
 };
 

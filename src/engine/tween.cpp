@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace vorla::engine {
 
@@ -71,6 +72,7 @@ void TweenSystem::advance(float dt) {
     for (std::size_t i = 0; i < count; ++i) {
         Entry& e = *entries_[i];
         if (!e.done) step(e, dt);
+        if (e.done) any_ended_ = true;
     }
     std::erase_if(entries_, [](const std::unique_ptr<Entry>& e) { return e->done; });
 }
@@ -78,18 +80,25 @@ void TweenSystem::advance(float dt) {
 void TweenSystem::kill(std::string_view id) {
     if (id.empty()) return; // tweens without an id are not all one id
     for (auto& e : entries_)
-        if (e->id == id) e->done = true;
+        if (e->id == id) end(*e);
 }
 
 void TweenSystem::kill_target(const void* target) {
     for (auto& e : entries_)
-        if (e->target == target) e->done = true;
+        if (e->target == target) end(*e);
 }
 
 void TweenSystem::kill_owner(const GameObject* owner) {
     for (auto& e : entries_)
-        if (e->owner == owner) e->done = true;
+        if (e->owner == owner) end(*e);
 }
+
+void TweenSystem::end(Entry& e) {
+    if (!e.done) any_ended_ = true;
+    e.done = true;
+}
+
+bool TweenSystem::take_ended() { return std::exchange(any_ended_, false); }
 
 TweenSystem::Entry* TweenSystem::find(std::uint64_t serial) {
     for (auto& e : entries_)

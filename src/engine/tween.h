@@ -59,6 +59,9 @@ public:
     void kill_target(const void* target);
     void kill_owner(const GameObject* owner);
     bool finished(std::uint64_t serial) const;
+    // Whether a tween has ended or been killed since the last call: routines waiting on
+    // tweens need a look only then.
+    bool take_ended();
     std::size_t active_count() const;
     std::size_t active_count(const void* target) const;
 
@@ -80,9 +83,11 @@ private:
     Entry* find(std::uint64_t serial);
     const Entry* find(std::uint64_t serial) const;
     static void step(Entry& e, float dt);
+    void end(Entry& e);
 
     std::vector<std::unique_ptr<Entry>> entries_;
     std::uint64_t next_serial_ = 1;
+    bool any_ended_ = false;
 };
 
 // The tween kinds the game uses. Each captures its start value at launch. Transform tweens

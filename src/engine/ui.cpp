@@ -12,17 +12,39 @@ const Widget* parent_widget(const GameObject& object) {
 }
 } // namespace
 
-Rect layout_rect(const Widget& widget) {
+namespace {
+// A widget's place before any scale, and the scaling that its own and its parents' objects
+// apply to it: canvas point = origin + unscaled point * scale.
+struct Placement {
+    Rect unscaled;
+    Vec2 origin{0};
+    Vec2 scale{1};
+    Vec2 apply(Vec2 p) const { return origin + p * scale; }
+};
+
+Placement place(const Widget& widget) {
     const Widget* parent = parent_widget(widget.object());
-    const Rect outer = parent ? layout_rect(*parent) : Rect{{0, 0}, reference_resolution};
+    const Placement outer = parent ? place(*parent) : Placement{Rect{{0, 0}, reference_resolution}};
     Vec2 size = widget.size;
-    if (widget.stretch_x) size.x = outer.size.x + widget.size.x;
-    if (widget.stretch_y) size.y = outer.size.y + widget.size.y;
-    const Vec2 anchor_point = outer.min + outer.size * widget.anchor + widget.offset;
-    const Vec2 scale(widget.object().local_scale());
-    const Vec2 scaled = size * scale;
-    return Rect{anchor_point - scaled * widget.pivot, scaled};
+    if (widget.stretch_x) size.x = outer.unscaled.size.x + widget.size.x;
+    if (widget.stretch_y) size.y = outer.unscaled.size.y + widget.size.y;
+    const Vec2 anchor_point = outer.unscaled.min + outer.unscaled.size * widget.anchor + widget.offset;
+    Placement p;
+    p.unscaled = Rect{anchor_point - size * widget.pivot, size};
+    // The own scale works about the pivot, after (inside) every parent's.
+    const Vec2 own(widget.object().local_scale());
+    p.scale = outer.scale * own;
+    p.origin = outer.apply(anchor_point) - anchor_point * p.scale;
+    return p;
 }
+} // namespace
+
+Rect layout_rect(const Widget& widget) {
+    const Placement p = place(widget);
+    return Rect{p.apply(p.unscaled.min), p.unscaled.size * p.scale};
+}
+
+Vec2 layout_scale(const Widget& widget) { return place(widget).scale; }
 
 float group_alpha(const GameObject& object) {
     float alpha = 1;

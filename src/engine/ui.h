@@ -21,7 +21,8 @@ struct Rect {
 // Where a UI element sits: an anchor point of the parent's rect (0..1 across, 0..1 down),
 // an offset from it and a size in reference pixels, and the element's own pivot. A size
 // component of 0 with `stretch` fills the parent along that axis. The object's local scale
-// scales the element about its pivot (panels that pop in, meters that pulse).
+// scales the element and everything below it about its pivot (panels that pop in, meters
+// that pulse), as a scene graph composes its parents' transforms.
 class Widget : public Component {
 public:
     Vec2 anchor{0.5f, 0.5f};
@@ -37,6 +38,9 @@ public:
 
 // Layout of a widget on the canvas, from its parents' widgets.
 Rect layout_rect(const Widget& widget);
+// The scale of the widget's own and its parent widgets' objects, multiplied together: how
+// much larger than its size the widget is drawn (and its text).
+Vec2 layout_scale(const Widget& widget);
 // The alpha of all opacity groups above and on the widget's object.
 float group_alpha(const GameObject& object);
 
@@ -61,6 +65,18 @@ public:
     Color color{1, 1, 1, 1};
     TextAlign align = TextAlign::Center;
     bool bold = false;
+    // Lines stack from the top of the rect instead of around its middle (lists, columns).
+    bool align_top = false;
+    // Shows only `max_lines` lines from `first_line` on (0: every line), for a list that
+    // pages through more lines than its rect holds.
+    int first_line = 0;
+    int max_lines = 0;
+    // Lines wider than the rect are cut at its right edge (a long name in a column).
+    bool clip = false;
+    // A copy drawn first, this far off (reference pixels), so light text reads over light
+    // ground too; none while transparent.
+    Color shadow{0, 0, 0, 0};
+    Vec2 shadow_offset{0, 6};
 };
 
 // One alpha for every widget below its object.

@@ -22,7 +22,74 @@ const char* type_name(const json& j) {
     default: return "a number";
     }
 }
+// Follows where a parse is (keys and list positions) to say which field a bad number is in.
+class FieldTracker : public nlohmann::json_sax<json> {
+public:
+    std::string field() const {
+        std::string text;
+        for (const auto& level : levels_) {
+            if (level.in_list) text += fmt::format("[{}]", level.index);
+            else if (!level.key.empty()) text += (text.empty() ? "" : ".") + level.key;
+        }
+        return text.empty() ? "top level" : text;
+    }
+
+    bool null() override { return value(); }
+    bool boolean(bool) override { return value(); }
+    bool number_integer(number_integer_t) override { return value(); }
+    bool number_unsigned(number_unsigned_t) override { return value(); }
+    bool number_float(number_float_t, const string_t&) override { return value(); }
+    bool string(string_t&) override { return value(); }
+    bool binary(binary_t&) override { return value(); }
+    bool start_object(std::size_t) override { return open(false); }
+    bool key(string_t& key) override {
+        levels_.back().key = key;
+        return true;
+    }
+    bool end_object() override { return close(); }
+    bool start_array(std::size_t) override { return open(true); }
+    bool end_array() override { return close(); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+        // The bad value takes the next place in a list, as a good one would.
+        if (!levels_.empty() && levels_.back().in_list) ++levels_.back().index;
+        return false;
+    }
+
+private:
+    struct Level {
+        bool in_list = false;
+        int index = -1;
+        std::string key;
+    };
+    bool value() {
+        if (!levels_.empty() && levels_.back().in_list) ++levels_.back().index;
+        return true;
+    }
+    bool open(bool list) {
+        value();
+        levels_.push_back({list, -1, {}});
+        return true;
+    }
+    bool close() {
+        levels_.pop_back();
+        return true;
+    }
+    std::vector<Level> levels_;
+};
+
 } // namespace
+
+json parse_scene_json(std::string_view text, const std::string& file) {
+    try {
+        return json::parse(text);
+    } catch (const json::parse_error& e) {
+        throw SceneError(fmt::format("{}: not valid JSON: {}", file, e.what()));
+    } catch (const json::out_of_range&) {
+        FieldTracker tracker;
+        json::sax_parse(text, &tracker);
+        throw SceneError(fmt::format("{}: {}: a number beyond the range of a double", file, tracker.field()));
+    }
+}
 
 JsonReader::JsonReader(const json& json, std::string path, const std::string& file)
     : json_(json), path_(std::move(path)), file_(file) {

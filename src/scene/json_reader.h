@@ -8,8 +8,14 @@
 #include <limits>
 #include <set>
 #include <string>
+#include <string_view>
 
 namespace vorla::scene {
+
+// Parses a scene file's text. Malformed JSON, and a number past a double's range (such as
+// 1e400, which the library refuses with a message of its own), throw SceneError naming the
+// file and, for the number, the field.
+nlohmann::json parse_scene_json(std::string_view text, const std::string& file);
 
 // Walks one JSON object of a scene file, remembering where it is, so every complaint
 // names the file and the field. Fields a reader never asked for are refused at the end,

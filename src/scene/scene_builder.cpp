@@ -5,10 +5,11 @@
 #include "engine/audio.h"
 #include "game/ball/camerafollow.h"
 #include "game/capture/recordmanager.h"
-#include "engine/collider.h"
+#include "engine/trigger_shape.h"
 #include "engine/render.h"
 #include "game/rules/manager.h"
 #include "game/services/AdManager.h"
+#include "game/tiles/platform.h"
 #include "game/services/AnalyticsManager.h"
 #include "game/services/databasemanager.h"
 #include "game/track/mapgenerator.h"
@@ -56,7 +57,7 @@ game::ball& build_ball(const SceneData& data, game::Context& ctx) {
     b.ballcolors = data.ball.ballcolors;
     b.particleobjects = {&trail(root, "trail", data.ball.trailcolors[0], true),
                          &trail(root, "boosttrail", data.ball.trailcolors[1], false)};
-    b.contact = &engine::Collider::sphere(root, data.ball.contactradius, false);
+    b.contact = &engine::TriggerShape::sphere(root, data.ball.contactradius, false);
     return b;
 }
 
@@ -84,11 +85,14 @@ game::mapgenerator& build_track(const SceneData& data, game::Context& ctx) {
     for (const auto& d : data.mapgenerator.allplatformobjects) map.allplatformobjects.push_back(chance_entry(d));
     for (const auto& tile : data.mapgenerator.platformobjects) map.platformobjects.push_back(tile_template(tile, ctx));
 
-    // The start row: plain tiles already at rest, at z = 0.
+    // The start row: plain tiles already at rest, at z = 0. The ball waits on it before the
+    // first hop and never comes down on it, so its triggers are off: a landing volume at the
+    // tile's top would take the resting ball for a landing.
     game::platformdata start;
     for (int lane = 0; lane < 3; ++lane) {
         const Vec3 at((lane - 1) * data.manager.platformxdistance, -0.13f, 0);
         GameObject& tile = ctx.scene.instantiate(map.platformobjects[0], at, engine::identity_rotation, &root);
+        for (engine::TriggerShape* trigger : tile.get<game::platform>()->colliders) trigger->set_enabled(false);
         start.subplatforms.push_back(&tile);
     }
     map.platforms.push_back(start);

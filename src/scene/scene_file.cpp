@@ -178,12 +178,7 @@ void check_landing_types(const JsonReader& map, const MapData& m) {
 } // namespace
 
 SceneData parse_scene(std::string_view text, const std::string& file_name) {
-    nlohmann::json json;
-    try {
-        json = nlohmann::json::parse(text);
-    } catch (const nlohmann::json::parse_error& e) {
-        throw SceneError(fmt::format("{}: not valid JSON: {}", file_name, e.what()));
-    }
+    const nlohmann::json json = parse_scene_json(text, file_name);
     const JsonReader root(json, "", file_name);
     SceneData data;
     data.manager = read_manager(root.object("manager"));

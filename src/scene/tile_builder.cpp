@@ -1,7 +1,7 @@
 // Tile templates: a slab with a look per kind, trigger volumes and the kind's behaviour.
 #include "scene/scene_builder.h"
 
-#include "engine/collider.h"
+#include "engine/trigger_shape.h"
 #include "engine/render.h"
 #include "engine/scene.h"
 #include "game/rules/collider.h"
@@ -10,6 +10,8 @@
 #include "game/tiles/platformperfect.h"
 #include "game/tiles/turningplatform.h"
 
+#include <algorithm>
+
 namespace vorla::scene {
 
 using engine::GameObject;
@@ -17,7 +19,11 @@ using engine::Vec3;
 
 namespace {
 
+// The colour of the spiked tile's body, under the spikes of a turning tile's deadly half.
+const engine::Color danger_plate = engine::rgb255(43, 45, 58);
+
 engine::Color shade(engine::Color c, float f) { return {c.r * f, c.g * f, c.b * f, c.a}; }
+engine::Color pale(engine::Color c, float f) { return {c.r + (1 - c.r) * f, c.g + (1 - c.g) * f, c.b + (1 - c.b) * f, c.a}; }
 
 GameObject& mesh_child(GameObject& parent, const char* name, engine::Mesh mesh, Vec3 size, Vec3 at, engine::Color color) {
     GameObject& child = parent.scene().create(name, &parent);
@@ -40,11 +46,15 @@ void add_spikes(GameObject& root, const TileData& t) {
         mesh_child(root, "spikes", engine::Mesh::Spikes, {t.size.x * 0.9f, 1.0f, t.size.z * 0.9f}, {0, 0, 0}, {0.85f, 0.87f, 0.9f, 1});
         return;
     }
-    // Half spikes sit over the "Spiked" trigger's half of the tile.
+    // Half spikes sit over the "Spiked" trigger's half of the tile, on a dark plate that tells
+    // that half from the safe one at a glance.
     for (const TriggerData& trigger : t.triggers)
-        if (trigger.type == "Spiked")
+        if (trigger.type == "Spiked") {
+            mesh_child(root, "spikeplate", engine::Mesh::Tile, {trigger.size.x, 0.08f, t.size.z * 0.96f},
+                       {trigger.center.x, 0.04f, 0}, danger_plate);
             mesh_child(root, "spikes", engine::Mesh::Spikes, {trigger.size.x * 0.9f, 1.0f, t.size.z * 0.9f},
-                       {trigger.center.x, 0, 0}, {0.85f, 0.87f, 0.9f, 1});
+                       {trigger.center.x, 0.08f, 0}, {0.85f, 0.87f, 0.9f, 1});
+        }
 }
 
 engine::Image& meter(GameObject& root, const TileData& t) {
@@ -61,7 +71,11 @@ engine::Image& meter(GameObject& root, const TileData& t) {
 
 GameObject& effect(GameObject& root, const TileData& t) {
     GameObject& e = root.scene().create("effect", &root);
-    e.add<engine::BurstEffect>().color = t.effectcolor;
+    auto& burst = e.add<engine::BurstEffect>();
+    burst.color = t.effectcolor;
+    burst.ring_radius = std::min(t.size.x, t.size.z) * 0.55f; // within the tile's top
+    // Darker than the tile, like a ripple in its surface, so it shows on every kind.
+    burst.ring_color = shade(t.color, 0.6f);
     e.set_active(false);
     return e;
 }
@@ -71,7 +85,7 @@ void add_triggers(GameObject& root, const TileData& t, game::platform& tile, gam
     for (const TriggerData& d : t.triggers) {
         GameObject& volume = root.scene().create("trigger", &root);
         volume.set_local_position(d.center);
-        auto& box = engine::Collider::box(volume, d.size, true);
+        auto& box = engine::TriggerShape::box(volume, d.size, true);
         auto& contact = volume.add<game::collider>(ctx);
         contact.platform = &tile;
         contact.type = d.type;
@@ -95,8 +109,9 @@ void build_tile(GameObject& root, const TileData& t, game::Context& ctx) {
     }
     if (t.motion == Motion::Moving) {
         auto& mover = root.add<game::movingplatform>(ctx);
-        // Outer lanes slide: the template's own look; the centre lane sinks: a darker one.
-        GameObject& centre = body(root, t, "centrebody", shade(t.color, 0.7f));
+        // Outer lanes slide: the template's own look; the centre lane sinks: a paler one (a
+        // darker one would sink into the background).
+        GameObject& centre = body(root, t, "centrebody", pale(t.color, 0.45f));
         centre.set_active(false);
         mover.meshes = {&look, &centre};
         mover.meter = &meter(root, t);

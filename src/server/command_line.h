@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -7,10 +8,19 @@
 namespace vorla::server {
 
 struct CommandLine {
-    std::filesystem::path db;
+    std::filesystem::path db;   // the SQLite file, or
+    std::string redis;          // a Redis URL
     int port = -1;
     std::string host = "127.0.0.1";
-    std::size_t threads = 8;
+    std::size_t threads = 4;
+    std::vector<std::string> apps = {"Vorla"};
+    std::optional<std::filesystem::path> web;
+    std::string allow_origin = "*";
+    std::size_t max_connections = 10000;
+    std::size_t connections_per_address = 256;
+    double requests_per_second = 50;
+    double writes_per_minute = 10;
+    bool behind_proxy = false;
 };
 
 struct ParsedCommandLine {
@@ -18,14 +28,22 @@ struct ParsedCommandLine {
     std::string problem;   // empty with no options: help was asked for
 };
 
-// vorla-leaderboard --db FILE --port N [--host ADDRESS] [--threads N]
 ParsedCommandLine parse_command_line(const std::vector<std::string>& args);
 
 inline constexpr const char* usage =
-    "usage: vorla-leaderboard --db FILE --port N [--host ADDRESS] [--threads N]\n"
-    "  --db FILE        the SQLite file of the leaderboard (made when absent)\n"
-    "  --port N         the TCP port, 0 for any free one (the port is printed)\n"
-    "  --host ADDRESS   the address to listen on (default 127.0.0.1)\n"
-    "  --threads N      connections served at once (default 8)\n";
+    "usage: vorla-leaderboard (--db FILE | --redis URL) --port N [options]\n"
+    "  --db FILE                    the SQLite file of the leaderboard (made when absent)\n"
+    "  --redis URL                  redis://HOST:PORT[/DB] or unix:///PATH[?db=DB], for many servers over one Redis\n"
+    "  --port N                     the TCP port, 0 for any free one (the port is printed)\n"
+    "  --host ADDRESS               the address to listen on (default 127.0.0.1)\n"
+    "  --threads N                  event loops, each serving many connections (default 4)\n"
+    "  --apps NAME[,NAME...]        the leaderboards kept (default Vorla)\n"
+    "  --web DIR                    serve the web build from DIR beside the API\n"
+    "  --allow-origin ORIGIN        CORS origin allowed on the API (default *)\n"
+    "  --max-connections N          open connections at most (default 10000)\n"
+    "  --connections-per-address N  open connections from one address, 0 for no limit (default 256)\n"
+    "  --requests-per-second N      API requests from one address, 0 for no limit (default 50)\n"
+    "  --writes-per-minute N        writes by one install, 0 for no limit (default 10)\n"
+    "  --behind-proxy               take the client address from X-Forwarded-For's last entry\n";
 
 } // namespace vorla::server

@@ -21,6 +21,9 @@ JsonBody parse_json_body(std::string_view text, int max_depth) {
         return {std::nullopt, fmt::format("the JSON is nested more than {} levels deep", max_depth)};
     } catch (const Json::parse_error& e) {
         return {std::nullopt, fmt::format("the body is not valid JSON: {}", e.what())};
+    } catch (const Json::out_of_range&) {
+        // A number past a double's range, such as 1e400: malformed input, not a server fault.
+        return {std::nullopt, "the body holds a number beyond the range of a double"};
     }
 }
 

@@ -2,160 +2,178 @@
 #include "server/http_request.h"
 #include "server/json_body.h"
 
+#include "leaderboard_store/sha256.h"
+#include "leaderboard_store/sqlite_store.h"
 #include "platform/core/log.h"
 #include "platform/database/rest_protocol.h"
-#include "platform/database/tree_path.h"
 
 #include <fmt/format.h>
-#include <httplib.h>
 
-#include <stdexcept>
-#include <thread>
+#include <algorithm>
 
 namespace vorla::server {
 namespace {
 
-using platform::database::Reply;
+using leaderboard_store::Reply;
 
 std::string text_of(const Reply& reply) {
-    // Stored names are checked UTF-8; replacing stray bytes keeps a hand-edited file from
+    // Stored names are checked UTF-8; replacing stray bytes keeps a hand-edited store from
     // turning a read into a crash.
     return reply.body.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
-void send_text(httplib::Response& response, int status, std::string text) {
-    response.status = status;
-    response.set_content(std::move(text), "application/json");
-    response.set_header("Cache-Control", "no-store");
+std::string digest_key(std::string_view token) {
+    auto digest = leaderboard_store::sha256(token);
+    return std::string(reinterpret_cast<const char*>(digest.data()), digest.size());
 }
 
-void send(httplib::Response& response, const Reply& reply) { send_text(response, reply.status, text_of(reply)); }
-
-std::string status_text(int status) {
-    switch (status) {
-    case 400: return "the request is malformed";
-    case 404: return "nothing is stored at this path";
-    case 405: return "this method is not allowed here";
-    case 413: return "the request body is too large";
-    case 414: return "the request path is too long";
-    default: return status >= 500 ? "the server failed" : "the request was refused";
-    }
-}
+std::string first_segment(std::string_view tree_path) { return std::string(tree_path.substr(0, tree_path.find('/'))); }
 
 } // namespace
 
-LeaderboardServer::LeaderboardServer(const std::filesystem::path& store_file, platform::Log& log,
+LeaderboardServer::LeaderboardServer(std::unique_ptr<leaderboard_store::RecordStore> store, platform::Log& log,
                                      ServerOptions options)
-    : log_(log), options_(options), store_(store_file), tree_(store_),
-      http_(std::make_unique<httplib::Server>()) {
-    routes();
+    : log_(log), options_(std::move(options)), store_(std::move(store)), tree_(*store_),
+      by_address_(options_.address_requests_per_second, options_.address_burst),
+      by_token_(options_.token_writes_per_minute / 60.0, options_.token_burst),
+      http_(options_.http, [this](const HttpRequest& r) { return answer(r); },
+            [this](std::string_view line) { log_.write(fmt::format("vorla-leaderboard: {}", line)); }) {
+    if (options_.web) web_.emplace(*options_.web);
 }
+
+LeaderboardServer::LeaderboardServer(const std::filesystem::path& store_file, platform::Log& log, ServerOptions options)
+    : LeaderboardServer(std::make_unique<leaderboard_store::SqliteStore>(store_file), log, std::move(options)) {}
 
 LeaderboardServer::~LeaderboardServer() { stop(); }
 
-void LeaderboardServer::routes() {
-    auto threads = options_.threads;
-    http_->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
-    http_->set_payload_max_length(options_.max_body_bytes);
-    http_->set_read_timeout(options_.io_timeout);
-    http_->set_write_timeout(options_.io_timeout);
-    http_->set_keep_alive_max_count(10000);
-    http_->set_tcp_nodelay(true);
-    http_->Get(".*", [this](const auto& req, auto& res) { on_get(req, res); });
-    http_->Patch(".*", [this](const auto& req, auto& res) { on_patch(req, res); });
-    auto other = [this](const auto& req, auto& res) { on_other(req, res); };
-    http_->Post(".*", other).Put(".*", other).Delete(".*", other).Options(".*", other);
-    http_->set_error_handler([](const httplib::Request&, httplib::Response& res) {
-        if (res.body.empty()) send(res, Reply::error(res.status, status_text(res.status)));
-    });
-    http_->set_exception_handler([this](const httplib::Request&, httplib::Response& res, std::exception_ptr ep) {
-        try {
-            std::rethrow_exception(ep);
-        } catch (const std::exception& e) {
-            log_.write(fmt::format("vorla-leaderboard: request failed: {}", e.what()));
-        }
-        send(res, Reply::error(500, "the server failed"));
-    });
-    http_->set_logger([this](const auto& req, const auto& res) { on_log(req, res); });
+int LeaderboardServer::start(const std::string& host, int port) { return http_.start(host, port); }
+
+void LeaderboardServer::stop() { http_.stop(); }
+
+HttpResponse LeaderboardServer::answer(const HttpRequest& request) {
+    HttpResponse response;
+    try {
+        response = route(request);
+    } catch (const std::exception& e) {
+        log_.write(fmt::format("vorla-leaderboard: request failed: {}", e.what()));
+        response = json_reply(500, R"({"error":"the server failed"})");
+    }
+    if (response.status >= 400)
+        log_.write(fmt::format("vorla-leaderboard: {} {} -> {} {}", printable(request.method, 16),
+                               printable(request.target()), response.status, printable(response.body)));
+    return response;
 }
 
-void LeaderboardServer::on_get(const httplib::Request& request, httplib::Response& response) {
-    auto path = tree_path_of(request.path);
-    if (!path) return send(response, Reply::error(404, "paths end in .json"));
-    auto params = read_query_params(request.params);
-    if (!params.problem.empty()) return send(response, Reply::error(400, params.problem));
-    std::lock_guard lock(store_mutex_);
-    if (params.query) return send_list(*path, *params.query, response);
-    send(response, tree_.read(*path, std::nullopt));
+HttpResponse LeaderboardServer::route(const HttpRequest& request) {
+    auto decoded = decode_path(request.path);
+    if (!decoded.path) return reply(Reply::error(400, decoded.problem));
+    if (web_ && !is_api_path(*decoded.path)) return web_->serve(request, *decoded.path);
+    return api(request, *decoded.path);
 }
 
-void LeaderboardServer::send_list(const std::string& path, const platform::database::ChildQuery& query,
-                                  httplib::Response& response) {
-    auto key = fmt::format("{}?{}&{}", path, query.order_by_child, query.limit_to_first.value_or(-1));
-    auto version = store_.version();
-    if (auto text = cache_.find(key, version)) return send_text(response, 200, std::move(*text));
-    auto reply = tree_.read(path, query);
-    auto text = text_of(reply);
-    if (reply.ok()) cache_.keep(key, version, text);
-    send_text(response, reply.status, std::move(text));
+bool LeaderboardServer::is_api_path(const std::string& path) const {
+    auto tree_path = tree_path_of(path);
+    if (!tree_path) return false;
+    auto app = first_segment(*tree_path);
+    return std::find(options_.apps.begin(), options_.apps.end(), app) != options_.apps.end();
 }
 
-void LeaderboardServer::on_patch(const httplib::Request& request, httplib::Response& response) {
-    auto path = tree_path_of(request.path);
-    if (!path) return send(response, Reply::error(404, "paths end in .json"));
-    // The library enforces the limit on declared lengths; this catches chunked bodies too.
-    if (request.body.size() > options_.max_body_bytes)
-        return send(response, Reply::error(413, fmt::format("the body is over {} bytes", options_.max_body_bytes)));
+HttpResponse LeaderboardServer::api(const HttpRequest& request, const std::string& path) {
+    if (request.method == "OPTIONS") {
+        // A CORS preflight: the browser asks before a PATCH with the token header.
+        auto response = json_reply(204, "");
+        response.headers.insert(response.headers.end(), {{"Access-Control-Allow-Methods", "GET, PATCH, OPTIONS"},
+                                                         {"Access-Control-Allow-Headers", "Content-Type, X-Vorla-Token"},
+                                                         {"Access-Control-Max-Age", "600"}});
+        return response;
+    }
+    if (auto wait = by_address_.take(client_of(request))) {
+        auto response = reply(Reply::error(429, fmt::format("too many requests from this address; retry in {} s", *wait)));
+        response.headers.emplace_back("Retry-After", std::to_string(*wait));
+        return response;
+    }
+    auto tree_path = tree_path_of(path);
+    if (!tree_path) return reply(Reply::error(404, "paths end in .json"));
+    if (auto refusal = refuse_target(*tree_path)) return *refusal;
+    if (request.method == "GET" || request.method == "HEAD") return read(*tree_path, request);
+    if (request.method == "PATCH") return write(*tree_path, request);
+    auto response = reply(Reply::error(405, fmt::format("{} is not allowed; use GET or PATCH", printable(request.method, 16))));
+    response.headers.emplace_back("Allow", "GET, PATCH, OPTIONS");
+    return response;
+}
+
+std::optional<HttpResponse> LeaderboardServer::refuse_target(const std::string& tree_path) {
+    auto target = leaderboard_store::parse_tree_path(tree_path);
+    if (auto* bad = std::get_if<leaderboard_store::BadPath>(&target)) return reply(Reply::error(400, bad->reason));
+    if (auto* unknown = std::get_if<leaderboard_store::UnknownPath>(&target))
+        return reply(Reply::error(404, unknown->reason));
+    auto app = first_segment(tree_path);
+    if (std::find(options_.apps.begin(), options_.apps.end(), app) == options_.apps.end())
+        return reply(Reply::error(404, fmt::format("there is no leaderboard named \"{}\"", app)));
+    return std::nullopt;
+}
+
+HttpResponse LeaderboardServer::read(const std::string& tree_path, const HttpRequest& request) {
+    auto params = read_query_params(request.query);
+    if (!params.problem.empty()) return reply(Reply::error(400, params.problem));
+    if (params.query) return send_list(tree_path, *params.query);
+    auto lock = store_lock();
+    return reply(tree_.read(tree_path, std::nullopt));
+}
+
+HttpResponse LeaderboardServer::send_list(const std::string& tree_path, const leaderboard_store::ChildQuery& query) {
+    auto lock = store_lock();
+    std::optional<std::uint64_t> version;
+    try {
+        version = store_->version();
+    } catch (const leaderboard_store::StoreError&) {
+        // The read below meets the same fault and says so.
+    }
+    auto key = fmt::format("{}?{}&{}", tree_path, query.order_by_child, query.limit_to_first.value_or(-1));
+    if (version)
+        if (auto text = cache_.find(key, *version)) return json_reply(200, std::move(*text));
+    auto answer = tree_.read(tree_path, query);
+    auto text = text_of(answer);
+    if (version && answer.ok()) cache_.keep(key, *version, text);
+    return json_reply(answer.status, std::move(text));
+}
+
+HttpResponse LeaderboardServer::write(const std::string& tree_path, const HttpRequest& request) {
     auto body = parse_json_body(request.body, options_.max_json_depth);
-    if (!body.json) return send(response, Reply::error(400, body.problem));
-    auto token = request.get_header_value(platform::database::rest::token_header);
-    std::lock_guard lock(store_mutex_);
-    send(response, tree_.update(*path, *body.json, token));
+    if (!body.json) return reply(Reply::error(400, body.problem));
+    auto token = request.header(platform::database::rest::token_header);
+    auto checked = tree_.check_update(tree_path, *body.json, token);
+    if (auto* refusal = std::get_if<Reply>(&checked)) return reply(*refusal);
+    // Only writes that meet every rule count: a refused one changes nothing.
+    if (auto wait = by_token_.take(digest_key(token))) {
+        auto response = reply(Reply::error(429, fmt::format("too many writes from this install; retry in {} s", *wait)));
+        response.headers.emplace_back("Retry-After", std::to_string(*wait));
+        return response;
+    }
+    auto lock = store_lock();
+    return reply(tree_.commit(std::get<leaderboard_store::RecordWrite>(checked), *body.json));
 }
 
-void LeaderboardServer::on_other(const httplib::Request& request, httplib::Response& response) {
-    auto path = tree_path_of(request.path);
-    if (!path) return send(response, Reply::error(404, "paths end in .json"));
-    auto target = platform::database::parse_tree_path(*path);
-    if (auto* bad = std::get_if<platform::database::BadPath>(&target))
-        return send(response, Reply::error(400, bad->reason));
-    if (std::holds_alternative<platform::database::UnknownPath>(target))
-        return send(response, Reply::error(404, std::get<platform::database::UnknownPath>(target).reason));
-    response.set_header("Allow", "GET, PATCH");
-    send(response, Reply::error(405, fmt::format("{} is not allowed; use GET or PATCH", printable(request.method, 16))));
+HttpResponse LeaderboardServer::reply(const Reply& answer) { return json_reply(answer.status, text_of(answer)); }
+
+HttpResponse LeaderboardServer::json_reply(int status, std::string text) {
+    HttpResponse response{status, std::move(text), {{"Content-Type", "application/json"}, {"Cache-Control", "no-store"}}};
+    response.headers.emplace_back("Access-Control-Allow-Origin", options_.allow_origin);
+    if (options_.allow_origin != "*") response.headers.emplace_back("Vary", "Origin");
+    return response;
 }
 
-void LeaderboardServer::on_log(const httplib::Request& request, const httplib::Response& response) {
-    if (response.status < 400) return;
-    log_.write(fmt::format("vorla-leaderboard: {} {} -> {} {}", printable(request.method, 16),
-                           printable(request.target), response.status, printable(response.body)));
+std::string LeaderboardServer::client_of(const HttpRequest& request) const {
+    if (!options_.trust_forwarded_for) return request.client_address;
+    auto forwarded = request.header("X-Forwarded-For");
+    if (forwarded.empty()) return request.client_address;
+    auto last = forwarded.substr(forwarded.rfind(',') == std::string_view::npos ? 0 : forwarded.rfind(',') + 1);
+    while (!last.empty() && last.front() == ' ') last.remove_prefix(1);
+    return std::string(last);
 }
 
-int LeaderboardServer::bind(const std::string& host, int port) {
-    int bound = port == 0 ? http_->bind_to_any_port(host) : (http_->bind_to_port(host, port) ? port : -1);
-    if (bound <= 0) throw std::runtime_error(fmt::format("cannot listen on {}:{}", host, port));
-    return bound;
-}
-
-void LeaderboardServer::serve() {
-    serving_ = true;
-    if (!stopped_) http_->listen_after_bind();
-    finished_ = true;
-}
-
-int LeaderboardServer::start(const std::string& host, int port) {
-    int bound = bind(host, port);
-    thread_ = std::thread([this] { serve(); });
-    return bound;
-}
-
-void LeaderboardServer::stop() {
-    // The library ignores a stop that comes before it listens, so wait for that moment
-    // unless serve() has not begun (it then sees `stopped_`) or is already over.
-    stopped_ = true;
-    while (serving_ && !finished_ && !http_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    http_->stop();
-    if (thread_.joinable()) thread_.join();
+std::unique_lock<std::mutex> LeaderboardServer::store_lock() {
+    return store_->concurrent() ? std::unique_lock<std::mutex>() : std::unique_lock<std::mutex>(store_mutex_);
 }
 
 } // namespace vorla::server

@@ -1,22 +1,17 @@
 #pragma once
-#include "platform/database/leaderboard_store.h"
-#include "platform/database/tree_service.h"
+#include "leaderboard_store/record_store.h"
+#include "leaderboard_store/tree_service.h"
+#include "server/http_daemon.h"
+#include "server/rate_limiter.h"
 #include "server/reply_cache.h"
+#include "server/static_files.h"
 
-#include <atomic>
-#include <chrono>
-#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
-#include <thread>
-
-namespace httplib {
-class Server;
-struct Request;
-struct Response;
-} // namespace httplib
+#include <vector>
 
 namespace vorla::platform {
 class Log;
@@ -25,50 +20,61 @@ class Log;
 namespace vorla::server {
 
 struct ServerOptions {
-    std::size_t threads = 8;            // connections served at once
-    std::size_t max_body_bytes = 4096;  // a valid update is well under 1 KiB
+    HttpLimits http;
     int max_json_depth = 8;
-    std::chrono::seconds io_timeout{5};
+    std::vector<std::string> apps = {"Vorla"};   // the leaderboards this server keeps
+    std::string allow_origin = "*";              // for a game served from another origin
+    double address_requests_per_second = 50;     // 0: no limit
+    double address_burst = 100;
+    double token_writes_per_minute = 10;         // 0: no limit
+    double token_burst = 10;
+    bool trust_forwarded_for = false;            // behind a proxy: the client is X-Forwarded-For's last entry
+    std::optional<std::filesystem::path> web;    // the web build, served beside the API
 };
 
-// The shared leaderboard over HTTP: serves the requests the REST client makes, on the store
-// the embedded client uses, and refuses everything else with {"error": "..."} and a 4xx.
-// Each request is one store call under one lock, so one transaction.
+// The shared leaderboard over HTTP: serves the requests the REST client makes, on a record
+// store (a SQLite file or Redis), refuses everything else with {"error": "..."} and a 4xx,
+// and answers 503 while the store cannot be reached.
 class LeaderboardServer {
 public:
-    // Opens the store; throws platform::database::StoreError when it cannot.
+    LeaderboardServer(std::unique_ptr<leaderboard_store::RecordStore> store, platform::Log& log,
+                      ServerOptions options = {});
+    // Over a SQLite file; throws leaderboard_store::StoreError when it cannot be opened.
     LeaderboardServer(const std::filesystem::path& store_file, platform::Log& log, ServerOptions options = {});
-    ~LeaderboardServer();   // stops serving
+    ~LeaderboardServer();
     LeaderboardServer(const LeaderboardServer&) = delete;
     LeaderboardServer& operator=(const LeaderboardServer&) = delete;
 
-    // Binds to host:port (0 picks a free port) and returns the port. Throws std::runtime_error.
-    int bind(const std::string& host, int port);
-    // Serves on this thread until stop().
-    void serve();
-    // bind(), then serve() on a thread of its own.
+    // Serves on host:port (0 picks a free port) from threads of its own; returns the port.
+    // Throws std::runtime_error.
     int start(const std::string& host, int port);
-    // Any thread; waits for the serving thread that start() made.
     void stop();
 
+    // One request as the HTTP layer hands it over, answered and logged; any thread.
+    HttpResponse answer(const HttpRequest& request);
+
 private:
-    void routes();
-    void on_get(const httplib::Request& request, httplib::Response& response);
-    // Under the store lock.
-    void send_list(const std::string& path, const platform::database::ChildQuery& query, httplib::Response& response);
-    void on_patch(const httplib::Request& request, httplib::Response& response);
-    void on_other(const httplib::Request& request, httplib::Response& response);
-    void on_log(const httplib::Request& request, const httplib::Response& response);
+    HttpResponse route(const HttpRequest& request);
+    HttpResponse api(const HttpRequest& request, const std::string& path);
+    HttpResponse read(const std::string& tree_path, const HttpRequest& request);
+    HttpResponse write(const std::string& tree_path, const HttpRequest& request);
+    HttpResponse send_list(const std::string& tree_path, const leaderboard_store::ChildQuery& query);
+    std::optional<HttpResponse> refuse_target(const std::string& tree_path);
+    HttpResponse reply(const leaderboard_store::Reply& reply);
+    HttpResponse json_reply(int status, std::string text);
+    bool is_api_path(const std::string& path) const;
+    std::string client_of(const HttpRequest& request) const;
+    std::unique_lock<std::mutex> store_lock();
 
     platform::Log& log_;
     ServerOptions options_;
-    std::mutex store_mutex_;
-    platform::database::LeaderboardStore store_;
-    platform::database::TreeService tree_;
+    std::unique_ptr<leaderboard_store::RecordStore> store_;
+    leaderboard_store::TreeService tree_;
+    std::mutex store_mutex_;   // held around the store when it is not safe from many threads
     ReplyCache cache_;
-    std::unique_ptr<httplib::Server> http_;
-    std::atomic<bool> serving_{false}, stopped_{false}, finished_{false};
-    std::thread thread_;
+    RateLimiter by_address_, by_token_;
+    std::optional<StaticFiles> web_;
+    HttpDaemon http_;
 };
 
 } // namespace vorla::server

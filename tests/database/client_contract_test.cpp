@@ -3,10 +3,14 @@
 #include "database/await.h"
 #include "database/snapshot_text.h"
 #include "database/temp_dir.h"
+#include "leaderboard_store/redis_server.h"
 
 #include "platform/core/log.h"
 #include "platform/core/settings_store.h"
 #include "platform/database/database_client.h"
+#include "platform/database/install_token.h"
+#include "leaderboard_store/redis_store.h"
+#include "leaderboard_store/sqlite_store.h"
 #include "server/leaderboard_server.h"
 
 #include <gtest/gtest.h>
@@ -18,9 +22,11 @@ namespace {
 
 using namespace platform::database;
 
-enum class Kind { embedded, rest };
+enum class Kind { embedded, rest, rest_over_redis };
 
-void PrintTo(Kind kind, std::ostream* out) { *out << (kind == Kind::embedded ? "embedded" : "rest"); }
+void PrintTo(Kind kind, std::ostream* out) {
+    *out << (kind == Kind::embedded ? "embedded" : kind == Kind::rest ? "rest" : "rest over redis");
+}
 
 // One install of the game: its own settings file and database client.
 struct Device {
@@ -31,11 +37,20 @@ struct Device {
 
 class ClientContract : public testing::TestWithParam<Kind> {
 protected:
-    void SetUp() override { start_backend(); }
+    void SetUp() override {
+        if (GetParam() == Kind::rest_over_redis) {
+            VORLA_SKIP_WITHOUT_REDIS();
+            redis_ = std::make_unique<RedisServer>();
+        }
+        start_backend();
+    }
 
     void start_backend() {
-        if (GetParam() != Kind::rest) return;
-        server_ = std::make_unique<server::LeaderboardServer>(dir_ / "server.db", log_);
+        if (GetParam() == Kind::embedded) return;
+        std::unique_ptr<leaderboard_store::RecordStore> store;
+        if (redis_) store = std::make_unique<leaderboard_store::RedisStore>(redis_->url());
+        else store = std::make_unique<leaderboard_store::SqliteStore>(dir_ / "server.db");
+        server_ = std::make_unique<server::LeaderboardServer>(std::move(store), log_);
         port_ = server_->start("127.0.0.1", 0);
     }
 
@@ -47,7 +62,7 @@ protected:
     Device device(const std::string& name) {
         DatabaseConfig config;
         config.embedded_file = dir_ / "device.db";
-        if (GetParam() == Kind::rest) config.url = "http://127.0.0.1:" + std::to_string(port_);
+        if (GetParam() != Kind::embedded) config.url = "http://127.0.0.1:" + std::to_string(port_);
         Device d{platform::open_sqlite_settings(dir_ / (name + ".settings"), log_), nullptr};
         d.client = make_database_client(config, queue_, *d.settings, log_);
         return d;
@@ -72,6 +87,7 @@ protected:
     TempDir dir_;
     platform::MainThreadQueue queue_;
     platform::NullLog log_;
+    std::unique_ptr<RedisServer> redis_;
     std::unique_ptr<server::LeaderboardServer> server_;
     int port_ = 0;
 };
@@ -99,6 +115,7 @@ TEST_P(ClientContract, FortyOneRecordsListTheBestFortyBestFirstWithTiesByKey) {
     auto a = device("a");
     std::vector<std::pair<std::int64_t, std::string>> expected;
     for (int i = 0; i < 41; ++i) {
+        a.settings->set_string(install_token_key, "");   // each record from an install of its own
         auto id = a.root().push().key();
         std::int64_t score = -((i * 7) % 13);   // many ties
         ASSERT_FALSE(save(a, id, "P" + std::to_string(i), score).fault);
@@ -175,6 +192,17 @@ TEST_P(ClientContract, AnotherInstallCannotOverwriteARecord) {
     EXPECT_EQ(int_of(r.child("Score")), -5);
 }
 
+TEST_P(ClientContract, AnInstallOwnsOneRecord) {
+    auto a = device("a");
+    auto id = a.root().push().key(), second = a.root().push().key();
+    ASSERT_FALSE(save(a, id, "Ann", -5).fault);
+    auto another = save(a, second, "Ann's friend", -999);
+    ASSERT_TRUE(another.fault);
+    EXPECT_NE(another.fault->message.find("already has a record"), std::string::npos) << another.fault->message;
+    EXPECT_EQ(top(a).children().size(), 1u);
+    EXPECT_FALSE(save(a, id, "Ann", -6).fault) << "its own record stays writable";
+}
+
 struct BadWrite {
     const char* what;
     std::function<ChildValues(const std::string& id)> values;
@@ -249,8 +277,10 @@ TEST_P(ClientContract, RecordsAndOwnershipSurviveARestart) {
     EXPECT_TRUE(save(b, id, "Bob", -59).fault);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothClients, ClientContract, testing::Values(Kind::embedded, Kind::rest),
-                         [](const auto& info) { return info.param == Kind::embedded ? "Embedded" : "Rest"; });
+INSTANTIATE_TEST_SUITE_P(EveryStore, ClientContract, testing::Values(Kind::embedded, Kind::rest, Kind::rest_over_redis),
+                         [](const auto& info) {
+                             return info.param == Kind::embedded ? "Embedded" : info.param == Kind::rest ? "Rest" : "RestOverRedis";
+                         });
 
 } // namespace
 } // namespace vorla::test

@@ -27,9 +27,9 @@ struct FrameOrderTest : ::testing::Test {
 
     FrameOrderTest() {
         GameObject& tile = scene.create("tile");
-        Collider::box(tile, Vec3(1));
+        TriggerShape::box(tile, Vec3(1));
         tile.add<Probe>(journal, "tile");
-        Collider::sphere(actor, 0.5f);
+        TriggerShape::sphere(actor, 0.5f);
 
         probe.start(note_after(journal, "fixed routine", next_fixed_step()));
         probe.start(note_after(journal, "seconds routine", wait_seconds(0.01)));
@@ -58,21 +58,19 @@ struct FrameOrderTest : ::testing::Test {
 
 TEST_F(FrameOrderTest, FollowsTheFrameOrder) {
     scene.frame(0.02); // holds exactly one fixed step
-    EXPECT_EQ(order(), (Journal{"actor fixed", "fixed routine", "tile enter actor", "actor update", "seconds routine",
-                                "tween done", "tween routine", "doomed free"}));
+    EXPECT_EQ(order(), (Journal{"actor fixed", "fixed routine", "tween done", "seconds routine", "tile enter actor",
+                                "tween routine", "actor update", "doomed free"}));
     journal.clear();
     scene.end_of_frame();
     EXPECT_EQ(journal, (Journal{"end of frame routine"}));
 }
 
-TEST_F(FrameOrderTest, EachFixedStepRunsCallbacksThenRoutinesThenTriggers) {
+TEST_F(FrameOrderTest, EachFixedStepRunsCallbacksRoutinesTweensTriggersThenTweenWaiters) {
     probe.start(note_after(journal, "second fixed routine", next_fixed_step()));
     journal.clear();
     scene.frame(0.04); // two fixed steps
-    const Journal lines = order();
-    const Journal head(lines.begin(), lines.begin() + 6);
-    EXPECT_EQ(head, (Journal{"actor fixed", "fixed routine", "second fixed routine", "tile enter actor",
-                             "actor fixed", "actor update"}));
+    EXPECT_EQ(order(), (Journal{"actor fixed", "fixed routine", "second fixed routine", "tween done", "seconds routine",
+                                "tile enter actor", "tween routine", "actor fixed", "actor update", "doomed free"}));
 }
 
 TEST_F(FrameOrderTest, FirstFrameComesBeforeTheFirstFixedStepAndUpdate) {

@@ -1,5 +1,5 @@
 #pragma once
-#include "engine/collider.h"
+#include "engine/trigger_shape.h"
 #include "engine/component.h"
 #include "engine/game_object.h"
 #include "engine/scene.h"
@@ -47,7 +47,7 @@ public:
 
     std::function<void()> on_create_hook;
     std::function<void()> on_update_hook;
-    std::function<void(Collider&)> on_enter_hook;
+    std::function<void(TriggerShape&)> on_enter_hook;
     int enters = 0;
 
 protected:
@@ -63,7 +63,7 @@ protected:
     void on_fixed_update() override { note("fixed"); }
     void on_enable() override { note("enable"); }
     void on_disable() override { note("disable"); }
-    void on_trigger_enter(Collider& other) override {
+    void on_trigger_enter(TriggerShape& other) override {
         ++enters;
         note("enter " + other.object().name());
         if (on_enter_hook) on_enter_hook(other);

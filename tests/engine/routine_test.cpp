@@ -229,7 +229,7 @@ struct SecondsCase {
     double dt;
     int frames_before; // frames run before the routine starts
     double seconds;
-    std::uint64_t frame; // the frame the routine resumes in
+    std::uint64_t frame; // the frame that runs the first fixed step at or after the time
 };
 
 std::string seconds_case_name(const ::testing::TestParamInfo<SecondsCase>& info) {
@@ -240,7 +240,7 @@ std::string seconds_case_name(const ::testing::TestParamInfo<SecondsCase>& info)
 
 struct WaitSecondsTest : ::testing::TestWithParam<SecondsCase> {};
 
-TEST_P(WaitSecondsTest, ResumesInTheFirstFrameAtOrAfterTheTime) {
+TEST_P(WaitSecondsTest, ResumesInTheFirstFixedStepAtOrAfterTheTime) {
     const SecondsCase c = GetParam();
     Scene scene;
     Component& owner = scene.create("host").add<Component>();
@@ -252,8 +252,8 @@ TEST_P(WaitSecondsTest, ResumesInTheFirstFrameAtOrAfterTheTime) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Frames, WaitSecondsTest,
-                         ::testing::Values(SecondsCase{frame_60, 0, 0.0, 1}, SecondsCase{frame_60, 0, 0.01, 1},
-                                           SecondsCase{frame_60, 0, 0.02, 2}, SecondsCase{frame_60, 0, 0.25, 15},
+                         ::testing::Values(SecondsCase{frame_60, 0, 0.0, 2}, SecondsCase{frame_60, 0, 0.01, 2},
+                                           SecondsCase{frame_60, 0, 0.02, 2}, SecondsCase{frame_60, 0, 0.25, 16},
                                            SecondsCase{frame_60, 0, 1.0, 60}, SecondsCase{frame_60, 0, 1.5, 90},
                                            SecondsCase{frame_60, 15, 0.25, 30}, SecondsCase{frame_60, 30, 0.5, 60},
                                            SecondsCase{1.0 / 30, 0, 0.1, 3}, SecondsCase{0.02, 0, 0.1, 5},

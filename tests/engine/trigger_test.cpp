@@ -12,10 +12,10 @@ struct TriggerTest : ::testing::Test {
     Journal journal;
     Scene scene;
     GameObject& tile = scene.create("tile");
-    Collider& tile_box = Collider::box(tile, Vec3(1));
+    TriggerShape& tile_box = TriggerShape::box(tile, Vec3(1));
     Probe& tile_probe = tile.add<Probe>(journal, "tile");
     GameObject& ball = scene.create("ball");
-    Collider& ball_sphere = Collider::sphere(ball, 0.5f);
+    TriggerShape& ball_sphere = TriggerShape::sphere(ball, 0.5f);
 
     TriggerTest() { ball.set_position(far_away); }
 
@@ -30,8 +30,9 @@ TEST_F(TriggerTest, EntersOncePerOverlapAndAgainAfterLeaving) {
     steps(10);
     EXPECT_EQ(enters(), (Journal{"tile enter ball"}));
 
+    // The step it leaves in still touches: its path began inside.
     ball.set_position(far_away);
-    steps(1);
+    steps(2);
     ball.set_position(Vec3(0));
     steps(3);
     EXPECT_EQ(enters().size(), 2u);
@@ -65,7 +66,7 @@ TEST_F(TriggerTest, SwitchedOffReportsNothingAndSwitchingOnWhileOverlappingEnter
         EXPECT_EQ(enters().size(), 2u);
 
         ball.set_position(far_away);
-        steps(1);
+        steps(2);
     }
 }
 
@@ -88,7 +89,7 @@ TEST_F(TriggerTest, EveryComponentOfTheTriggerObjectHearsTheEnterAndNoOneElse) {
 }
 
 TEST_F(TriggerTest, AHandlerMayAddComponentsToItsObject) {
-    tile_probe.on_enter_hook = [&](Collider&) {
+    tile_probe.on_enter_hook = [&](TriggerShape&) {
         for (int i = 0; i < 16; ++i) tile.add<Component>();
     };
     tile.add<Probe>(journal, "tile second");
@@ -98,10 +99,10 @@ TEST_F(TriggerTest, AHandlerMayAddComponentsToItsObject) {
     EXPECT_EQ(lines_of(journal, "tile second enter").size(), 1u);
 }
 
-TEST_F(TriggerTest, OwnCollidersAndOtherTriggersAreNotContacts) {
-    Collider::sphere(tile, 2.0f);
+TEST_F(TriggerTest, OwnShapesAndOtherTriggersAreNotContacts) {
+    TriggerShape::sphere(tile, 2.0f);
     GameObject& other_tile = scene.create("other tile");
-    Collider::box(other_tile, Vec3(1));
+    TriggerShape::box(other_tile, Vec3(1));
     steps(2);
     EXPECT_TRUE(enters().empty());
 }
@@ -109,33 +110,33 @@ TEST_F(TriggerTest, OwnCollidersAndOtherTriggersAreNotContacts) {
 // Both tiles overlap the ball in the same step; the first one's handler acts.
 struct SameStepCase {
     const char* name;
-    std::function<void(Scene&, GameObject& ball, Collider& ball_sphere, Collider& second_box)> act;
+    std::function<void(Scene&, GameObject& ball, TriggerShape& ball_sphere, TriggerShape& second_box)> act;
     int second_enters;
 };
 
 TEST_F(TriggerTest, AHandlerCanCancelTheLaterContactsOfItsStep) {
     const std::vector<SameStepCase> cases{
-        {"nothing", [](Scene&, GameObject&, Collider&, Collider&) {}, 1},
-        {"switch off the ball collider", [](Scene&, GameObject&, Collider& c, Collider&) { c.set_enabled(false); }, 0},
-        {"deactivate the ball", [](Scene&, GameObject& b, Collider&, Collider&) { b.set_active(false); }, 0},
-        {"destroy the ball", [](Scene& s, GameObject& b, Collider&, Collider&) { s.destroy(b); }, 0},
-        {"switch off the second tile", [](Scene&, GameObject&, Collider&, Collider& c) { c.set_enabled(false); }, 0},
+        {"nothing", [](Scene&, GameObject&, TriggerShape&, TriggerShape&) {}, 1},
+        {"switch off the ball collider", [](Scene&, GameObject&, TriggerShape& c, TriggerShape&) { c.set_enabled(false); }, 0},
+        {"deactivate the ball", [](Scene&, GameObject& b, TriggerShape&, TriggerShape&) { b.set_active(false); }, 0},
+        {"destroy the ball", [](Scene& s, GameObject& b, TriggerShape&, TriggerShape&) { s.destroy(b); }, 0},
+        {"switch off the second tile", [](Scene&, GameObject&, TriggerShape&, TriggerShape& c) { c.set_enabled(false); }, 0},
     };
     for (const SameStepCase& c : cases) {
         SCOPED_TRACE(c.name);
         Journal journal; // outlives the scene, whose probes write into it as they go
         Scene scene;
         GameObject& first = scene.create("first");
-        Collider::box(first, Vec3(1));
+        TriggerShape::box(first, Vec3(1));
         auto& first_probe = first.add<Probe>(journal, "first");
         GameObject& second = scene.create("second");
         second.set_position(Vec3(0.8f, 0, 0));
-        Collider& second_box = Collider::box(second, Vec3(1));
+        TriggerShape& second_box = TriggerShape::box(second, Vec3(1));
         auto& second_probe = second.add<Probe>(journal, "second");
         GameObject& ball = scene.create("ball");
         ball.set_position(Vec3(0.4f, 0, 0));
-        Collider& ball_sphere = Collider::sphere(ball, 0.3f);
-        first_probe.on_enter_hook = [&](Collider&) { c.act(scene, ball, ball_sphere, second_box); };
+        TriggerShape& ball_sphere = TriggerShape::sphere(ball, 0.3f);
+        first_probe.on_enter_hook = [&](TriggerShape&) { c.act(scene, ball, ball_sphere, second_box); };
 
         run_frames(scene, 2, scene.fixed_step());
         EXPECT_EQ(first_probe.enters, 1);
@@ -156,16 +157,16 @@ TEST_F(TriggerTest, ADestroyedBallLeavesThePhysics) {
 // Reaching a trigger that was out of reach: the contact test must see every change.
 struct ReachCase {
     const char* name;
-    std::function<void(GameObject& parent, GameObject& box, Collider& trigger)> reach;
+    std::function<void(GameObject& parent, GameObject& box, TriggerShape& trigger)> reach;
 };
 
 TEST(TriggerReach, ATriggerBroughtWithinReachEntersWhateverMovedIt) {
     const std::vector<ReachCase> cases{
-        {"its parent moves along z", [](GameObject& p, GameObject&, Collider&) { p.set_position(Vec3(0)); }},
-        {"it moves itself", [](GameObject&, GameObject& b, Collider&) { b.set_position(Vec3(0)); }},
-        {"its parent grows along z", [](GameObject& p, GameObject&, Collider&) { p.set_local_scale(Vec3(1, 1, 401)); }},
-        {"its box grows", [](GameObject&, GameObject&, Collider& t) { t.set_size(Vec3(1, 1, 401)); }},
-        {"its centre moves", [](GameObject&, GameObject&, Collider& t) { t.set_center(Vec3(0, 0, -200)); }},
+        {"its parent moves along z", [](GameObject& p, GameObject&, TriggerShape&) { p.set_position(Vec3(0)); }},
+        {"it moves itself", [](GameObject&, GameObject& b, TriggerShape&) { b.set_position(Vec3(0)); }},
+        {"its parent grows along z", [](GameObject& p, GameObject&, TriggerShape&) { p.set_local_scale(Vec3(1, 1, 401)); }},
+        {"its box grows", [](GameObject&, GameObject&, TriggerShape& t) { t.set_size(Vec3(1, 1, 401)); }},
+        {"its centre moves", [](GameObject&, GameObject&, TriggerShape& t) { t.set_center(Vec3(0, 0, -200)); }},
     };
     for (const ReachCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -174,9 +175,9 @@ TEST(TriggerReach, ATriggerBroughtWithinReachEntersWhateverMovedIt) {
         GameObject& parent = scene.create("parent");
         parent.set_position(Vec3(0, 0, 200));
         GameObject& box = scene.create("box", &parent);
-        Collider& trigger = Collider::box(box, Vec3(1));
+        TriggerShape& trigger = TriggerShape::box(box, Vec3(1));
         auto& probe = box.add<Probe>(journal, "box");
-        Collider::sphere(scene.create("ball"), 0.5f);
+        TriggerShape::sphere(scene.create("ball"), 0.5f);
         run_frames(scene, 2, scene.fixed_step());
         ASSERT_EQ(probe.enters, 0);
         c.reach(parent, box, trigger);
@@ -193,21 +194,78 @@ TEST(TriggerReach, ContactsOfOneStepReportInTheOrderTheTriggersWereAdded) {
         // A long box whose near end lies far behind the ball, then two short ones.
         GameObject& runway = scene.create("runway");
         runway.set_position(Vec3(0, 0, -99.6f));
-        Collider::box(runway, Vec3(1, 1, 200));
+        TriggerShape::box(runway, Vec3(1, 1, 200));
         runway.add<Probe>(journal, "runway");
         for (const char* name : {"first", "second"}) {
             GameObject& tile = scene.create(name);
             tile.set_position(Vec3(0, 0, name == std::string("first") ? first_z : -first_z));
-            Collider::box(tile, Vec3(1));
+            TriggerShape::box(tile, Vec3(1));
             tile.add<Probe>(journal, name);
         }
-        Collider::sphere(scene.create("ball"), 0.5f);
+        TriggerShape::sphere(scene.create("ball"), 0.5f);
         run_frames(scene, 1, scene.fixed_step());
         Journal enters;
         for (const auto& line : journal)
             if (line.ends_with("enter ball")) enters.push_back(line);
         EXPECT_EQ(enters, (Journal{"runway enter ball", "first enter ball", "second enter ball"}));
     }
+}
+
+// A mover that jumps across a thin trigger within one step still meets it, whatever its
+// shape; a path that only passes near it does not.
+struct SweepCase {
+    const char* name;
+    bool box_mover;
+    bool sphere_trigger;
+    Vec3 from, to;
+    bool meets;
+};
+
+TEST(TriggerSweep, AMoverMeetsWhatItsPathCrossesInAStep) {
+    const std::vector<SweepCase> cases{
+        {"a ball straight through a thin slab", false, false, Vec3(0, 5, 0), Vec3(0, -5, 0), true},
+        {"a ball past the slab's end", false, false, Vec3(3, 5, 0), Vec3(3, -5, 0), false},
+        // Inside the slab widened by the radius, but never within the radius of its corner.
+        {"a ball across the corner's reach", false, false, Vec3(1.4f, 0.5f, 0), Vec3(2.4f, -0.5f, 0), false},
+        {"a ball clipping the corner", false, false, Vec3(0.9f, 0.5f, 0), Vec3(1.9f, -0.5f, 0), true},
+        {"a box straight through", true, false, Vec3(0, 5, 0), Vec3(0, -5, 0), true},
+        {"a ball through a sphere trigger", false, true, Vec3(0, 5, 0), Vec3(0, -5, 0), true},
+        {"a ball beside a sphere trigger", false, true, Vec3(1.2f, 5, 0), Vec3(1.2f, -5, 0), false},
+        {"a box through a sphere trigger", true, true, Vec3(0, 5, 0), Vec3(0, -5, 0), true},
+    };
+    for (const SweepCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Journal journal;
+        Scene scene;
+        GameObject& slab = scene.create("slab");
+        if (c.sphere_trigger) TriggerShape::sphere(slab, 0.5f, true);
+        else TriggerShape::box(slab, Vec3(2, 0.1f, 2));
+        auto& probe = slab.add<Probe>(journal, "slab");
+        GameObject& mover = scene.create("mover");
+        mover.set_position(c.from);
+        if (c.box_mover) TriggerShape::box(mover, Vec3(0.5f), false);
+        else TriggerShape::sphere(mover, 0.5f);
+        run_frames(scene, 1, scene.fixed_step());
+        mover.set_position(c.to);
+        run_frames(scene, 2, scene.fixed_step());
+        EXPECT_EQ(probe.enters, c.meets ? 1 : 0);
+    }
+}
+
+TEST(TriggerSweep, AMoverPutSomewhereElseWithoutASweepMeetsNothingOnTheWay) {
+    Journal journal;
+    Scene scene;
+    GameObject& slab = scene.create("slab");
+    TriggerShape::box(slab, Vec3(2, 0.1f, 2));
+    auto& probe = slab.add<Probe>(journal, "slab");
+    GameObject& mover = scene.create("mover");
+    mover.set_position(Vec3(0, 5, 0));
+    TriggerShape& ball = TriggerShape::sphere(mover, 0.5f);
+    run_frames(scene, 1, scene.fixed_step());
+    mover.set_position(Vec3(0, -5, 0));
+    ball.restart_sweep();
+    run_frames(scene, 2, scene.fixed_step());
+    EXPECT_EQ(probe.enters, 0);
 }
 
 struct OverlapCase {
@@ -244,13 +302,13 @@ TEST(TriggerShapes, SphereAgainstAScaledBox) {
         parent.set_local_scale(Vec3(c.parent_scale));
         GameObject& box = scene.create("box", &parent);
         box.set_local_scale(c.box_scale);
-        Collider& trigger = Collider::box(box, Vec3(1));
+        TriggerShape& trigger = TriggerShape::box(box, Vec3(1));
         trigger.set_center(c.box_center);
         auto& probe = box.add<Probe>(journal, "box");
         GameObject& ball = scene.create("ball");
         ball.set_local_scale(Vec3(c.ball_scale));
         ball.set_position(c.ball_at);
-        Collider& sphere = Collider::sphere(ball, 0.5f);
+        TriggerShape& sphere = TriggerShape::sphere(ball, 0.5f);
 
         EXPECT_EQ(overlaps(trigger, sphere), c.overlaps);
         EXPECT_EQ(overlaps(sphere, trigger), c.overlaps);
@@ -263,15 +321,15 @@ TEST(TriggerShapes, SphereAgainstSphereAndBoxAgainstBox) {
     Scene scene;
     GameObject& a = scene.create("a");
     GameObject& b = scene.create("b");
-    Collider& sa = Collider::sphere(a, 0.5f, true);
-    Collider& sb = Collider::sphere(b, 0.25f);
+    TriggerShape& sa = TriggerShape::sphere(a, 0.5f, true);
+    TriggerShape& sb = TriggerShape::sphere(b, 0.25f);
     b.set_position(Vec3(0.7f, 0, 0));
     EXPECT_TRUE(overlaps(sa, sb));
     b.set_position(Vec3(0.8f, 0, 0));
     EXPECT_FALSE(overlaps(sa, sb));
 
-    Collider& ba = Collider::box(a, Vec3(2, 1, 1));
-    Collider& bb = Collider::box(b, Vec3(1), false);
+    TriggerShape& ba = TriggerShape::box(a, Vec3(2, 1, 1));
+    TriggerShape& bb = TriggerShape::box(b, Vec3(1), false);
     b.set_position(Vec3(1.4f, 0.9f, 0));
     EXPECT_TRUE(overlaps(ba, bb));
     b.set_position(Vec3(1.4f, 1.1f, 0));

@@ -89,12 +89,18 @@ TEST_F(TweenTest, ColourFadeAndValueEndExactlyAndKeepToTheirChannels) {
     EXPECT_EQ(colour.a, 0.001f) << "a colour tween leaves the alpha alone";
 }
 
-TEST_F(TweenTest, CompletesInTheFrameItsDurationIsReached) {
-    for (float duration : {0.25f, 0.5f, 0.75f, 1.0f, 2.0f, 8.0f}) {
-        SCOPED_TRACE(duration);
+// Tweens move in fixed steps of 0.02 s: a tween ends in the first step at or past its
+// duration, and so in the frame (at 60 a second) that runs that step.
+TEST_F(TweenTest, CompletesInTheFirstStepItsDurationIsReached) {
+    struct Case {
+        float duration;
+        int frames;
+    };
+    for (const Case c : {Case{0.25f, 16}, Case{0.5f, 30}, Case{0.75f, 46}, Case{1.0f, 60}, Case{2.0f, 120}, Case{8.0f, 480}}) {
+        SCOPED_TRACE(c.duration);
         float v = 0;
-        const Tween t = tween::value(tweens, v, &object, 1, duration);
-        EXPECT_EQ(frames_until_done(t), static_cast<int>(std::lround(duration * 60)));
+        const Tween t = tween::value(tweens, v, &object, 1, c.duration);
+        EXPECT_EQ(frames_until_done(t), c.frames);
         EXPECT_EQ(v, 1.0f);
     }
 }
@@ -189,9 +195,9 @@ TEST_F(TweenTest, TweensOnDifferentAxesOfOneObjectCombine) {
     object.set_position(Vec3(1, 2, 3));
     tween::move_axis(tweens, object, Axis::X, 5, 0.5f).ease(Ease::Linear);
     const Tween z = tween::move_axis(tweens, object, Axis::Z, 13, 1).ease(Ease::Linear);
-    run_frames(scene, 15);
-    EXPECT_NEAR(object.position().x, 3, 1e-4);
-    EXPECT_NEAR(object.position().z, 5.5, 1e-4);
+    run_frames(scene, 15); // 0.25 s: 12 steps
+    EXPECT_NEAR(object.position().x, 1 + 4 * 0.24f / 0.5f, 1e-4);
+    EXPECT_NEAR(object.position().z, 3 + 10 * 0.24f, 1e-4);
     frames_until_done(z);
     EXPECT_EQ(object.position(), Vec3(5, 2, 13));
 }

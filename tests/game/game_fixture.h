@@ -54,7 +54,7 @@ using TempDir = vorla::test::ScratchFolder;
 class Game {
 public:
     explicit Game(const nlohmann::json& scene_json = default_scene_json(), std::uint64_t seed = 7,
-                  std::filesystem::path settings_file = {})
+                  std::filesystem::path settings_file = {}, headless::RunOptions run = {})
         : data_(scene::parse_scene(scene_json.dump(), "test scene")),
           trace_(nullptr, nullptr) {
         if (settings_file.empty()) settings_file = dir_.path() / "settings.sqlite";
@@ -63,7 +63,7 @@ public:
             events.push_back({session_ ? session_->scene().time() : 0.0, std::string(ev), fields});
         });
         session_ = std::make_unique<app::Session>(data_, *settings_, log_, trace_, seed);
-        runner_ = std::make_unique<headless::Runner>(*session_, trace_, headless::RunOptions{}, seed);
+        runner_ = std::make_unique<headless::Runner>(*session_, trace_, std::move(run), seed);
     }
 
     engine::Scene& scene() { return session_->scene(); }
@@ -73,6 +73,7 @@ public:
     game::uimanager& ui() { return *session_->built().uimanager; }
     platform::SettingsStore& settings() { return *settings_; }
     app::Session& session() { return *session_; }
+    headless::Runner& runner() { return *runner_; }
 
     void frame() { runner_->frame(); }
     void run(double seconds) {

@@ -3,7 +3,7 @@
 #include "rules_fixture.h"
 
 #include "game/ball/camerafollow.h"
-#include "engine/collider.h"
+#include "engine/trigger_shape.h"
 #include "game/rules/collider.h"
 #include "game/tiles/platform.h"
 
@@ -217,6 +217,7 @@ void hold_at(Game& g, float x) {
     engine::Vec3 p = g.ball().object().position();
     p.x = x;
     g.ball().object().set_position(p);
+    g.ball().contact->restart_sweep(); // put there, not steered across the row
 }
 
 TEST(Landings, EveryHopOverATileLandsAtTheLongestAndTheShortestHopAtEveryTileSize) {
@@ -226,7 +227,7 @@ TEST(Landings, EveryHopOverATileLandsAtTheLongestAndTheShortestHopAtEveryTileSiz
         std::vector<float> xs;
         for (float offset : {-1.9f, -1.0f, 0.0f, 1.0f, 1.9f})
             for (float lane : {-5.0f, 0.0f, 5.0f}) xs.push_back(lane + offset * std::min(size, 1.0f));
-        for (float T : {0.5f, 0.3f}) {
+        for (float T : {0.5f, 0.45f, 0.4f, 0.35f, 0.3f}) {
             Game g(all_normal(default_scene_json()));
             auto& m = g.manager();
             prepare(g, T, size);
@@ -234,12 +235,50 @@ TEST(Landings, EveryHopOverATileLandsAtTheLongestAndTheShortestHopAtEveryTileSiz
                 hold_at(g, xs[i]);
                 g.run_until([&] { return g.count("landing") > i || g.count("gameend") > 0; }, 3);
                 ASSERT_EQ(g.count("landing"), i + 1) << "x " << xs[i] << " T " << T << " size " << size;
+                // It comes down onto the tile's top (at rest 0.13 below the ball's rest height).
+                const auto at = g.of("landing").back().fields["ball"];
+                EXPECT_NEAR(at[1].get<double>(), -0.13, 0.5) << "x " << xs[i] << " T " << T << " size " << size;
+                EXPECT_NEAR(at[0].get<double>(), xs[i], 1e-3);
                 // The next hop lasts T whatever the row, as the shortest hop does from row 100 on.
                 m.jumpseconds = T + m.platformid / 1000.0f;
             }
             for (const Event& hop : g.of("hop")) EXPECT_NEAR(hop.fields["T"].get<double>(), T, 0.0015);
             EXPECT_FLOAT_EQ(g.map().platforms.back().subplatforms[1]->local_scale().x, size);
         }
+    }
+}
+
+// Steered from the centre lane to the right one late in the fall: the tile it comes down
+// on is the one that reports, not the one it was over on the way down.
+TEST(Landings, ALateLaneChangeCountsTheLaneTheBallComesDownOn) {
+    Game g(all_normal(default_scene_json()));
+    prepare(g, 0.5f, 1);
+    ASSERT_TRUE(g.run_until([&] { return g.count("hop") > 0; }, 5));
+    const double hop_start = g.of("hop")[0].t;
+    g.run_until([&] { return g.scene().time() >= hop_start + 0.38; }, 1);
+    ASSERT_EQ(g.count("landing"), 0u);
+    g.drag(50); // steering target x = 5, the right lane's centre
+    ASSERT_TRUE(g.run_until([&] { return g.count("landing") > 0 || g.count("gameend") > 0; }, 1));
+    ASSERT_EQ(g.count("landing"), 1u);
+    EXPECT_GT(g.of("landing")[0].fields["ball"][0].get<double>(), 3.05) << "over the right lane";
+    const auto& row = g.map().platforms[1].subplatforms;
+    EXPECT_FALSE(row[2]->get<game::platform>()->colliders[0]->enabled()) << "the right tile reported";
+    EXPECT_TRUE(row[1]->get<game::platform>()->colliders[0]->enabled()) << "the centre tile did not";
+}
+
+// Landed at the edge of an enlarged centre tile, a hair from its neighbour's reach, and
+// steered hard towards it as the next hop starts: the row just left reports nothing more.
+TEST(Landings, ASteerOutOfALandingNeverLandsOnTheRowJustLeft) {
+    for (float T : {0.5f, 0.3f}) {
+        Game g(all_normal(default_scene_json()));
+        prepare(g, T, 1.3f);
+        hold_at(g, 2.4f);
+        ASSERT_TRUE(g.run_until([&] { return g.count("landing") > 0 || g.count("gameend") > 0; }, 3));
+        ASSERT_EQ(g.count("landing"), 1u);
+        g.drag(76); // steering target x = 10, the far side of the right lane
+        g.run(T / 2);
+        EXPECT_EQ(g.count("landing"), 1u) << "T " << T;
+        EXPECT_TRUE(g.map().platforms[1].subplatforms[2]->get<game::platform>()->colliders[0]->enabled()) << "T " << T;
     }
 }
 
@@ -330,7 +369,7 @@ TEST(BallFates, AfterAFateATriggerTheBallOverlapsReportsNothing) {
     g.start_game();
     g.manager().ballcollided("Spiked");
     g.run(0.1);
-    engine::Collider* trigger = g.map().platforms[4].subplatforms[1]->get<game::platform>()->colliders[0];
+    engine::TriggerShape* trigger = g.map().platforms[4].subplatforms[1]->get<game::platform>()->colliders[0];
     const std::size_t sounds = g.count("sound"), landings = g.count("landing");
     for (int i = 0; i < 10; ++i) {
         g.ball().object().set_position(trigger->world_center());

@@ -2,7 +2,7 @@
 // and the turning tiles' cycles, and tiles destroyed in the middle of what they do.
 #include "rules_fixture.h"
 
-#include "engine/collider.h"
+#include "engine/trigger_shape.h"
 #include "engine/ui.h"
 #include "game/tiles/movingplatform.h"
 #include "game/tiles/platform.h"
@@ -123,11 +123,11 @@ TEST(Tiles, ATileReportsOnceThenItsTriggerVolumesAreOffEvenWhenNoGameTakesTheRep
     ball.set_position(colliders[1]->world_center());
     step_fixed(g);
     EXPECT_EQ(g.count("sound"), sounds + 1);
-    for (engine::Collider* c : colliders) EXPECT_FALSE(c->enabled());
+    for (engine::TriggerShape* c : colliders) EXPECT_FALSE(c->enabled());
     EXPECT_TRUE(effect->active_self()) << "the landing effect shows";
     EXPECT_LT(glm::length(effect->position() - (ball.position() + engine::Vec3(0, 0.2f, 0))), 1e-5f);
 
-    for (engine::Collider* half : {colliders[0], colliders[1]}) {
+    for (engine::TriggerShape* half : {colliders[0], colliders[1]}) {
         ball.set_position({0, 0, 0});
         g.run(0.1);
         ball.set_position(half->world_center());
@@ -143,7 +143,7 @@ TEST(Tiles, ByTheTimeItsReportIsHandledATileIsSwitchedOffAndAPerfectTileHasLostI
         struct Seen {
             bool reported = false, triggers_off = false, marker_gone = false;
         } seen;
-        std::vector<engine::Collider*> triggers;
+        std::vector<engine::TriggerShape*> triggers;
         engine::GameObject* marker = nullptr;
         Game g(only_kind(default_scene_json(), kind));
         listen(g, [&](std::string_view ev, const nlohmann::json&) {
@@ -248,7 +248,7 @@ TEST(TurningTiles, EachTurnAddsHalfATurnOfYawAndTwoTurnsComeBackToTheStart) {
     const double built = g.scene().time();
     const engine::Quat start = tile.rotation();
     const engine::Quat half = glm::angleAxis(glm::pi<float>(), engine::Vec3(0, 1, 0));
-    engine::Collider* spikes = tile.get<game::platform>()->colliders[0];
+    engine::TriggerShape* spikes = tile.get<game::platform>()->colliders[0];
     const float spikes_x = spikes->world_center().x;
     std::vector<double> t;
     std::vector<engine::Quat> q;
@@ -310,23 +310,25 @@ TEST(TurningTiles, TheHalfUnderTheBallsCentreDecidesRightBesideTheSeam) {
         const engine::Vec3 spikes = halves[0]->world_center(), safe = halves[1]->world_center();
         ASSERT_LT(0.25f, std::abs(spikes.x - safe.x)) << "two halves across the lane";
         const float seam = (spikes.x + safe.x) / 2, toward_safe = safe.x > spikes.x ? 1.0f : -1.0f;
-        const engine::Collider& contact = *g.ball().contact;
+        const engine::TriggerShape& contact = *g.ball().contact;
         const engine::Vec3 offset = ball.position() - contact.world_center();
         const engine::Vec3 over{seam + c.off_seam * toward_safe, safe.y, safe.z};
         ASSERT_GT(contact.world_radius(), std::abs(c.off_seam)) << "the sphere reaches over the seam";
 
         // Down from above, onto the tile: the sphere meets both halves in one step.
+        const std::size_t landings = g.count("landing"), ends = g.count("gameend");
         ball.set_position(over + offset + engine::Vec3(0, 6, 0));
+        g.ball().contact->restart_sweep(); // a jump away from the track, not a path across it
         step_fixed(g);
         ball.set_position(over + offset);
         step_fixed(g);
         if (c.spiked) {
-            ASSERT_EQ(g.count("gameend"), 1u);
-            EXPECT_EQ(g.of("gameend")[0].fields["reason"], "Spiked");
+            ASSERT_EQ(g.count("gameend"), ends + 1);
+            EXPECT_EQ(g.of("gameend").back().fields["reason"], "Spiked");
         } else {
-            EXPECT_EQ(g.count("gameend"), 0u);
-            ASSERT_EQ(g.count("landing"), 1u);
-            EXPECT_EQ(g.of("landing")[0].fields["type"], "Turnspike");
+            EXPECT_EQ(g.count("gameend"), ends);
+            ASSERT_EQ(g.count("landing"), landings + 1);
+            EXPECT_EQ(g.of("landing").back().fields["type"], "Turnspike");
         }
     }
 }

@@ -9,6 +9,7 @@
 #include "platform/core/main_thread_queue.h"
 #include "platform/core/settings_store.h"
 #include "platform/database/database_client.h"
+#include "platform/database/install_token.h"
 #include "server/leaderboard_server.h"
 
 #include <gtest/gtest.h>
@@ -51,7 +52,8 @@ private:
     int port_ = 0;
 };
 
-// Another install writing to and reading from the board directly.
+// Other players writing to and reading from the board directly, each record from an install
+// of its own (an install may own one record).
 class OtherPlayers {
 public:
     explicit OtherPlayers(const Board& board, const std::string& name = "others")
@@ -62,6 +64,7 @@ public:
 
     // A new record; `name` empty leaves it without a "Name".
     std::string add(std::optional<std::string> name, std::int64_t stored_score) {
+        settings_->set_string(platform::database::install_token_key, "");   // a new install's token
         const std::string id = root().push().key();
         platform::database::ChildValues values{{id + "/Score", stored_score}};
         if (name) values[id + "/Name"] = *name;

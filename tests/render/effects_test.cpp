@@ -86,5 +86,45 @@ TEST_F(EffectsTest, BurstSparksFlyOutDuringTheBurstOnly) {
     EXPECT_EQ(farthest(1.2).first, 0u) << "never activated";
 }
 
+// The landing mark lies flat on the tile the burst sits on, spreads, and is gone with the burst.
+TEST_F(EffectsTest, LandingRingSpreadsFlatOnTheTile) {
+    engine::GameObject& tile = scene.create("tile");
+    tile.set_position({5, -0.13f, 30});
+    engine::GameObject& spot = scene.create("effect", &tile);
+    spot.set_position({5.4f, 1.2f, 30.5f}); // where the ball came down
+    auto& burst = spot.add<engine::BurstEffect>();
+    burst.started = 2.0;
+    burst.duration = 0.5f;
+    burst.ring_radius = 2;
+    struct Mark {
+        std::size_t vertices = 0;
+        float reach = 0;
+        float lowest = 1e9f, highest = -1e9f;
+    };
+    auto mark = [&](double now) {
+        std::vector<EffectVertex> out;
+        append_landing_ring(out, burst, now);
+        Mark m;
+        m.vertices = out.size();
+        for (const EffectVertex& v : out) {
+            m.reach = std::max(m.reach, glm::length(glm::vec2(v.position.x - 5.4f, v.position.z - 30.5f)));
+            m.lowest = std::min(m.lowest, v.position.y);
+            m.highest = std::max(m.highest, v.position.y);
+        }
+        return m;
+    };
+    const Mark early = mark(2.05), late = mark(2.45);
+    EXPECT_EQ(early.vertices, std::size_t(ring_segments + 1) * 6) << "the ring and the flash";
+    EXPECT_EQ(late.vertices, std::size_t(ring_segments) * 6) << "the flash has faded";
+    EXPECT_NEAR(early.lowest, -0.07f, 1e-4) << "just above the tile's top";
+    EXPECT_NEAR(early.highest, early.lowest, 1e-5) << "flat";
+    EXPECT_LT(mark(2.15).reach, late.reach) << "spreads";
+    EXPECT_LT(late.reach, burst.ring_radius * 1.1f);
+    EXPECT_EQ(mark(1.9).vertices, 0u) << "before it started";
+    EXPECT_EQ(mark(2.5).vertices, 0u) << "after it ended";
+    burst.ring_radius = 0;
+    EXPECT_EQ(mark(2.05).vertices, 0u) << "sparks alone";
+}
+
 } // namespace
 } // namespace vorla::gl

@@ -12,6 +12,7 @@ namespace {
 using engine::Color;
 using engine::GameObject;
 using engine::Scene;
+using engine::Vec2;
 
 const Color backdrop_blue = pastel(90, 110, 200);
 const Color paint_red = pastel(230, 40, 40);
@@ -278,6 +279,134 @@ TEST_F(RenderBehaviour, NewlinesStackLinesAroundTheMiddle) {
     EXPECT_EQ(three.width(), one.width());
 }
 
+// A widget's drawn rect composes the scale of every widget object above it about each one's
+// pivot, as a scene graph does: a card that pops in takes its contents with it, and a meter
+// frame that pulses grows its bar.
+TEST_F(RenderBehaviour, ParentScalesComposeDownTheTree) {
+    struct Case {
+        const char* name;
+        float outer, inner, own;
+        Vec2 inner_offset; // of the inner frame from the outer's pivot, reference pixels
+        float width;       // drawn, window pixels (the image is 400 reference = 200 window)
+        float centre_x;
+    };
+    const Case cases[] = {
+        {"no scales", 1, 1, 1, {0, 0}, 200, 270},
+        {"a pulsing meter frame", 1, 1.3f, 1, {0, 0}, 260, 270},
+        {"a card half popped in", 0.5f, 1, 1, {0, 0}, 100, 270},
+        {"two levels multiply", 2, 0.5f, 1.5f, {0, 0}, 300, 270},
+        {"offsets scale with the parent", 0.5f, 1, 1, {200, 0}, 100, 270 + 50},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene scene;
+        add_backdrop(scene);
+        GameObject& outer = scene.create("outer");
+        outer.add<engine::Widget>().size = {800, 800};
+        outer.set_local_scale({c.outer, c.outer, 1});
+        GameObject& inner = scene.create("inner", &outer);
+        auto& frame = inner.add<engine::Widget>();
+        frame.size = {400, 400};
+        frame.offset = c.inner_offset;
+        inner.set_local_scale({c.inner, c.inner, 1});
+        auto& image = add_centre_image(scene, paint_red, &inner);
+        image.object().set_local_scale({c.own, c.own, 1});
+        const Box box = colour_box(rig->draw(scene), paint_red, 12);
+        ASSERT_FALSE(box.empty());
+        EXPECT_NEAR(box.width(), c.width, 2);
+        EXPECT_NEAR(box.height(), c.width, 2);
+        EXPECT_NEAR(box.centre_x(), c.centre_x, 1.5);
+        EXPECT_NEAR(box.centre_y(), 480, 1.5);
+    }
+}
+
+TEST_F(RenderBehaviour, TextUnderAScaledParentScalesItsGlyphs) {
+    Box boxes[2];
+    for (int i = 0; i < 2; ++i) {
+        Scene scene;
+        add_backdrop(scene);
+        GameObject& card = scene.create("card");
+        card.add<engine::Widget>().size = {800, 400};
+        card.set_local_scale(i == 0 ? engine::Vec3(1) : engine::Vec3(0.5f, 0.5f, 1));
+        auto& text = add_centre_text(scene, "Vorla", engine::TextAlign::Center);
+        text.object().set_parent(&card);
+        text.object().set_local_scale(engine::Vec3(1));
+        boxes[i] = ink_box(rig->draw(scene));
+    }
+    const Box& full = boxes[0];
+    const Box& half = boxes[1];
+    ASSERT_FALSE(full.empty() || half.empty());
+    EXPECT_NEAR(half.width(), full.width() / 2.0, 3);
+    EXPECT_NEAR(half.height(), full.height() / 2.0, 3);
+    EXPECT_NEAR(half.centre_x(), full.centre_x(), 2);
+}
+
+// A list that pages: only its window of lines draws, stacked from the top of its rect.
+TEST_F(RenderBehaviour, TextShowsItsPageOfLinesFromTheTop) {
+    Scene scene;
+    add_backdrop(scene);
+    auto& text = add_centre_text(scene, "A\nB\nC\nD\nE", engine::TextAlign::Center);
+    text.align_top = true;
+    const Box all = ink_box(rig->draw(scene));
+    text.max_lines = 2;
+    const Box first = ink_box(rig->draw(scene));
+    text.first_line = 4;
+    const Box last = ink_box(rig->draw(scene));
+    text.first_line = 9;
+    const Box beyond = ink_box(rig->draw(scene));
+    ASSERT_FALSE(all.empty() || first.empty() || last.empty());
+    // The rect's top is at y 380 in the window.
+    EXPECT_NEAR(all.min_y, 380, 12);
+    EXPECT_NEAR(first.min_y, all.min_y, 1) << "the page starts at the top";
+    EXPECT_LT(first.height(), all.height() / 2);
+    EXPECT_NEAR(last.min_y, all.min_y, 1) << "the last page holds one line, still at the top";
+    EXPECT_LT(last.height(), first.height() / 1.5);
+    EXPECT_TRUE(beyond.empty());
+}
+
+// In a window wider than 9:16 the backdrop and a dim layer cover the bars beside the canvas
+// too, while a widget inside the canvas keeps its place.
+TEST_F(RenderBehaviour, EdgeLayersCoverTheBarsOfAWideWindow) {
+    Scene scene;
+    add_backdrop(scene);
+    auto& dim = scene.create("dim").add<engine::Image>();
+    dim.stretch_x = dim.stretch_y = true;
+    dim.size = {0, 0};
+    dim.color = {0, 0, 0, 0.5f};
+    add_centre_image(scene);
+    const glm::ivec2 wide{960, 540};
+    const gl::RgbaImage frame = rig->draw(scene, wide);
+    const Color dimmed{backdrop_blue.r * 0.5f, backdrop_blue.g * 0.5f, backdrop_blue.b * 0.5f, 1};
+    for (glm::ivec2 p : {glm::ivec2{2, 2}, glm::ivec2{957, 537}, glm::ivec2{480, 5}})
+        EXPECT_TRUE(pixel_at(frame, p.x, p.y).near(dimmed, 8)) << p.x << "," << p.y;
+    // The canvas is 304 x 540 in the middle; the 400-pixel image is 112 pixels wide there.
+    const Box red = colour_box(frame, paint_red, 10);
+    EXPECT_NEAR(red.width(), 112.5, 2);
+    EXPECT_NEAR(red.centre_x(), 480, 1.5);
+}
+
+// A clipped line wider than its rect is cut at the rect's right edge; shorter lines and
+// unclipped text are left alone.
+TEST_F(RenderBehaviour, ClippedTextIsCutAtTheRectsEdge) {
+    Scene scene;
+    add_backdrop(scene);
+    auto& text = add_centre_text(scene, "Vorla Vorla Vorla Vorla Vorla", engine::TextAlign::Left);
+    const Box overflowing = ink_box(rig->draw(scene));
+    text.clip = true;
+    const Box cut = ink_box(rig->draw(scene));
+    text.text = "Vorla";
+    const Box short_line = ink_box(rig->draw(scene));
+    text.clip = false;
+    const Box short_unclipped = ink_box(rig->draw(scene));
+    // The rect spans x 70..470 in the window.
+    EXPECT_GT(overflowing.max_x, 480);
+    EXPECT_NEAR(cut.min_x, 70, 6);
+    EXPECT_LE(cut.max_x, 470);
+    EXPECT_GT(cut.max_x, 440) << "cut at the edge, not shrunk";
+    EXPECT_EQ(cut.height(), overflowing.height());
+    EXPECT_EQ(short_line.width(), short_unclipped.width());
+}
+
 TEST_F(RenderBehaviour, SpritesAreTintedAndBadOnesFallBackToRectangles) {
     Scene scene;
     add_backdrop(scene);
@@ -359,6 +488,35 @@ TEST_F(RenderBehaviour, WorldWidgetsOnTheirTileAreNotCutByIt) {
     EXPECT_EQ(on_tile.height(), alone.height());
     add_cube(scene, {0, 1.4f, -0.7f}, engine::Vec3(3), pastel(240, 240, 240));
     EXPECT_TRUE(colour_box(rig->draw(scene), paint_red, 8).empty());
+}
+
+// The meter of a far tile fades in the fog with its tile: beyond the fog's end nothing of
+// the row shows, not even the meter as a dash over the sky.
+TEST_F(RenderBehaviour, WorldWidgetsFadeInTheFogWithTheirTile) {
+    const gl::RenderStyle style;
+    struct Case {
+        const char* name;
+        float distance;
+        bool shows;
+    };
+    for (const Case& c : {Case{"near", 20, true}, Case{"in the fog", (style.fog_start + style.fog_end) / 2, true},
+                          Case{"past the fog", style.fog_end + 20, false}}) {
+        SCOPED_TRACE(c.name);
+        Scene scene;
+        add_backdrop(scene);
+        add_track_camera(scene, {0, 6, -10}, 6);
+        add_cube(scene, {0, -0.3f, c.distance - 10}, {4, 0.6f, 8}, pastel(240, 240, 240), engine::Mesh::Tile);
+        GameObject& meter = scene.create("meter");
+        meter.set_position({0, 0.05f, c.distance - 13});
+        auto& image = meter.add<engine::Image>();
+        image.world_space = true;
+        image.size = {3, 0.6f};
+        image.color = paint_red;
+        const gl::RgbaImage frame = rig->draw(scene);
+        EXPECT_EQ(!ink_box(frame).empty(), c.shows) << "anything but the backdrop";
+        const bool full_red = !colour_box(frame, paint_red, 8).empty();
+        EXPECT_EQ(full_red, c.distance < style.fog_start) << "the meter in its full colour";
+    }
 }
 
 TEST_F(RenderBehaviour, TrailsOfGoneObjectsAreForgotten) {

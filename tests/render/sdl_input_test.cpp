@@ -8,6 +8,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 namespace vorla::sdl {
@@ -115,7 +116,7 @@ TEST_F(InputTest, MouseDownDragAndUp) {
     EXPECT_TRUE(pump());
     ASSERT_EQ(surface.downs.size(), 1u);
     EXPECT_EQ(surface.downs[0], Vec2(540, 960)) << "the window's middle is the canvas's middle";
-    EXPECT_EQ(surface.drags, (std::vector<Vec2>{{12, -3}}));
+    EXPECT_EQ(surface.drags, (std::vector<Vec2>{{24, -6}})) << "window pixels count twice on the half-size canvas";
 }
 
 TEST_F(InputTest, FingersSteerOnceAndOnlyTheFirst) {
@@ -134,7 +135,37 @@ TEST_F(InputTest, FingersSteerOnceAndOnlyTheFirst) {
     ASSERT_EQ(surface.downs.size(), 1u);
     EXPECT_EQ(surface.downs[0], Vec2(270, 960));
     ASSERT_EQ(surface.drags.size(), 2u) << "finger 7's moves while down";
-    EXPECT_NEAR(surface.drags[0].x, 54, 1e-3) << "a tenth of the 540-pixel width";
+    EXPECT_NEAR(surface.drags[0].x, 108, 1e-3) << "a tenth of the 1080-pixel reference width";
+}
+
+// The same share of the screen is the same drag in reference pixels at every window size,
+// for fingers (fractions of the window) and the mouse (window points, high-DPI or not).
+TEST_F(InputTest, DragsAreMeasuredOnTheReferenceCanvas) {
+    struct Case {
+        Vec2 window, drawable;
+        float expected; // a tenth of the canvas width
+    };
+    const Case cases[] = {
+        {{540, 960}, {540, 960}, 108},
+        {{1080, 1920}, {1080, 1920}, 108},
+        {{540, 960}, {1080, 1920}, 108},   // high DPI: two drawable pixels a point
+        {{1280, 960}, {1280, 960}, 108},   // wider than the canvas: bars at the sides
+    };
+    for (const Case& c : cases) {
+        const gl::ScreenMapping screen{c.window, c.drawable};
+        const float canvas_width = gl::CanvasFit::of(c.drawable).scale * 1080;
+        surface.drags.clear();
+        input.handle(finger(SDL_FINGERDOWN, 1, 0.5f, 0.5f), screen, scene);
+        input.handle(finger(SDL_FINGERMOTION, 1, 0.6f, 0.5f, 0.1f * canvas_width / c.drawable.x, 0), screen, scene);
+        input.handle(finger(SDL_FINGERUP, 1, 0.6f, 0.5f), screen, scene);
+        input.handle(mouse_button(SDL_MOUSEBUTTONDOWN, int(c.window.x / 2), int(c.window.y / 2)), screen, scene);
+        const int points = int(std::lround(0.1f * canvas_width / screen.pixels_per_point().x));
+        input.handle(mouse_motion(points, 0, SDL_BUTTON_LMASK), screen, scene);
+        input.handle(mouse_button(SDL_MOUSEBUTTONUP, 0, 0), screen, scene);
+        ASSERT_EQ(surface.drags.size(), 2u) << c.window.x;
+        EXPECT_NEAR(surface.drags[0].x, c.expected, 0.01f) << "finger in a " << c.window.x << " window";
+        EXPECT_NEAR(surface.drags[1].x, c.expected, 0.6f) << "mouse in a " << c.window.x << " window";
+    }
 }
 
 TEST_F(InputTest, BackKeysPressBackOnce) {

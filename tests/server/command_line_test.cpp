@@ -11,19 +11,30 @@ TEST(CommandLine, ReadsTheOptionsWithTheirDefaults) {
     EXPECT_EQ(parsed.options->db, "board.db");
     EXPECT_EQ(parsed.options->port, 8080);
     EXPECT_EQ(parsed.options->host, "127.0.0.1");
-    EXPECT_EQ(parsed.options->threads, 8u);
+    EXPECT_EQ(parsed.options->threads, 4u);
 
     parsed = parse_command_line({"--port", "0", "--host", "0.0.0.0", "--threads", "4", "--db", "x.db"});
     ASSERT_TRUE(parsed.options) << parsed.problem;
     EXPECT_EQ(parsed.options->port, 0);
     EXPECT_EQ(parsed.options->host, "0.0.0.0");
     EXPECT_EQ(parsed.options->threads, 4u);
+
+    parsed = parse_command_line({"--redis", "unix:///run/redis.sock", "--port", "1", "--behind-proxy", "--apps",
+                                 "Vorla,Vorla-Beta", "--web", "site", "--requests-per-second", "0"});
+    ASSERT_TRUE(parsed.options) << parsed.problem;
+    EXPECT_EQ(parsed.options->redis, "unix:///run/redis.sock");
+    EXPECT_TRUE(parsed.options->db.empty());
+    EXPECT_TRUE(parsed.options->behind_proxy);
+    EXPECT_EQ(parsed.options->apps, (std::vector<std::string>{"Vorla", "Vorla-Beta"}));
+    EXPECT_EQ(parsed.options->web, "site");
+    EXPECT_EQ(parsed.options->requests_per_second, 0);
 }
 
 TEST(CommandLine, SaysWhatIsWrong) {
     struct Case { std::vector<std::string> args; const char* says; };
     const std::vector<Case> cases = {
-        {{"--port", "8080"}, "--db is required"},
+        {{"--port", "8080"}, "give one of --db FILE and --redis URL"},
+        {{"--db", "x.db", "--redis", "redis://h:1", "--port", "1"}, "give one of"},
         {{"--db", "x.db"}, "--port is required"},
         {{"--db", "x.db", "--port", "65536"}, "0 to 65535"},
         {{"--db", "x.db", "--port", "80a"}, "0 to 65535"},
@@ -31,6 +42,9 @@ TEST(CommandLine, SaysWhatIsWrong) {
         {{"--db", "x.db", "--port", "1", "--threads", "0"}, "1 to 256"},
         {{"--db", "x.db", "--port"}, "needs a value"},
         {{"--db", "x.db", "--port", "1", "--verbose", "yes"}, "unknown option"},
+        {{"--db", "x.db", "--port", "1", "--apps", "Vorla,../x"}, "--apps takes names"},
+        {{"--db", "x.db", "--port", "1", "--apps", "Vorla,"}, "--apps takes names"},
+        {{"--db", "x.db", "--port", "1", "--writes-per-minute", "-1"}, "0 to 1000000"},
     };
     for (const auto& c : cases) {
         auto parsed = parse_command_line(c.args);

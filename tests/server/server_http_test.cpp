@@ -3,7 +3,8 @@
 #include "database/temp_dir.h"
 
 #include "platform/core/log.h"
-#include "platform/database/sha256.h"
+#include "leaderboard_store/sha256.h"
+#include "leaderboard_store/sqlite_store.h"
 #include "server/leaderboard_server.h"
 
 #include <fmt/format.h>
@@ -15,14 +16,14 @@ namespace vorla::server {
 namespace {
 
 const std::string id = "-NzAAAAAAAAAAAAAAAAA";
-const std::string token_a(64, 'a'), token_b(64, 'b');
+const std::string token_a(64, 'a'), token_b(64, 'b'), token_c(64, 'c');
 const std::string list_target = "/Vorla/Users.json?orderBy=%22Score%22&limitToFirst=40";
 
 class ServerHttp : public testing::Test {
 protected:
     void SetUp() override {
         ServerOptions options;
-        options.io_timeout = std::chrono::seconds(2);
+        options.http.idle_timeout_seconds = 2;
         server_ = std::make_unique<LeaderboardServer>(dir_ / "server.db", log_, options);
         port_ = server_->start("127.0.0.1", 0);
         auto seeded = patch(fmt::format(R"({{"{0}/Name":"Ann","{0}/Score":-57}})", id), token_a);
@@ -67,7 +68,7 @@ TEST_F(ServerHttp, ServesTheListAndTheRecordWithRanksAndNeverTheToken) {
     EXPECT_EQ(record->body, R"({"Name":"Ann","Score":-57,"Rank":2})");
     EXPECT_EQ(c.Get("/Vorla/Users/-NzCCCCCCCCCCCCCCCCC.json")->body, "null");
 
-    auto digest = platform::database::sha256(token_a);
+    auto digest = leaderboard_store::sha256(token_a);
     std::string digest_hex;
     for (auto b : digest) digest_hex += fmt::format("{:02x}", b);
     for (const auto& body : {list->body, record->body}) {
@@ -85,9 +86,9 @@ TEST_F(ServerHttp, ListsFollowWritesThroughTheServerAndStraightToTheFile) {
     EXPECT_EQ(second.find("-NzBBBBBBBBBBBBBBBBB"), 2u) << second;
 
     // Another program writing the same file, such as a second server or a repair tool.
-    platform::database::LeaderboardStore direct(dir_ / "server.db");
-    ASSERT_EQ(direct.write({"Vorla", "-NzCCCCCCCCCCCCCCCCC", "Cy", -70, token_b}).status,
-              platform::database::WriteStatus::written);
+    leaderboard_store::SqliteStore direct(dir_ / "server.db");
+    ASSERT_EQ(direct.write({"Vorla", "-NzCCCCCCCCCCCCCCCCC", "Cy", -70, token_c}).status,
+              leaderboard_store::WriteStatus::written);
     auto third = c.Get(list_target)->body;
     EXPECT_EQ(third.find("-NzCCCCCCCCCCCCCCCCC"), 2u) << third;
     EXPECT_NE(c.Get("/Vorla/Users.json?orderBy=%22Score%22&limitToFirst=1")->body, third);
@@ -121,10 +122,14 @@ std::vector<BadRequest> bad_requests() {
         {"rank written", "PATCH", users, field("Rank", "1"), token_a, 400},
         {"half good, half bad", "PATCH", users,
          fmt::format(R"({{"{0}/Name":"Changed","{0}/Score":5}})", id), token_a, 400},
+        {"a number beyond a double", "PATCH", users, "[1e400]", token_a, 400},
+        {"a score beyond a double", "PATCH", users, field("Score", "-1e400"), token_a, 400},
+        {"compressed body", "PATCH", users, field("Score", "-99"), token_a, 415},
         {"deep nesting", "PATCH", users, std::string(200, '[') + std::string(200, ']'), token_a, 400},
         {"dot-dot segment", "GET", "/Vorla/../Users.json", "", "", 400},
         {"encoded dot-dot", "GET", "/Vorla/Users/%2e%2e.json", "", "", 400},
         {"encoded slashes", "PATCH", "/Vorla/Users/..%2F..%2Fx.json", field("Name", R"("x")"), token_a, 400},
+        {"encoded slash between segments", "GET", "/Vorla%2FUsers/" + id + ".json", "", "", 400},
         {"encoded NUL", "GET", "/Vorla%00/Users.json", "", "", 400},
         {"short player id", "GET", "/Vorla/Users/abc.json", "", "", 400},
         {"unknown collection", "GET", "/Vorla/Scores.json", "", "", 404},
@@ -154,6 +159,7 @@ TEST_F(ServerHttp, RefusesEveryKindOfBadRequestWithAJsonErrorAndChangesNothing) 
         request.path = r.target;
         request.body = r.body;
         if (!r.body.empty()) request.set_header("Content-Type", "application/json");
+        if (r.status == 415) request.set_header("Content-Encoding", "gzip");
         if (!r.token.empty()) request.set_header("X-Vorla-Token", r.token);
         auto response = client().send(request);
         ASSERT_TRUE(response) << r.what;
@@ -162,7 +168,7 @@ TEST_F(ServerHttp, RefusesEveryKindOfBadRequestWithAJsonErrorAndChangesNothing) 
         EXPECT_TRUE(body.is_object() && body["error"].is_string() && !body["error"].get<std::string>().empty())
             << r.what << ": " << response->body;
         if (r.status == 405) {
-            EXPECT_EQ(response->get_header_value("Allow"), "GET, PATCH") << r.what;
+            EXPECT_EQ(response->get_header_value("Allow"), "GET, PATCH, OPTIONS") << r.what;
         }
     }
     EXPECT_EQ(state(), before);

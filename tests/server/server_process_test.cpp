@@ -2,14 +2,17 @@
 // through a kill -9, and refuses a bad command line.
 #include "database/await.h"
 #include "database/temp_dir.h"
+#include "server/raw_connection.h"
 
 #include "platform/core/log.h"
 #include "platform/core/settings_store.h"
 #include "platform/database/database_client.h"
+#include "platform/database/install_token.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fstream>
 #include <cstdio>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -58,6 +61,15 @@ public:
         return colon == std::string::npos ? -1 : std::stoi(line.substr(colon + 1));
     }
 
+    // The most memory the process has held, from the kernel's count.
+    long peak_kib() const {
+        std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+        return -1;
+    }
+
     // Sends a signal and returns the exit status.
     int kill(int signal) {
         ::kill(pid_, signal);
@@ -100,6 +112,7 @@ TEST_F(ProgramTest, KeepsEveryWriteThroughAKill) {
         auto c = client(port);
         auto root = c->reference("Vorla/Users");
         for (int i = 0; i < 5; ++i) {
+            settings_->set_string(install_token_key, "");   // five installs, one record each
             ids.push_back(root.push().key());
             auto saved = await_write(queue_, root, {{ids.back() + "/Name", "P" + std::to_string(i)},
                                                     {ids.back() + "/Score", std::int64_t{-i}}});
@@ -119,6 +132,55 @@ TEST_F(ProgramTest, KeepsEveryWriteThroughAKill) {
     c.reset();   // an idle keep-alive connection would hold the shutdown for its timeout
     auto status = server.kill(SIGTERM);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "SIGTERM stops it cleanly";
+}
+
+// Sends `head`, then `piece` again and again up to `total` bytes or until the server stops
+// reading; returns the bytes it took and what it answered.
+struct Flood {
+    std::size_t taken = 0;
+    std::string answer;
+};
+Flood flood(int port, const std::string& head, const std::string& piece, std::size_t total) {
+    test::RawConnection raw(port);
+    Flood result;
+    if (!raw.send(head)) return result;
+    while (result.taken < total && raw.send(piece)) result.taken += piece.size();
+    result.answer = raw.receive_all(std::chrono::milliseconds(2000));
+    return result;
+}
+
+TEST_F(ProgramTest, FloodsAreRefusedEarlyWithBoundedMemory) {
+    Program server({"--db", (dir_ / "board.db").string(), "--port", "0"});
+    int port = server.port();
+    ASSERT_GT(port, 0);
+    auto before = server.peak_kib();
+    const std::size_t mib = 1 << 20;
+    const std::string kib(1024, 'x');
+    std::string chunk = "10000\r\n" + std::string(0x10000, ' ') + "\r\n";
+    struct Case { const char* what; std::string head, piece; std::size_t total; const char* status; };
+    const std::vector<Case> cases = {
+        {"100 MB of headers", "GET /Vorla/Users.json HTTP/1.1\r\nHost: x\r\n", "X-Flood: " + kib + "\r\n", 100 * mib, "431"},
+        {"200 MiB chunked", "PATCH /Vorla/Users.json HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n", chunk,
+         200 * mib, "413"},
+        {"150 MiB without a length", "PATCH /Vorla/Users.json HTTP/1.1\r\nHost: x\r\n\r\n", std::string(0x10000, '{'),
+         150 * mib, "400"},
+        {"a 400 KB gzip body", "PATCH /Vorla/Users.json HTTP/1.1\r\nHost: x\r\nContent-Encoding: gzip\r\n"
+         "Content-Length: 409600\r\n\r\n", std::string(0x10000, '\x1f'), 400 * 1024, "415"},
+    };
+    for (const auto& c : cases) {
+        auto result = flood(port, c.head, c.piece, c.total);
+        // Refused before the end: the server closed the connection, or answered and closed.
+        EXPECT_TRUE(result.taken < c.total || result.answer.find(c.status) != std::string::npos)
+            << c.what << ": took " << result.taken << " bytes, answered " << result.answer.substr(0, 80);
+        if (!result.answer.empty()) {
+            EXPECT_NE(result.answer.find(c.status), std::string::npos) << c.what << ": " << result.answer.substr(0, 80);
+        }
+    }
+    auto grown_kib = server.peak_kib() - before;
+    EXPECT_LT(grown_kib, 24 * 1024) << "the floods made the server hold " << grown_kib << " KiB more";
+    // And it still serves.
+    auto c = client(port);
+    EXPECT_FALSE(await_top(queue_, c->reference("Vorla/Users"), 40).fault);
 }
 
 TEST_F(ProgramTest, ABadCommandLineOrStoreExitsWithAnError) {

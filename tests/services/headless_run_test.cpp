@@ -110,13 +110,15 @@ TEST(HeadlessSixGames, TheGameHoldsWhileTheAdvertShowsAndGoesOnWhereItWasAfter) 
     ASSERT_GT(closed, show);
     for (std::size_t i = show; i <= closed; ++i) {
         const auto& e = run.events[i];
-        EXPECT_EQ(e.t, run.events[show].t) << "no game time passes behind the advert: " << e.ev;
+        // The show comes inside a fixed step, the rest between frames: one frame apart at most.
+        EXPECT_NEAR(e.t, run.events[show].t, 1.0 / 60 + 1e-6) << "no game time passes behind the advert: " << e.ev;
         EXPECT_TRUE(e.ev != "hop" && e.ev != "landing" && e.ev != "sound" && e.ev != "screen" && e.ev != "gameend")
             << e.ev << " while the advert shows";
     }
 
     // Every game starts its first hop the same time after its start touch (the countdown),
-    // the one whose countdown the advert interrupted too.
+    // the one whose countdown the advert interrupted too (to within a fixed step and a
+    // frame: the touch comes between frames, the hop in a step).
     std::vector<double> countdowns;
     double touched = -1;
     for (const auto& e : run.events) {
@@ -127,7 +129,7 @@ TEST(HeadlessSixGames, TheGameHoldsWhileTheAdvertShowsAndGoesOnWhereItWasAfter) 
         }
     }
     ASSERT_EQ(countdowns.size(), 6u);
-    for (double c : countdowns) EXPECT_NEAR(c, countdowns[0], 1e-6);
+    for (double c : countdowns) EXPECT_NEAR(c, 1.5, 0.02 + 1.0 / 60 + 1e-6);
 }
 
 TEST(HeadlessSixGames, EverySessionAndGameEventCarriesItsNamesValuesAndPayload) {

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <utility>
 
 namespace vorla::headless {
 
@@ -69,6 +70,7 @@ void Runner::deliver(const ScriptEvent& e) {
     case K::FocusGained: scene.set_focus(true); break;
     case K::AutopilotOn: autopilot_on_ = true; break;
     case K::AutopilotOff: autopilot_on_ = false; break;
+    case K::Hitch: hitch_ = e.hitch; break;
     case K::KeyboardOpen: press("namebutton"); break;
     case K::KeyboardCancel:
         if (options_.keyboard) options_.keyboard->cancel();
@@ -115,7 +117,7 @@ void Runner::frame() {
     // Completions started last frame land now, whatever the threads' timing.
     session_.queue().settle(std::chrono::seconds(5));
     session_.queue().drain();
-    scene.frame(1.0 / options_.fps);
+    scene.frame(hitch_ > 0 ? std::exchange(hitch_, 0.0) : 1.0 / options_.fps);
     scene.end_of_frame();
     if (after_frame) after_frame();
 }

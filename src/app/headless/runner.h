@@ -79,6 +79,7 @@ private:
     std::deque<GameRecord> latest_;
     GameRecord current_;
     double idle_since_ = -1;
+    double hitch_ = 0; // the next frame's length when a script line asked for a long one
 };
 
 } // namespace vorla::headless

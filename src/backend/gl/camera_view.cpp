@@ -10,11 +10,19 @@
 
 namespace vorla::gl {
 
-CameraView make_camera_view(const engine::Camera& camera, float aspect) {
+glm::vec3 drawn_position(const engine::GameObject& object, float interpolation) {
+    return glm::vec3(object.interpolated_matrix(interpolation)[3]);
+}
+
+CameraView make_camera_view(const engine::Camera& camera, float aspect, float interpolation) {
     const engine::GameObject& object = camera.object();
     CameraView v;
-    const glm::quat rotation = glm::normalize(object.rotation());
-    v.position = object.position();
+    v.interpolation = interpolation;
+    const glm::mat4 placed = object.interpolated_matrix(interpolation);
+    const glm::mat3 turn(glm::normalize(glm::vec3(placed[0])), glm::normalize(glm::vec3(placed[1])),
+                         glm::normalize(glm::vec3(placed[2])));
+    const glm::quat rotation = glm::normalize(glm::quat_cast(turn));
+    v.position = glm::vec3(placed[3]);
     v.right = rotation * glm::vec3(1, 0, 0);
     v.up = rotation * glm::vec3(0, 1, 0);
     v.forward = rotation * glm::vec3(0, 0, 1);

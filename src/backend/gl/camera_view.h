@@ -20,10 +20,17 @@ struct CameraView {
     glm::vec3 up{0, 1, 0};
     glm::vec3 forward{0, 0, 1};
     float far_plane = 400;
+    // How far between the last two fixed steps this view is drawn (Scene::interpolation()).
+    float interpolation = 1;
 };
 
 // The view of `camera` (its object's world position and rotation; scale ignored) on a
-// drawable of this aspect (width / height).
-CameraView make_camera_view(const engine::Camera& camera, float aspect);
+// drawable of this aspect (width / height), with the camera where it is `interpolation` of
+// the way between the last two fixed steps (1: where it is now).
+CameraView make_camera_view(const engine::Camera& camera, float aspect, float interpolation = 1);
+
+// Where an object is drawn: its world position `interpolation` of the way between the last
+// two fixed steps.
+glm::vec3 drawn_position(const engine::GameObject& object, float interpolation);
 
 } // namespace vorla::gl

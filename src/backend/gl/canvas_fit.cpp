@@ -14,4 +14,16 @@ CanvasFit CanvasFit::of(engine::Vec2 drawable) {
     return fit;
 }
 
+engine::Rect bleed_to(const engine::Rect& rect, const engine::Rect& visible) {
+    constexpr float reach = 0.5f; // reference pixels of rounding
+    const engine::Vec2 canvas = engine::reference_resolution;
+    engine::Vec2 min = rect.min, max = rect.min + rect.size;
+    const engine::Vec2 visible_max = visible.min + visible.size;
+    if (min.x <= reach) min.x = std::min(min.x, visible.min.x);
+    if (min.y <= reach) min.y = std::min(min.y, visible.min.y);
+    if (max.x >= canvas.x - reach) max.x = std::max(max.x, visible_max.x);
+    if (max.y >= canvas.y - reach) max.y = std::max(max.y, visible_max.y);
+    return {min, max - min};
+}
+
 } // namespace vorla::gl

@@ -35,6 +35,14 @@ glm::vec3 spark_direction(int i) {
     return {r * std::cos(angle), y, r * std::sin(angle)};
 }
 
+// Where the landing mark lies: under the burst, just above the top of what it sits on.
+glm::vec3 ground_under(const engine::BurstEffect& burst) {
+    const engine::GameObject& object = burst.object();
+    glm::vec3 p = object.position();
+    if (const engine::GameObject* parent = object.parent()) p.y = parent->position().y + 0.06f;
+    return p;
+}
+
 } // namespace
 
 void append_trail(std::vector<EffectVertex>& out, const engine::TrailEffect& trail,
@@ -68,6 +76,36 @@ void append_burst(std::vector<EffectVertex>& out, const engine::BurstEffect& bur
                           {centre + right - up, color, {1, -1}},
                           {centre + right + up, color, {1, 1}},
                           {centre - right + up, color, {-1, 1}}});
+    }
+}
+
+void append_landing_ring(std::vector<EffectVertex>& out, const engine::BurstEffect& burst, double now) {
+    if (burst.started < 0 || burst.duration <= 0 || burst.ring_radius <= 0) return;
+    const float t = float((now - burst.started) / burst.duration);
+    if (t < 0 || t >= 1) return;
+    const glm::vec3 centre = ground_under(burst);
+    const glm::vec3 x{1, 0, 0}, z{0, 0, 1};
+    // The flash: a soft disc, gone in the first third.
+    if (t < 1.0f / 3) {
+        const float r = burst.ring_radius * 0.6f;
+        const glm::vec4 color = rgba(burst.color, 0.8f * (1 - 3 * t));
+        append_quad(out, {{centre - x * r - z * r, color, {-1, -1}},
+                          {centre + x * r - z * r, color, {1, -1}},
+                          {centre + x * r + z * r, color, {1, 1}},
+                          {centre - x * r + z * r, color, {-1, 1}}});
+    }
+    // The ring: quick to spread, slow to stop, thinning as it fades.
+    const float spread = 1 - (1 - t) * (1 - t);
+    const float radius = burst.ring_radius * (0.3f + 0.7f * spread);
+    const float half_width = burst.ring_radius * 0.09f * (1 - 0.5f * t);
+    const glm::vec4 color = rgba(burst.ring_color, 1 - t);
+    for (int i = 0; i < ring_segments; ++i) {
+        const float a0 = 6.2831853f * float(i) / ring_segments, a1 = 6.2831853f * float(i + 1) / ring_segments;
+        const glm::vec3 d0 = x * std::cos(a0) + z * std::sin(a0), d1 = x * std::cos(a1) + z * std::sin(a1);
+        append_quad(out, {{centre + d0 * (radius - half_width), color, {0, -1}},
+                          {centre + d1 * (radius - half_width), color, {0, -1}},
+                          {centre + d1 * (radius + half_width), color, {0, 1}},
+                          {centre + d0 * (radius + half_width), color, {0, 1}}});
     }
 }
 

@@ -28,4 +28,10 @@ inline constexpr int burst_sparks = 14;
 // fading; nothing before the burst started or after it ended.
 void append_burst(std::vector<EffectVertex>& out, const engine::BurstEffect& burst, double now, const CameraView& view);
 
+inline constexpr int ring_segments = 32;
+
+// A burst's landing mark, flat on its parent's top below the burst: a soft flash that fades
+// quickly and a ring that spreads to `ring_radius` and fades over the burst's duration.
+void append_landing_ring(std::vector<EffectVertex>& out, const engine::BurstEffect& burst, double now);
+
 } // namespace vorla::gl

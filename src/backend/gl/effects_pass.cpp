@@ -30,7 +30,10 @@ int EffectsPass::draw(const FrameContents& frame, double now, const CameraView& 
     vertices_.clear();
     for (const engine::TrailEffect* trail : frame.trails)
         if (const auto* points = history_.points(*trail)) append_trail(vertices_, *trail, *points, now, view);
-    for (const engine::BurstEffect* burst : frame.bursts) append_burst(vertices_, *burst, now, view);
+    for (const engine::BurstEffect* burst : frame.bursts) {
+        append_landing_ring(vertices_, *burst, now);
+        append_burst(vertices_, *burst, now, view);
+    }
     if (vertices_.empty()) return 0;
 
     program_.use();

@@ -22,7 +22,7 @@ public:
     const std::string& error() const { return program_.error(); }
 
     // Records trail positions even when there is no camera to draw them with.
-    void remember(const FrameContents& frame, double now) { history_.update(frame.trails, now); }
+    void remember(const FrameContents& frame, double now) { history_.update(frame.trails, now, frame.interpolation); }
     // Returns the number of draw calls made.
     int draw(const FrameContents& frame, double now, const CameraView& view);
     const TrailHistory& history() const { return history_; }

@@ -51,6 +51,7 @@ void FrameContents::clear() {
 
 void FrameContents::gather(const engine::Scene& scene) {
     clear();
+    interpolation = scene.interpolation();
     for (const auto& object : scene.objects()) {
         if (object->destroyed() || !object->active_in_hierarchy()) continue;
         for (const auto& component : object->components()) {
@@ -69,7 +70,7 @@ void FrameContents::add_mesh(const engine::MeshRenderer& renderer) {
     const engine::Material& material = renderer.material ? *renderer.material : renderer.own_material;
     if (material.color.a < invisible_alpha) return;
     MeshInstance instance;
-    instance.model = glm::translate(renderer.object().world_matrix(), renderer.offset);
+    instance.model = glm::translate(renderer.object().interpolated_matrix(interpolation), renderer.offset);
     instance.color = material.color;
     instance.size = renderer.size;
     if (is_flat(instance.model) || renderer.size.x * renderer.size.y * renderer.size.z == 0) return;

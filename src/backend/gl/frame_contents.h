@@ -44,6 +44,8 @@ struct FrameContents {
     std::vector<WorldWidget> world;
     std::vector<const engine::TrailEffect*> trails;
     std::vector<const engine::BurstEffect*> bursts;
+    // Moving objects are drawn this far between the last two fixed steps.
+    float interpolation = 1;
 
     void gather(const engine::Scene& scene);
     // Orders the blended meshes far to near as seen from `eye`.

@@ -13,6 +13,9 @@ namespace {
 // object rather than in the shader once per vertex.
 constexpr int floats_per_instance = 16 + 9 + 4 + 3;
 
+// The darker rim round a tile's top, in the tile's units.
+constexpr float tile_rim = 0.3f;
+
 void vertex_attribute(GLuint location, int count, GLsizei stride, std::size_t offset) {
     glEnableVertexAttribArray(location);
     glVertexAttribPointer(location, count, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offset));
@@ -38,6 +41,7 @@ MeshPass::MeshPass(bool gles) : program_(gles, shaders::mesh_vertex, shaders::me
     if (!program_.ok()) return;
     round_span_ = program_.uniform("u_round_span");
     size_scales_normals_ = program_.uniform("u_size_scales_normals");
+    rim_ = program_.uniform("u_rim");
     for (int i = 0; i < mesh_kind_count; ++i) upload(meshes_[i], engine::Mesh(i));
 }
 
@@ -110,6 +114,7 @@ int MeshPass::draw_buckets(const MeshBuckets& buckets) {
     int calls = 0;
     for (int i = 0; i < mesh_kind_count; ++i) {
         if (buckets[i].empty()) continue;
+        glUniform1f(rim_, i == mesh_index(engine::Mesh::Tile) ? tile_rim : 0.0f);
         draw_instances(meshes_[i], buckets[i]);
         ++calls;
     }

@@ -54,12 +54,12 @@ void Renderer::draw(const engine::Scene& scene, glm::ivec2 drawable) {
 }
 
 void Renderer::draw_3d(const engine::Scene& scene, glm::ivec2 drawable, glm::vec3 fog) {
-    const CameraView view = make_camera_view(*frame_.camera, float(drawable.x) / float(drawable.y));
+    const CameraView view = make_camera_view(*frame_.camera, float(drawable.x) / float(drawable.y), frame_.interpolation);
     frame_.sort_blended(view.position);
     stats_.drew_3d = true;
     stats_.mesh_instances = frame_.mesh_count();
     stats_.mesh_draw_calls = meshes_->draw(frame_, view, style_, fog);
-    stats_.widget_draw_calls += widgets_->draw_world(frame_.world, view);
+    stats_.widget_draw_calls += widgets_->draw_world(frame_.world, view, {style_.fog_start, style_.fog_end});
     stats_.effect_draw_calls = effects_->draw(frame_, scene.time(), view);
 }
 

@@ -23,12 +23,18 @@ uniform float u_size_scales_normals;
 out vec3 v_world;
 out vec3 v_normal;
 out vec4 v_color;
+out vec3 v_local;
+out vec3 v_half_size;
+out float v_facing_up;
 
 void main() {
     mat4 model = mat4(i_model0, i_model1, i_model2, i_model3);
     vec3 fit = i_size / u_round_span;
     float k = clamp(min(fit.x, min(fit.y, fit.z)), 0.0, 1.0);
-    vec4 world = model * vec4(a_anchor * i_size + a_round * k, 1.0);
+    v_local = a_anchor * i_size + a_round * k;
+    v_half_size = abs(i_size) * 0.5;
+    v_facing_up = a_normal.y;
+    vec4 world = model * vec4(v_local, 1.0);
     vec3 size = max(abs(i_size), vec3(1e-4));
     vec3 normal = mix(a_normal, a_normal / size, u_size_scales_normals);
     v_normal = mat3(i_normal0, i_normal1, i_normal2) * normal;
@@ -38,10 +44,15 @@ void main() {
 }
 )";
 
+// A tile's top gets a darker rim (`u_rim` wide, in its own units), so neighbouring tiles
+// stay apart even when enlarged tiles touch.
 const std::string_view mesh_fragment = R"(
 in vec3 v_world;
 in vec3 v_normal;
 in vec4 v_color;
+in vec3 v_local;
+in vec3 v_half_size;
+in float v_facing_up;
 
 uniform vec3 u_light_direction;
 uniform vec3 u_sky_light;
@@ -51,6 +62,7 @@ uniform float u_specular;
 uniform vec3 u_camera_position;
 uniform vec3 u_fog_color;
 uniform vec2 u_fog_range;
+uniform float u_rim;
 
 out vec4 frag_color;
 
@@ -61,6 +73,11 @@ void main() {
     float diffuse = max(dot(n, u_light_direction), 0.0) * u_diffuse;
     float shine = pow(max(dot(n, normalize(u_light_direction + to_camera)), 0.0), 40.0) * u_specular;
     vec3 lit = v_color.rgb * (ambient + diffuse) + vec3(shine);
+    if (u_rim > 0.0 && v_facing_up > 0.5) {
+        float inside = min(v_half_size.x - abs(v_local.x), v_half_size.z - abs(v_local.z));
+        float edge = max(fwidth(inside), 1e-4);
+        lit *= mix(1.0, 0.72, 1.0 - smoothstep(u_rim - edge, u_rim + edge, inside));
+    }
     float fog = smoothstep(u_fog_range.x, u_fog_range.y, length(u_camera_position - v_world));
     frag_color = vec4(mix(lit, u_fog_color, fog), v_color.a);
 }
@@ -77,10 +94,12 @@ uniform vec3 u_eye;
 uniform float u_depth_pull;
 
 out vec2 v_uv;
+out float v_distance;
 
 void main() {
     v_uv = a_corner;
     vec3 p = u_origin + a_corner.x * u_axis_x + a_corner.y * u_axis_y;
+    v_distance = length(u_eye - p);
     // Sliding along the line of sight changes the depth only, not where it shows.
     vec3 to_eye = u_eye - p;
     float distance = length(to_eye);
@@ -90,9 +109,11 @@ void main() {
 )";
 
 // Fill methods: 1 horizontal from the left, 2 vertical from the bottom, 3 radial from the
-// top, clockwise.
+// top, clockwise. World widgets fade in the meshes' fog, so nothing of a far tile shows
+// where the tile itself does not (screen widgets get a fog range out of reach).
 const std::string_view widget_fragment = R"(
 in vec2 v_uv;
+in float v_distance;
 
 uniform vec4 u_color;
 uniform sampler2D u_texture;
@@ -101,6 +122,8 @@ uniform vec2 u_size;
 uniform float u_radius;
 uniform int u_fill_method;
 uniform float u_fill;
+uniform vec2 u_fog_range;
+uniform float u_texture_width; // the share of the texture across the quad, for cut lines
 
 out vec4 frag_color;
 
@@ -113,13 +136,14 @@ void main() {
         if (turn > u_fill) discard;
     }
     vec4 color = u_color;
-    if (u_textured == 1) color *= texture(u_texture, v_uv);
+    if (u_textured == 1) color *= texture(u_texture, vec2(v_uv.x * u_texture_width, v_uv.y));
     if (u_radius > 0.0) {
         vec2 p = abs((v_uv - 0.5) * u_size) - (0.5 * u_size - vec2(u_radius));
         float distance = length(max(p, 0.0)) + min(max(p.x, p.y), 0.0) - u_radius;
         float edge = max(fwidth(distance), 1e-4);
         color.a *= 1.0 - smoothstep(-edge * 0.5, edge * 0.5, distance);
     }
+    color.a *= 1.0 - smoothstep(u_fog_range.x, u_fog_range.y, v_distance);
     if (color.a <= 0.0) discard;
     frag_color = color;
 }

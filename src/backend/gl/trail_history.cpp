@@ -10,14 +10,14 @@ namespace {
 constexpr std::size_t max_points = 240;
 } // namespace
 
-void TrailHistory::update(const std::vector<const engine::TrailEffect*>& live, double now) {
+void TrailHistory::update(const std::vector<const engine::TrailEffect*>& live, double now, float interpolation) {
     ++frame_;
     for (const engine::TrailEffect* trail : live) {
         Entry& entry = entries_[trail];
         // Same address, other object: a new trail where a freed one was.
         if (entry.object != &trail->object()) entry = Entry{&trail->object(), {}, 0};
         entry.seen = frame_;
-        const glm::vec3 here = trail->object().position();
+        const glm::vec3 here = glm::vec3(trail->object().interpolated_matrix(interpolation)[3]);
         if (!entry.points.empty() && entry.points.back().time >= now) entry.points.back().position = here;
         else entry.points.push_back({here, now});
         const double lifetime = std::max(double(trail->lifetime), 0.0);

@@ -20,7 +20,8 @@ struct TrailPoint {
 class TrailHistory {
 public:
     // `live`: the trails drawn this frame; `now`: the scene's time.
-    void update(const std::vector<const engine::TrailEffect*>& live, double now);
+    // `interpolation`: how far between the last two fixed steps the trails are drawn.
+    void update(const std::vector<const engine::TrailEffect*>& live, double now, float interpolation = 1);
     // Oldest first; null for a trail without history.
     const std::deque<TrailPoint>* points(const engine::TrailEffect& trail) const;
     std::size_t size() const { return entries_.size(); }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace vorla::gl {
 namespace {
@@ -25,9 +26,19 @@ float aligned_x(engine::TextAlign align, const engine::Rect& rect, float width) 
 
 glm::vec3 snapped(glm::vec3 p) { return {std::round(p.x), std::round(p.y), p.z}; }
 
+// The lines a text shows: all of them, or its page of them.
+std::pair<std::size_t, std::size_t> shown_lines(const engine::Text& text, std::size_t count) {
+    const std::size_t first = std::min(count, std::size_t(std::max(text.first_line, 0)));
+    const std::size_t last = text.max_lines > 0 ? std::min(count, first + std::size_t(text.max_lines)) : count;
+    return {first, last};
+}
+
 // World widgets are depth-tested as if this much nearer the camera, so a meter standing on
 // its own tile is not cut by the tile's top while nearer objects still hide it.
 constexpr float world_depth_pull = 1.0f;
+
+// A fog distance no screen widget reaches.
+constexpr float no_fog = 1e30f;
 
 } // namespace
 
@@ -35,13 +46,15 @@ UiPass::UiPass(bool gles, SpriteCache& sprites, TextCache& texts)
     : program_(gles, shaders::widget_vertex, shaders::widget_fragment), sprites_(sprites), texts_(texts) {
     u_ = {program_.uniform("u_origin"), program_.uniform("u_axis_x"), program_.uniform("u_axis_y"),
           program_.uniform("u_color"),  program_.uniform("u_textured"), program_.uniform("u_size"),
-          program_.uniform("u_radius"), program_.uniform("u_fill_method"), program_.uniform("u_fill")};
+          program_.uniform("u_radius"), program_.uniform("u_fill_method"), program_.uniform("u_fill"),
+          program_.uniform("u_texture_width")};
 }
 
 UiPass::~UiPass() = default;
 
-void UiPass::begin(const glm::mat4& matrix, glm::vec3 eye, float depth_pull) {
+void UiPass::begin(const glm::mat4& matrix, glm::vec3 eye, float depth_pull, glm::vec2 fog_range) {
     program_.use();
+    glUniform2f(program_.uniform("u_fog_range"), fog_range.x, std::max(fog_range.y, fog_range.x + 1e-3f));
     glUniformMatrix4fv(program_.uniform("u_matrix"), 1, GL_FALSE, glm::value_ptr(matrix));
     glUniform3fv(program_.uniform("u_eye"), 1, glm::value_ptr(eye));
     glUniform1f(program_.uniform("u_depth_pull"), depth_pull);
@@ -56,7 +69,7 @@ void UiPass::begin(const glm::mat4& matrix, glm::vec3 eye, float depth_pull) {
 int UiPass::draw_screen(const std::vector<const engine::Widget*>& widgets, glm::ivec2 drawable) {
     if (widgets.empty()) return 0;
     const WidgetFrame frame = screen_frame(drawable);
-    begin(frame.matrix, glm::vec3(0), 0);
+    begin(frame.matrix, glm::vec3(0), 0, glm::vec2(no_fog));
     glDisable(GL_DEPTH_TEST);
     int calls = 0;
     for (const engine::Widget* widget : widgets) calls += draw_widget(*widget, frame);
@@ -65,13 +78,15 @@ int UiPass::draw_screen(const std::vector<const engine::Widget*>& widgets, glm::
     return calls;
 }
 
-int UiPass::draw_world(const std::vector<WorldWidget>& widgets, const CameraView& view) {
+int UiPass::draw_world(const std::vector<WorldWidget>& widgets, const CameraView& view, glm::vec2 fog_range) {
     if (widgets.empty()) return 0;
     sorted_ = widgets;
-    auto distance = [&view](const WorldWidget& w) { return glm::length(w.root->object().position() - view.position); };
+    auto distance = [&view](const WorldWidget& w) {
+        return glm::length(drawn_position(w.root->object(), view.interpolation) - view.position);
+    };
     std::stable_sort(sorted_.begin(), sorted_.end(),
                      [&](const WorldWidget& a, const WorldWidget& b) { return distance(a) > distance(b); });
-    begin(view.view_projection, view.position, world_depth_pull);
+    begin(view.view_projection, view.position, world_depth_pull, fog_range);
     glEnable(GL_DEPTH_TEST);
     int calls = 0;
     for (const WorldWidget& w : sorted_)
@@ -90,7 +105,10 @@ int UiPass::draw_widget(const engine::Widget& widget, const WidgetFrame& frame) 
     return 0;
 }
 
-int UiPass::draw_image(const engine::Image& image, const engine::Rect& rect, const WidgetFrame& frame, float alpha) {
+int UiPass::draw_image(const engine::Image& image, const engine::Rect& laid_out, const WidgetFrame& frame, float alpha) {
+    // Sprites keep their shape; plain rectangles at the canvas's edge reach the screen's.
+    const bool plain = image.sprite.empty();
+    const engine::Rect rect = plain && frame.visible ? bleed_to(laid_out, *frame.visible) : laid_out;
     Quad quad;
     quad.color = image.color;
     quad.color.a *= alpha;
@@ -108,35 +126,52 @@ int UiPass::draw_image(const engine::Image& image, const engine::Rect& rect, con
     return 1;
 }
 
-// Lines are stacked from the top of a block centred in the rect, each aligned across it.
+// Lines are stacked from the top of the rect, or of a block centred in it, each aligned
+// across it.
 int UiPass::draw_text(const engine::Text& text, const engine::Rect& rect, const WidgetFrame& frame, float alpha) {
     if (text.color.a * alpha <= 0 || text.font_size <= 0) return 0;
     const int pixel_size = int(std::lround(text.font_size * frame.pixels_per_unit));
     const TextBlock* block = texts_.get(text.text, pixel_size, text.bold);
     if (!block) return 0;
-    const engine::Vec2 scale(text.object().local_scale());
+    const engine::Vec2 scale = engine::layout_scale(text);
+    if (scale.x * scale.y == 0) return 0;
     // One texel per target pixel keeps screen text crisp.
     const float units_per_pixel = 1 / frame.pixels_per_unit;
     const float line_height = float(block->line_skip) * units_per_pixel * scale.y;
-    float top = rect.min.y + (rect.size.y - line_height * float(block->lines.size())) / 2;
-    int calls = 0;
-    for (const TextBlock::Line& line : block->lines) {
-        if (line.texture) {
-            const float width = text_width(line, units_per_pixel) * scale.x;
-            Quad quad;
-            quad.color = text.color;
-            quad.color.a *= alpha;
-            quad.texture = line.texture.get();
-            quad.origin = frame.at({aligned_x(text.align, rect, width), top});
-            if (frame.snap_to_pixels) quad.origin = snapped(quad.origin);
-            quad.axis_x = frame.ex * width;
-            quad.axis_y = frame.ey * (float(line.size.y) * units_per_pixel * scale.y);
-            draw_quad(quad);
-            ++calls;
+    const auto [first, last] = shown_lines(text, block->lines.size());
+    float top = rect.min.y;
+    if (!text.align_top) top += (rect.size.y - line_height * float(last - first)) / 2;
+    auto draw_lines = [&](engine::Color color, engine::Vec2 shift) {
+        int calls = 0;
+        float y = top + shift.y;
+        for (std::size_t i = first; i < last; ++i) {
+            const TextBlock::Line& line = block->lines[i];
+            if (line.texture) {
+                float width = text_width(line, units_per_pixel) * scale.x;
+                Quad quad;
+                float x = aligned_x(text.align, rect, width);
+                if (text.clip && width > rect.size.x && width > 0) {
+                    quad.texture_width = rect.size.x / width;
+                    width = rect.size.x;
+                    x = rect.min.x;
+                }
+                quad.color = color;
+                quad.color.a *= alpha;
+                quad.texture = line.texture.get();
+                quad.origin = frame.at({x + shift.x, y});
+                if (frame.snap_to_pixels) quad.origin = snapped(quad.origin);
+                quad.axis_x = frame.ex * width;
+                quad.axis_y = frame.ey * (float(line.size.y) * units_per_pixel * scale.y);
+                draw_quad(quad);
+                ++calls;
+            }
+            y += line_height;
         }
-        top += line_height;
-    }
-    return calls;
+        return calls;
+    };
+    int calls = 0;
+    if (text.shadow.a > 0) calls += draw_lines(text.shadow, text.shadow_offset * scale);
+    return calls + draw_lines(text.color, engine::Vec2(0));
 }
 
 void UiPass::draw_quad(const Quad& quad) {
@@ -150,6 +185,7 @@ void UiPass::draw_quad(const Quad& quad) {
     glUniform1f(u_.radius, quad.radius);
     glUniform1i(u_.fill_method, int(quad.fill_method));
     glUniform1f(u_.fill, quad.fill);
+    glUniform1f(u_.texture_width, quad.texture_width);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
 }
 

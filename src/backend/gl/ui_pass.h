@@ -28,7 +28,8 @@ public:
 
     int draw_screen(const std::vector<const engine::Widget*>& widgets, glm::ivec2 drawable);
     // World widgets far to near by their tree's position; within a tree, in creation order.
-    int draw_world(const std::vector<WorldWidget>& widgets, const CameraView& view);
+    // They fade out over `fog_range` (distances from the eye) as the meshes do.
+    int draw_world(const std::vector<WorldWidget>& widgets, const CameraView& view, glm::vec2 fog_range);
 
 private:
     struct Quad {
@@ -39,8 +40,9 @@ private:
         float radius = 0;
         engine::FillMethod fill_method = engine::FillMethod::None;
         float fill = 1;
+        float texture_width = 1;
     };
-    void begin(const glm::mat4& matrix, glm::vec3 eye, float depth_pull);
+    void begin(const glm::mat4& matrix, glm::vec3 eye, float depth_pull, glm::vec2 fog_range);
     int draw_widget(const engine::Widget& widget, const WidgetFrame& frame);
     int draw_image(const engine::Image& image, const engine::Rect& rect, const WidgetFrame& frame, float alpha);
     int draw_text(const engine::Text& text, const engine::Rect& rect, const WidgetFrame& frame, float alpha);
@@ -48,7 +50,7 @@ private:
 
     struct Uniforms {
         GLint origin = -1, axis_x = -1, axis_y = -1, color = -1, textured = -1, size = -1, radius = -1,
-              fill_method = -1, fill = -1;
+              fill_method = -1, fill = -1, texture_width = -1;
     };
 
     GlProgram program_;

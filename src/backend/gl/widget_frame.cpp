@@ -17,6 +17,7 @@ WidgetFrame screen_frame(glm::ivec2 drawable) {
     frame.ey = {0, fit.scale, 0};
     frame.pixels_per_unit = fit.scale;
     frame.snap_to_pixels = true;
+    frame.visible = fit.visible(engine::Vec2(drawable));
     return frame;
 }
 
@@ -33,7 +34,7 @@ std::optional<WidgetFrame> world_frame(const engine::Widget& root, const CameraV
     frame.matrix = view.view_projection;
     frame.ex = view.right * parents.x;
     frame.ey = -view.up * parents.y;
-    frame.base = object.position() - frame.ex * pivot_point.x - frame.ey * pivot_point.y;
+    frame.base = drawn_position(object, view.interpolation) - frame.ex * pivot_point.x - frame.ey * pivot_point.y;
     frame.pixels_per_unit = 48;
     return frame;
 }

@@ -19,6 +19,8 @@ struct WidgetFrame {
     glm::vec3 ey{0, 1, 0};
     float pixels_per_unit = 1; // how finely text is rasterised
     bool snap_to_pixels = false;
+    // Screen frames: the drawable in layout units, for plain rectangles that bleed into the bars.
+    std::optional<engine::Rect> visible;
 
     glm::vec3 at(engine::Vec2 p) const { return base + p.x * ex + p.y * ey; }
 };

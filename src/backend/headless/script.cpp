@@ -70,6 +70,12 @@ ScriptEvent parse_line(std::string_view line, int number_of_line, const std::str
         e.kind = K::KeyboardDone;
         // The text is everything after "done " as written, spaces included.
         e.text = std::string(rest.empty() ? std::string_view{} : rest.substr(1));
+    } else if (verb == "hitch") {
+        double ms = 0;
+        if (!number(arg, ms) || ms <= 0) throw fail("hitch needs the frame's length in milliseconds, more than 0");
+        no_more();
+        e.kind = K::Hitch;
+        e.hitch = ms / 1000;
     } else if (verb == "autopilot" && (arg == "on" || arg == "off")) {
         no_more();
         e.kind = arg == "on" ? K::AutopilotOn : K::AutopilotOff;

@@ -74,12 +74,12 @@ void Input::handle_finger(const SDL_TouchFingerEvent& finger, const gl::ScreenMa
     if (finger.type == SDL_FINGERDOWN) {
         if (finger_) return;
         finger_ = finger.fingerId;
-        scene.pointer_down(gl::CanvasFit::of(screen.drawable_size).to_canvas(point));
+        scene.pointer_down(gl::CanvasFit::of(screen.drawable_size).touch_to_canvas(point));
         return;
     }
     if (!finger_ || *finger_ != finger.fingerId) return;
     if (finger.type == SDL_FINGERMOTION) {
-        scene.pointer_drag(engine::Vec2(finger.dx, finger.dy) * screen.drawable_size);
+        scene.pointer_drag(screen.drawable_delta_to_canvas(engine::Vec2(finger.dx, finger.dy) * screen.drawable_size));
     } else {
         finger_.reset();
         scene.pointer_up();
@@ -89,13 +89,13 @@ void Input::handle_finger(const SDL_TouchFingerEvent& finger, const gl::ScreenMa
 void Input::handle_mouse(const SDL_Event& event, const gl::ScreenMapping& screen, engine::Scene& scene) {
     if (event.type == SDL_MOUSEMOTION) {
         if (event.motion.which == SDL_TOUCH_MOUSEID || !(event.motion.state & SDL_BUTTON_LMASK)) return;
-        scene.pointer_drag(engine::Vec2(event.motion.xrel, event.motion.yrel) * screen.pixels_per_point());
+        scene.pointer_drag(screen.window_delta_to_canvas(engine::Vec2(event.motion.xrel, event.motion.yrel)));
         return;
     }
     const SDL_MouseButtonEvent& button = event.button;
     if (button.which == SDL_TOUCH_MOUSEID || button.button != SDL_BUTTON_LEFT) return;
     if (event.type == SDL_MOUSEBUTTONDOWN)
-        scene.pointer_down(screen.window_to_canvas(engine::Vec2(button.x, button.y)));
+        scene.pointer_down(screen.window_touch_to_canvas(engine::Vec2(button.x, button.y)));
     else
         scene.pointer_up();
 }

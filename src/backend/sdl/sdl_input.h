@@ -26,7 +26,7 @@ using TextInputHook = std::function<void(const TextInputEvent&)>;
 // Turns SDL's events into the scene's platform calls:
 //  - left mouse button or a finger down: pointer_down at the canvas point (the 1080 x 1920
 //    reference canvas, fitted and centred in the window);
-//  - motion while held: pointer_drag by the movement in screen (drawable) pixels;
+//  - motion while held: pointer_drag by the movement in reference pixels of the canvas;
 //  - release: pointer_up;
 //  - Escape or the Android back key: press_back (to the text hook while text entry is on);
 //  - window focus gained or lost: set_focus.

@@ -39,6 +39,9 @@ engine::Routine ball::jumproutine() {
     const float distance = m.platformzdistance;
     engine::Vec3 p = object().position();
     object().set_position({p.x, 0, from * distance});
+    // Put on the row it leaves, not moved there: its first step tests only where it rises to,
+    // so a hard steer out of a landing at a tile's edge never touches the neighbouring tile.
+    contact->restart_sweep();
 
     const float hop = m.jumpseconds - m.jumptimedecrease;
     ctx.trace.record("hop", {{"from", from}, {"to", to}, {"T", hop}});
@@ -79,6 +82,7 @@ void ball::resetball() {
     ballmaterial->color = {1, 1, 1, 1};
     contact->set_enabled(true);
     object().set_position({0, 0, 0});
+    contact->restart_sweep();
     balltransform->set_local_scale({1, 1, 1});
 }
 

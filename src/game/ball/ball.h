@@ -1,5 +1,5 @@
 #pragma once
-#include "engine/collider.h"
+#include "engine/trigger_shape.h"
 #include "engine/render.h"
 #include "game/context.h"
 
@@ -20,7 +20,7 @@ public:
     std::array<engine::GameObject*, 2> particleobjects{};
     std::array<engine::Color, 2> ballcolors{};
     // The physics collider through which the tiles see the ball.
-    engine::Collider* contact = nullptr;
+    engine::TriggerShape* contact = nullptr;
 
     void startjump();
     void jump();

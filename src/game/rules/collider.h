@@ -20,12 +20,12 @@ public:
     std::array<int, 2> soundrange{0, 1};
 
 protected:
-    void on_trigger_enter(engine::Collider& other) override;
+    void on_trigger_enter(engine::TriggerShape& other) override;
 
 private:
     // On a tile split into halves the ball's sphere touches both near the middle; only the
     // half under the ball's centre counts, so one of the two must stand aside.
-    bool ball_centre_over_other_half(const engine::Collider& ball) const;
+    bool ball_centre_over_other_half(const engine::TriggerShape& ball) const;
 };
 
 } // namespace vorla::game

@@ -95,7 +95,13 @@ void manager::scoremanagement() {
 
 void manager::ballcollided(const std::string& type) {
     if (!gameactive) return;
-    ctx.trace.record("landing", {{"type", type}, {"score", score}, {"row", platformid}});
+    // Where the ball met the tile, to a thousandth, so a trace shows how it came down.
+    const engine::Vec3 at = ball->object().position();
+    const auto milli = [](float v) { return std::round(v * 1000.0) / 1000.0; };
+    ctx.trace.record("landing", {{"type", type},
+                                 {"score", score},
+                                 {"row", platformid},
+                                 {"ball", {milli(at.x), milli(at.y), milli(at.z)}}});
     if (type == "Spiked") spiked();
     else if (type == "Normal") normal();
     else if (type == "Booster") booster();

@@ -12,7 +12,7 @@ void platform::on_first_frame() {
 }
 
 void platform::switchoff() {
-    for (engine::Collider* c : colliders) c->set_enabled(false);
+    for (engine::TriggerShape* c : colliders) c->set_enabled(false);
 }
 
 void platform::stepped(const std::string& type) {

@@ -1,6 +1,6 @@
 #pragma once
 #include "engine/animation.h"
-#include "engine/collider.h"
+#include "engine/trigger_shape.h"
 #include "game/context.h"
 
 #include <string>
@@ -15,7 +15,7 @@ public:
     explicit platform(Context& context) : GameComponent(context) {}
 
     engine::Animation* animation = nullptr;
-    std::vector<engine::Collider*> colliders;
+    std::vector<engine::TriggerShape*> colliders;
 
     virtual void stepped(const std::string& type);
     virtual void animate();

@@ -1,6 +1,6 @@
 #pragma once
+#include "leaderboard_store/tree_path.h"
 #include "platform/database/push_id.h"
-#include "platform/database/child_query.h"
 #include "platform/database/snapshot.h"
 #include "platform/database/value.h"
 
@@ -20,6 +20,9 @@ class SettingsStore;
 } // namespace vorla::platform
 
 namespace vorla::platform::database {
+
+// The shape of an ordered, limited read is the leaderboard store's own.
+using leaderboard_store::ChildQuery;
 
 // Why a request failed, in words fit for the log.
 struct Fault {

@@ -1,7 +1,7 @@
 #include "platform/database/embedded_client.h"
-#include "platform/database/leaderboard_store.h"
+#include "leaderboard_store/sqlite_store.h"
 #include "platform/database/reply_outcome.h"
-#include "platform/database/tree_service.h"
+#include "leaderboard_store/tree_service.h"
 
 #include "platform/core/log.h"
 #include "platform/core/main_thread_queue.h"
@@ -12,9 +12,9 @@ EmbeddedClient::EmbeddedClient(const std::filesystem::path& file, MainThreadQueu
                                Log& log)
     : DatabaseClient(settings), queue_(queue) {
     try {
-        store_ = std::make_unique<LeaderboardStore>(file);
-        tree_ = std::make_unique<TreeService>(*store_);
-    } catch (const StoreError& e) {
+        store_ = std::make_unique<leaderboard_store::SqliteStore>(file);
+        tree_ = std::make_unique<leaderboard_store::TreeService>(*store_);
+    } catch (const leaderboard_store::StoreError& e) {
         open_error_ = e.what();
         log.write(open_error_);
     }

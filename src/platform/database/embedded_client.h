@@ -5,10 +5,12 @@
 #include <memory>
 #include <string>
 
-namespace vorla::platform::database {
-
-class LeaderboardStore;
+namespace vorla::leaderboard_store {
+class SqliteStore;
 class TreeService;
+} // namespace vorla::leaderboard_store
+
+namespace vorla::platform::database {
 
 // The leaderboard in a SQLite file on the device, for play without a server. It answers
 // exactly as the server would, through the same rules, and keeps "Rank" the same way. The
@@ -25,8 +27,8 @@ public:
 
 private:
     MainThreadQueue& queue_;
-    std::unique_ptr<LeaderboardStore> store_;
-    std::unique_ptr<TreeService> tree_;
+    std::unique_ptr<leaderboard_store::SqliteStore> store_;
+    std::unique_ptr<leaderboard_store::TreeService> tree_;
     std::string open_error_;
 };
 

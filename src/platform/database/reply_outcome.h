@@ -1,8 +1,10 @@
 #pragma once
 #include "platform/database/database_client.h"
-#include "platform/database/tree_service.h"
+#include "leaderboard_store/tree_service.h"
 
 namespace vorla::platform::database {
+
+using leaderboard_store::Reply;
 
 // Turns a reply into what a completion receives: a fault with the reply's error text when it
 // was refused, otherwise the snapshot at `path` (in query order for a query).

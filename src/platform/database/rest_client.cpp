@@ -1,6 +1,6 @@
 #include "platform/database/rest_client.h"
 #include "platform/database/reply_outcome.h"
-#include "platform/database/tree_service.h"
+#include "leaderboard_store/tree_service.h"
 
 #include "platform/core/log.h"
 #include "platform/core/main_thread_queue.h"

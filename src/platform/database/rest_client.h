@@ -12,9 +12,13 @@ namespace httplib {
 class Client;
 }
 
+namespace vorla::leaderboard_store {
+struct Reply;
+}
+
 namespace vorla::platform::database {
 
-struct Reply;
+using leaderboard_store::Reply;
 
 // The database over HTTP, in the JSON-tree REST convention: PATCH <path>.json for a
 // multi-path update, GET <path>.json for a read, with orderBy and limitToFirst for a query.

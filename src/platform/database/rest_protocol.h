@@ -1,9 +1,13 @@
 #pragma once
-#include "platform/database/child_query.h"
+#include "leaderboard_store/tree_path.h"
 
 #include <optional>
 #include <string>
 #include <string_view>
+
+namespace vorla::platform::database {
+using leaderboard_store::ChildQuery;
+}
 
 namespace vorla::platform::database::rest {
 

@@ -1,0 +1,415 @@
+"""The figures, one function a row group; each interleaves its programs run by run."""
+import os
+import shutil
+import subprocess
+import time
+
+import figures_lib as fl
+from figures_lib import median, ratio, summary
+
+VORLA = "build/apps/vorla/vorla"
+SEED = "1"          # the same games for both builds
+TRACE_SEED = "7"
+# Where a click lands on the 540x960 window: the middle, clear of the menu's controls.
+CLICK = ("270", "480")
+# With this seed and no steering the first game is in play from about 1.5 s to 8.8 s after the
+# click: the frame window sits inside it.
+PLAY_STARTS_AFTER_CLICK = 2.0
+
+
+def _check(result, what):
+    if result.rc != 0:
+        raise RuntimeError(f"{what} failed ({result.rc}): {result.stderr.strip()[-400:]}")
+
+
+# ---------------------------------------------------------------- 1: headless games
+
+def headless(b):
+    p = b.plan
+    walls = {"current": [], "baseline": []}
+    cpus = {"current": [], "baseline": []}
+    report = os.path.join(b.scratch("headless"), "report.txt")
+    for _ in range(p.headless_runs):
+        for name, build in b.builds():
+            cmd = ["taskset", "-c", "0,1", b.vorla(build), "--headless", "--autopilot", "--games", str(p.games),
+                   "--seed", SEED, "--report", report]
+            result = fl.run_measured(cmd)
+            _check(result, f"{name}: {p.games} headless games")
+            walls[name].append(result.wall)
+            cpus[name].append(result.cpu)
+            fl.note(f"headless {name}: {result.wall:.2f} s wall, {result.cpu:.2f} s CPU")
+    b.raw["headless"] = {"wall": walls, "cpu": cpus}
+    cmd = f"taskset -c 0,1 {VORLA} --headless --autopilot --games {p.games} --seed {SEED} --report /tmp/r.txt"
+    goal = "3 s" if p.games == 1000 else f"{3 * p.games / 1000:.2f} s (3 s per 1,000)"
+    b.add(f"{p.games} headless autopilot games with the report, 2 cores: wall",
+          summary(walls["current"], 2, " s"), summary(walls["baseline"], 2, " s"),
+          ratio(walls["current"], walls["baseline"]), goal, f"`{cmd}`")
+    b.add("the same run: CPU, all threads", summary(cpus["current"], 2, " s"), summary(cpus["baseline"], 2, " s"),
+          ratio(cpus["current"], cpus["baseline"]), "", "(rusage of the child)")
+    _traces(b)
+
+
+def _traces(b):
+    games = b.plan.trace_games
+    digests = {}
+    for name, build in b.builds():
+        path = os.path.join(b.scratch("headless"), f"trace-{name}.jsonl")
+        result = fl.run_measured([b.vorla(build), "--headless", "--autopilot", "--games", str(games),
+                                  "--seed", TRACE_SEED, "--trace", path])
+        _check(result, f"{name}: the {games}-game trace")
+        digests[name] = fl.sha256(path)
+    same = digests["current"] == digests["baseline"]
+    b.raw["trace"] = digests
+    cmd = f"{VORLA} --headless --autopilot --games {games} --seed {TRACE_SEED} --trace t.jsonl"
+    b.add(f"{games}-game seeded trace byte-identical to the baseline's", "yes" if same else "no",
+          f"sha256 {digests['baseline'][:12]}", "", "yes", f"`{cmd}`, then `cmp`")
+
+
+# ---------------------------------------------------------------- 2: memory
+
+def memory(b):
+    first, last = b.plan.memory_games
+    samples = {}
+    for name, build in b.builds():
+        samples[name] = _rss_by_games(b, name, build, first, last)
+        fl.note(f"memory {name}: {samples[name]}")
+    b.raw["memory"] = samples
+    cmd = (f"`{VORLA} --headless --autopilot --games {last + EXTRA_GAMES} --seed {SEED} --report r.txt --trace t.jsonl`"
+           ", VmRSS when the trace shows N games ended")
+    for games in (first, last):
+        cur, base = samples["current"].get(games), samples["baseline"].get(games)
+        b.add(f"RSS after {games} games (sampled from /proc, one session)", _mib(cur), _mib(base),
+              ratio([cur], [base]) if cur and base else "n/a", "", cmd)
+    growth = {name: _growth(s, first, last) for name, s in samples.items()}
+    b.add(f"RSS growth per game, {first} to {last} games", _kb(growth["current"]), _kb(growth["baseline"]),
+          "", "~0 (flat)", "the two rows above")
+
+
+def _rss_by_games(b, name, build, first, last):
+    """RSS when the trace shows `first` and `last` games ended. The session plays a few games
+    more, so the last sample is taken in play, not while the program frees its memory at the
+    end (the trace's buffer also reaches the file only then)."""
+    folder = b.scratch("memory")
+    trace = os.path.join(folder, f"trace-{name}.jsonl")
+    if os.path.exists(trace):
+        os.remove(trace)
+    cmd = [b.vorla(build), "--headless", "--autopilot", "--games", str(last + EXTRA_GAMES), "--seed", SEED,
+           "--report", os.path.join(folder, "report.txt"), "--trace", trace]
+    child = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    ended, position, rss_at = 0, 0, {}
+    while child.poll() is None:
+        rss = fl.proc_rss_kib(child.pid)
+        ended, position = _count_gameends(trace, ended, position)
+        for target in (first, last):
+            if ended >= target and target not in rss_at and rss and ended < last + EXTRA_GAMES:
+                rss_at[target] = rss
+        time.sleep(0.02)
+    if child.returncode != 0:
+        raise RuntimeError(f"{name}: the memory run failed ({child.returncode})")
+    return rss_at
+
+
+EXTRA_GAMES = 10
+
+
+def _count_gameends(path, ended, position):
+    try:
+        with open(path, "rb") as f:
+            f.seek(position)
+            chunk = f.read()
+    except FileNotFoundError:
+        return ended, position
+    whole = chunk[: chunk.rfind(b"\n") + 1]  # a line still being written waits for the next look
+    return ended + whole.count(b'"ev":"gameend"'), position + len(whole)
+
+
+def _growth(samples, first, last):
+    if first in samples and last in samples and samples[first] and samples[last]:
+        return (samples[last] - samples[first]) / (last - first)
+    return None
+
+
+def _mib(kib):
+    return "n/a" if kib is None else f"{kib / 1024:.1f} MiB"
+
+
+def _kb(kib):
+    return "n/a" if kib is None else f"{kib * 1.024:.1f} KB"
+
+
+# ---------------------------------------------------------------- window programs
+
+def _window_programs(b):
+    programs = [(name, "vorla", build) for name, build in b.builds()]
+    if b.peer:
+        programs.append(("peer", "peer", None))
+    return programs
+
+
+def _command(b, kind, build):
+    if kind == "peer":
+        return b.peer_command()
+    return [b.vorla(build), "--seed", SEED, "--width", "540", "--height", "960"]
+
+
+def _wait_first_swap(child, swap_log, timeout=30):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        swaps = fl.read_swaps(swap_log)
+        if swaps:
+            return swaps[0][1]
+        if child.poll() is not None:
+            raise RuntimeError(f"the program ended ({child.returncode}) before its first frame")
+        time.sleep(0.002)
+    raise RuntimeError("no first frame within 30 s")
+
+
+def _click(b, pid):
+    env = dict(os.environ, DISPLAY=b.display)
+    window = subprocess.run(["xdotool", "search", "--sync", "--pid", str(pid)], env=env, capture_output=True,
+                            text=True, timeout=10, check=True).stdout.split()[0]
+    subprocess.run(["xdotool", "mousemove", "--window", window, *CLICK, "click", "1"], env=env, check=True, timeout=10)
+
+
+# ---------------------------------------------------------------- 3: CPU per frame in play
+
+def frame(b):
+    if not b.display:
+        return
+    p = b.plan
+    results = {name: [] for name, _, _ in _window_programs(b)}
+    for run in range(p.frame_runs):
+        for name, kind, build in _window_programs(b):
+            results[name].append(_frame_run(b, name, kind, build, run))
+            fl.note(f"frame {name}: {results[name][-1]}")
+    b.raw["frame"] = results
+    cpu = {n: [r["cpu_ms"] for r in rs] for n, rs in results.items()}
+    wall = {n: [r["wall_ms"] for r in rs] for n, rs in results.items()}
+    cmd = (f"`{VORLA} --seed {SEED}` in Xvfb, one click, CPU of the process over {p.frame_seconds:g} s of play"
+           " / frames presented")
+    b.add("CPU per frame in play, 540x960 X11 window, llvmpipe, all threads: against the baseline",
+          summary(cpu["current"], 1, " ms"), summary(cpu["baseline"], 1, " ms"),
+          ratio(cpu["current"], cpu["baseline"]), "", cmd)
+    b.add("frame interval in play (wall), against the baseline", summary(wall["current"], 1, " ms"),
+          summary(wall["baseline"], 1, " ms"), ratio(wall["current"], wall["baseline"]), "", "(the same runs)")
+    if "peer" in results:
+        b.add("CPU per frame in play, all threads: against the Godot peer (baseline column)",
+              summary(cpu["current"], 1, " ms"), summary(cpu["peer"], 1, " ms"),
+              ratio(cpu["current"], cpu["peer"]), "0.50x the peer or less",
+              f"`godot3 --path PEER --audio-driver Dummy`, the same window of {p.frame_seconds:g} s")
+
+
+def _frame_run(b, name, kind, build, run):
+    home = b.scratch(f"homes/{name}")
+    swap_log = os.path.join(b.scratch("runs"), f"frame-{name}-{run}.swaps")
+    if os.path.exists(swap_log):
+        os.remove(swap_log)
+    env = b.window_env(home, b.scratch(f"shader-cache/{name}"), swap_log)
+    child = subprocess.Popen(_command(b, kind, build), env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        _wait_first_swap(child, swap_log)
+        if kind == "vorla":
+            time.sleep(0.3)
+            _click(b, child.pid)
+        _sleep_until(time.monotonic() + PLAY_STARTS_AFTER_CLICK)
+        t0, cpu0 = time.monotonic(), fl.proc_cpu_seconds(child.pid)
+        time.sleep(b.plan.frame_seconds)
+        t1, cpu1 = time.monotonic(), fl.proc_cpu_seconds(child.pid)
+        if child.poll() is not None or cpu0 is None or cpu1 is None:
+            raise RuntimeError(f"{name} ended during the frame window")
+    finally:
+        fl.stop(child)
+    swaps = fl.read_swaps(swap_log)
+    frames = fl.frames_between(swaps, t0, t1)
+    if frames == 0:
+        raise RuntimeError(f"{name} presented no frame in the window")
+    return {"frames": frames, "seconds": round(t1 - t0, 3), "cpu_ms": (cpu1 - cpu0) * 1000 / frames,
+            "wall_ms": (t1 - t0) * 1000 / frames, "proc_cpu_s": round(cpu1 - cpu0, 3),
+            "swap_counter_cpu_ms": _swap_counter_cpu_ms(swaps, t0, t1)}
+
+
+def _swap_counter_cpu_ms(swaps, t0, t1):
+    """The same CPU read by the swap counter at the frames: a check on the /proc figure."""
+    inside = [s for s in swaps if t0 < s[1] <= t1]
+    if len(inside) < 2:
+        return None
+    return (inside[-1][2] - inside[0][2]) * 1000 / (inside[-1][0] - inside[0][0])
+
+
+def _sleep_until(when):
+    time.sleep(max(0.0, when - time.monotonic()))
+
+
+# ---------------------------------------------------------------- 4: start to first drawn frame
+
+def start(b):
+    if not b.display:
+        return
+    programs = _window_programs(b)
+    for name, kind, build in programs:
+        _start_once(b, name, kind, build, os.path.join(b.scratch(f"shader-cache/{name}")))  # data and cache in place
+    results = {name: {"cold": [], "warm": []} for name, _, _ in programs}
+    for run in range(b.plan.start_runs):
+        for name, kind, build in programs:
+            cold_cache = os.path.join(b.scratch("cold-caches"), f"{name}-{run}")
+            results[name]["cold"].append(_start_once(b, name, kind, build, cold_cache))
+            results[name]["warm"].append(_start_once(b, name, kind, build, b.scratch(f"shader-cache/{name}")))
+        fl.note(f"start run {run}: " + ", ".join(f"{n} {r['cold'][-1]:.0f}/{r['warm'][-1]:.0f} ms"
+                                                 for n, r in results.items()))
+    b.raw["start"] = results
+    cmd = "launch to the first presented frame (swap counter), X11 window under Xvfb"
+    goals = {"cold": "0.2 s", "warm": "0.15 s"}
+    for state, how in (("cold", "empty MESA_SHADER_CACHE_DIR"), ("warm", "shader cache filled")):
+        cur, base = results["current"][state], results["baseline"][state]
+        b.add(f"start to first drawn frame, {state} ({how}): against the baseline", summary(cur, 0, " ms"),
+              summary(base, 0, " ms"), ratio(cur, base), goals[state], f"`{VORLA}`: {cmd}")
+        if "peer" in results:
+            peer = results["peer"][state]
+            b.add(f"start to first drawn frame, {state}: against the Godot peer (baseline column)",
+                  summary(cur, 0, " ms"), summary(peer, 0, " ms"), ratio(cur, peer), "",
+                  f"`godot3 --path PEER --audio-driver Dummy`: {cmd}")
+
+
+def _start_once(b, name, kind, build, shader_cache):
+    swap_log = os.path.join(b.scratch("runs"), f"start-{name}.swaps")
+    if os.path.exists(swap_log):
+        os.remove(swap_log)
+    env = b.window_env(b.scratch(f"homes/{name}"), shader_cache, swap_log)
+    launched = time.monotonic()
+    child = subprocess.Popen(_command(b, kind, build), env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        first = _wait_first_swap(child, swap_log)
+    finally:
+        fl.stop(child)
+    return (first - launched) * 1000
+
+
+# ---------------------------------------------------------------- 5: frame capture cost
+
+CAPTURE_SIZES = ((540, 960), (1080, 1920))
+CAPTURE_FRAMES = (100, 240)  # past the countdown and the first captures, within the warm-up's steady play
+
+
+def capture(b):
+    if not b.display:
+        return
+    # A quick run measures the current build alone: the large window's frames are slow.
+    builds = [(name, b.capture_bench(build)) for name, build in b.builds()[: 1 if b.args.quick else 2]]
+    missing = [name for name, program in builds if not program]
+    if missing:
+        b.notes.append(f"Capture rows: no capture bench in the {', '.join(missing)} build.")
+    builds = [(name, program) for name, program in builds if program]
+    results = {name: {} for name, _ in builds}
+    for run in range(b.plan.capture_runs):
+        for name, program in builds:
+            for w, h in CAPTURE_SIZES:
+                for mode in (0, 1):
+                    sample = _capture_run(b, name, program, w, h, mode, run)
+                    results[name].setdefault(f"{w}x{h}/{mode}", []).append(sample)
+            fl.note(f"capture {name} run {run} done")
+    b.raw["capture"] = results
+    for w, h in CAPTURE_SIZES:
+        _capture_rows(b, results, w, h)
+
+
+def _capture_rows(b, results, w, h):
+    cost = {}
+    for name, by_key in results.items():
+        off, on = by_key[f"{w}x{h}/0"], by_key[f"{w}x{h}/1"]
+        cost[name] = {
+            unit: [(a[unit] / z[unit] - 1) * 100 for a, z in zip(on, off)] for unit in ("wall_ms", "cpu_ms")
+        }
+        cost[name]["off"] = [z["wall_ms"] for z in off]
+        cost[name]["on"] = [a["wall_ms"] for a in on]
+    cmd = (f"`SDL_VIDEODRIVER=x11 build/bench/capture/vorla_capture_bench "
+           f"--benchmark_filter=^BM_FrameInPlay/{w}/{h}/M/` (M = 0 off, 1 on), frames {CAPTURE_FRAMES[0]}-"
+           f"{CAPTURE_FRAMES[1]} by the swap counter")
+
+    def cell(name, unit):
+        if name not in cost:
+            return "n/a"
+        c = cost[name]
+        text = summary(c[unit], 1, " %", signed=True)
+        if unit == "wall_ms":
+            text += f"; off {median(c['off']):.1f} ms, on {median(c['on']):.1f} ms"
+        return text
+
+    for unit, what in (("wall_ms", "wall"), ("cpu_ms", "CPU, all threads")):
+        b.add(f"frame capture cost at {w}x{h}, X11 window: {what} of a whole frame, on against off",
+              cell("current", unit), cell("baseline", unit), "", "under 5 %", cmd if unit == "wall_ms" else "(the same runs)")
+
+
+def _capture_run(b, name, program, w, h, mode, run, attempts=3):
+    """One process, one benchmark, started again when it ends before its frames (its window
+    can fail to open now and then: SDL's X11 driver, started afresh for each window, does not
+    always reach the display)."""
+    for attempt in range(1, attempts + 1):
+        try:
+            return _capture_process(b, name, program, w, h, mode, run)
+        except RuntimeError as e:
+            if attempt == attempts:
+                raise
+            fl.note(f"capture {name} {w}x{h} mode {mode}: {e}; starting it again")
+    return None
+
+
+def _capture_process(b, name, program, w, h, mode, run):
+    """Frames counted and their CPU taken at the swaps."""
+    swap_log = os.path.join(b.scratch("runs"), f"capture-{name}-{w}-{mode}-{run}.swaps")
+    if os.path.exists(swap_log):
+        os.remove(swap_log)
+    env = b.window_env(b.scratch(f"homes/{name}"), b.scratch(f"shader-cache/capture-{name}"), swap_log)
+    env["SDL_VIDEODRIVER"] = "x11"
+    # The capture bench keeps a settings file of a fixed name in the temporary folder: one of
+    # our own, so no other run of it on the machine removes the file under this one.
+    env["TMPDIR"] = b.scratch(f"tmp/capture-{name}")
+    cmd = [program, f"--benchmark_filter=^BM_FrameInPlay/{w}/{h}/{mode}/"]
+    child = subprocess.Popen(cmd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        swaps = _swaps_until(child, swap_log, CAPTURE_FRAMES[1])
+    finally:
+        fl.stop(child)
+    first, last = swaps[CAPTURE_FRAMES[0] - 1], swaps[CAPTURE_FRAMES[1] - 1]
+    frames = last[0] - first[0]
+    return {"wall_ms": (last[1] - first[1]) * 1000 / frames, "cpu_ms": (last[2] - first[2]) * 1000 / frames}
+
+
+def _swaps_until(child, swap_log, count, timeout=120):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        swaps = fl.read_swaps(swap_log)
+        if len(swaps) >= count:
+            return swaps
+        if child.poll() is not None:
+            raise RuntimeError(f"the capture bench ended ({child.returncode}) after {len(swaps)} frames")
+        time.sleep(0.05)
+    raise RuntimeError(f"the capture bench showed {count} frames not within {timeout} s")
+
+
+ALL = {"headless": headless, "memory": memory, "frame": frame, "start": start, "capture": capture}
+
+
+# ---------------------------------------------------------------- profile (on request)
+
+def profile(b):
+    """The ten functions with the most self time in the headless games, sampled by perf."""
+    if not shutil.which("perf"):
+        b.notes.append("Profile skipped: perf is not installed (apt-get install linux-perf).")
+        return
+    data = os.path.join(b.scratch("profile"), "perf.data")
+    games = str(b.plan.games)
+    record = ["perf", "record", "-F", "999", "-o", data, "--", "taskset", "-c", "0,1", b.vorla(b.current_build),
+              "--headless", "--autopilot", "--games", games, "--seed", SEED]
+    _check(fl.run_measured(record), "perf record")
+    report = subprocess.run(["perf", "report", "-i", data, "--no-children", "--sort", "symbol", "--stdio", "-g", "none"],
+                            capture_output=True, text=True, check=True).stdout
+    top = [line.strip() for line in report.splitlines() if line.strip() and not line.startswith("#")][:10]
+    b.notes.append(f"Self time in `perf record -F 999 -- taskset -c 0,1 {VORLA} --headless --autopilot --games {games}"
+                   f" --seed {SEED}` (`perf report --no-children --sort symbol`): "
+                   + "; ".join(_profile_line(line) for line in top))
+
+
+def _profile_line(line):
+    """'11.3% Scene::frame' out of perf's '11.34%  [.] vorla::engine::Scene::frame   -  -'."""
+    words = [w for w in line.split() if w not in ("[.]", "[k]", "-")]
+    return " ".join(words).replace("vorla::", "")

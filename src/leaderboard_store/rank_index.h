@@ -1,0 +1,42 @@
+#pragma once
+#include <array>
+#include <compare>
+#include <memory>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace vorla::leaderboard_store {
+
+// A record's place in the leaderboard order: by score, then by player id.
+struct RankKey {
+    std::int64_t score = 0;
+    std::array<char, 20> id{};
+
+    static RankKey of(std::int64_t score, std::string_view id);
+    auto operator<=>(const RankKey&) const = default;
+};
+
+// The leaderboard order of one game's records, kept in memory so a rank is a look-up rather
+// than a count over the table. An order-statistic tree (libstdc++'s policy-based tree):
+// rank, insert and erase are all O(log n), so a save stays cheap at a million records.
+class RankIndex {
+public:
+    void assign(std::vector<RankKey> keys);   // any order
+    void insert(const RankKey& key);
+    void erase(const RankKey& key);
+    // 1 + the number of keys ordered before `key`.
+    std::int64_t rank_of(const RankKey& key) const;
+    std::size_t size() const;
+
+    RankIndex();
+    ~RankIndex();
+    RankIndex(RankIndex&&) noexcept;
+    RankIndex& operator=(RankIndex&&) noexcept;
+
+private:
+    struct Tree;
+    std::unique_ptr<Tree> tree_;
+};
+
+} // namespace vorla::leaderboard_store

@@ -1,0 +1,358 @@
+#include "leaderboard_store/redis_store.h"
+#include "leaderboard_store/sha256.h"
+
+#include <fmt/format.h>
+#include <hiredis/hiredis.h>
+#include <openssl/evp.h>
+
+#include <charconv>
+#include <csignal>
+#include <sys/time.h>
+
+namespace vorla::leaderboard_store {
+namespace {
+
+// Scripts start with a shebang so that Redis refuses a writing script before it runs when
+// it is out of memory, instead of stopping it half-way.
+constexpr const char* write_script = R"lua(#!lua
+local owner = redis.call('HGET', KEYS[1], 'owner')
+if not owner then
+  if ARGV[6] == '0' then return 'needs_score' end
+  if redis.call('HEXISTS', KEYS[3], ARGV[2]) == 1 then return 'has_record' end
+  redis.call('HSET', KEYS[3], ARGV[2], ARGV[1])
+  redis.call('HSET', KEYS[1], 'owner', ARGV[2])
+elseif owner ~= ARGV[2] then
+  return 'not_owner'
+end
+if ARGV[4] == '1' then
+  redis.call('HSET', KEYS[1], 'name', ARGV[3])
+  redis.call('HSET', KEYS[4], ARGV[1], ARGV[3])
+end
+if ARGV[6] == '1' then
+  redis.call('HSET', KEYS[1], 'score', ARGV[5])
+  redis.call('ZADD', KEYS[2], ARGV[5], ARGV[1])
+end
+return 'written'
+)lua";
+
+// The first records with their names and scores: id, name or nil, score, id, ... Names are
+// kept a second time in one hash per game, so the top costs two commands, not one per record.
+constexpr const char* top_script = R"lua(#!lua flags=no-writes
+local ranked = redis.call('ZRANGE', KEYS[1], 0, tonumber(ARGV[1]) - 1, 'WITHSCORES')
+if #ranked == 0 then return {} end
+local ids = {}
+for i = 1, #ranked, 2 do ids[#ids + 1] = ranked[i] end
+local names = redis.call('HMGET', KEYS[2], unpack(ids))
+local out = {}
+for i, id in ipairs(ids) do
+  out[#out + 1] = id
+  out[#out + 1] = names[i] or false
+  out[#out + 1] = ranked[2 * i]
+end
+return out
+)lua";
+
+// One record: name or nil, score, rank from 0; nil when there is no record.
+constexpr const char* find_script = R"lua(#!lua flags=no-writes
+local fields = redis.call('HMGET', KEYS[1], 'name', 'score')
+if not fields[2] then return false end
+return {fields[1] or false, fields[2], redis.call('ZRANK', KEYS[2], ARGV[1])}
+)lua";
+
+struct Script {
+    const char* text;
+    std::string digest;   // SHA-1, as EVALSHA names a script
+};
+
+std::string sha1_hex(std::string_view text) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    EVP_Digest(text.data(), text.size(), digest, &size, EVP_sha1(), nullptr);
+    std::string hex;
+    for (unsigned i = 0; i < size; ++i) hex += fmt::format("{:02x}", digest[i]);
+    return hex;
+}
+
+const Script& script(const char* text) {
+    static const Script scripts[] = {{write_script, sha1_hex(write_script)},
+                                     {top_script, sha1_hex(top_script)},
+                                     {find_script, sha1_hex(find_script)}};
+    for (const auto& s : scripts)
+        if (s.text == text) return s;
+    throw StoreError("unknown script");
+}
+
+struct FreeReply {
+    void operator()(redisReply* reply) const { freeReplyObject(reply); }
+};
+using ReplyPtr = std::unique_ptr<redisReply, FreeReply>;
+
+std::string hex_of(const Sha256Digest& digest) {
+    std::string hex;
+    for (auto b : digest) hex += fmt::format("{:02x}", b);
+    return hex;
+}
+
+std::string key_prefix(std::string_view app) { return fmt::format("vorla:{{{}}}:", app); }
+
+std::string text_of(const redisReply* reply) { return std::string(reply->str, reply->len); }
+
+bool is_text(const redisReply* reply) {
+    return reply->type == REDIS_REPLY_STRING || reply->type == REDIS_REPLY_STATUS;
+}
+
+std::int64_t integer_of(const redisReply* reply) {
+    if (reply->type == REDIS_REPLY_INTEGER) return reply->integer;
+    std::int64_t value = 0;
+    if (!is_text(reply) || std::from_chars(reply->str, reply->str + reply->len, value).ec != std::errc{})
+        throw StoreError("Redis holds a record whose score is not an integer");
+    return value;
+}
+
+std::optional<std::string> optional_text(const redisReply* reply) {
+    if (reply->type == REDIS_REPLY_NIL) return std::nullopt;
+    return text_of(reply);
+}
+
+timeval timeval_of(std::chrono::milliseconds ms) {
+    return {static_cast<time_t>(ms.count() / 1000), static_cast<suseconds_t>((ms.count() % 1000) * 1000)};
+}
+
+// Replies that mean "not now" rather than "never": a Redis loading its file after a restart,
+// a replica that cannot take writes, a script that ran too long.
+bool is_passing(std::string_view error) {
+    for (std::string_view prefix : {"LOADING", "READONLY", "MASTERDOWN", "TRYAGAIN", "BUSY", "CLUSTERDOWN"})
+        if (error.substr(0, prefix.size()) == prefix) return true;
+    return false;
+}
+
+std::vector<std::string> write_args(const RecordWrite& w) {
+    auto prefix = key_prefix(w.app);
+    return {"EVALSHA", script(write_script).digest, "4", prefix + "record:" + w.id, prefix + "scores",
+            prefix + "owners", prefix + "names", w.id, hex_of(sha256(w.token)), w.name.value_or(""), w.name ? "1" : "0",
+            w.score ? std::to_string(*w.score) : "", w.score ? "1" : "0"};
+}
+
+WriteResult result_of(const redisReply* reply) {
+    auto status = is_text(reply) ? text_of(reply) : std::string();
+    if (status == "written") return {};
+    if (status == "not_owner") return {WriteStatus::not_owner, {}};
+    if (status == "needs_score") return {WriteStatus::needs_score, {}};
+    if (status == "has_record") return {WriteStatus::has_record, {}};
+    return {WriteStatus::failed, "Redis gave an unexpected answer to a write"};
+}
+
+} // namespace
+
+std::optional<RedisAddress> parse_redis_url(std::string_view url, std::string& problem) {
+    RedisAddress address;
+    auto read_int = [](std::string_view text, int max) -> std::optional<int> {
+        int value = 0;
+        auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (text.empty() || error != std::errc{} || end != text.data() + text.size() || value < 0 || value > max)
+            return std::nullopt;
+        return value;
+    };
+    if (url.substr(0, 7) == "unix://") {
+        auto rest = url.substr(7);
+        auto question = rest.find('?');
+        address.socket_path = std::string(rest.substr(0, question));
+        if (question != std::string_view::npos) {
+            auto query = rest.substr(question + 1);
+            auto db = query.substr(0, 3) == "db=" ? read_int(query.substr(3), 1000000) : std::nullopt;
+            if (!db) return problem = "a unix:// Redis URL takes only ?db=N", std::nullopt;
+            address.db = *db;
+        }
+        if (address.socket_path.empty() || address.socket_path.front() != '/')
+            return problem = "a unix:// Redis URL names an absolute socket path, as unix:///run/redis.sock", std::nullopt;
+        return address;
+    }
+    if (url.substr(0, 8) != "redis://")
+        return problem = fmt::format("\"{}\" is not a redis://HOST:PORT[/DB] or unix:///PATH URL", url), std::nullopt;
+    auto rest = url.substr(8);
+    auto slash = rest.find('/');
+    auto host_port = rest.substr(0, slash);
+    if (slash != std::string_view::npos) {
+        auto db = read_int(rest.substr(slash + 1), 1000000);
+        if (!db) return problem = "the Redis database after the slash is a number", std::nullopt;
+        address.db = *db;
+    }
+    if (host_port.find('@') != std::string_view::npos)
+        return problem = "the Redis URL takes no user name or password", std::nullopt;
+    auto colon = host_port.rfind(':');
+    address.host = std::string(host_port.substr(0, colon));
+    if (colon != std::string_view::npos) {
+        auto port = read_int(host_port.substr(colon + 1), 65535);
+        if (!port || *port == 0) return problem = "the Redis port is a number from 1 to 65535", std::nullopt;
+        address.port = *port;
+    }
+    if (address.host.empty()) return problem = "the Redis URL needs a host", std::nullopt;
+    return address;
+}
+
+struct RedisStore::Connection {
+    redisContext* context = nullptr;
+    std::string url;
+    bool broken = false;
+
+    ~Connection() {
+        if (context) redisFree(context);
+    }
+
+    [[noreturn]] void fail() {
+        broken = true;
+        throw StoreUnavailable(fmt::format("Redis at {} cannot be reached: {}", url,
+                                           context && context->errstr[0] ? context->errstr : "no connection"));
+    }
+
+    ReplyPtr command(const std::vector<std::string>& args) {
+        append(args);
+        return next_reply();
+    }
+
+    void append(const std::vector<std::string>& args) {
+        std::vector<const char*> argv;
+        std::vector<std::size_t> lengths;
+        for (const auto& a : args) {
+            argv.push_back(a.data());
+            lengths.push_back(a.size());
+        }
+        if (redisAppendCommandArgv(context, static_cast<int>(argv.size()), argv.data(), lengths.data()) != REDIS_OK)
+            fail();
+    }
+
+    // The next reply; error replies are thrown, as unavailable when they pass.
+    ReplyPtr next_reply() {
+        void* raw = nullptr;
+        if (redisGetReply(context, &raw) != REDIS_OK || !raw) fail();
+        ReplyPtr reply(static_cast<redisReply*>(raw));
+        if (reply->type != REDIS_REPLY_ERROR) return reply;
+        auto error = text_of(reply.get());
+        if (is_passing(error)) throw StoreUnavailable(fmt::format("Redis at {} is not ready: {}", url, error));
+        throw StoreError(fmt::format("Redis at {} refused a command: {}", url, error));
+    }
+
+    // EVALSHA, and EVAL again when Redis has forgotten the script (SCRIPT FLUSH).
+    ReplyPtr run(std::vector<std::string> args) {
+        try {
+            return command(args);
+        } catch (const StoreError& e) {
+            if (broken || std::string_view(e.what()).find("NOSCRIPT") == std::string_view::npos) throw;
+        }
+        for (const char* text : {write_script, top_script, find_script})
+            if (script(text).digest == args[1]) args[1] = text;
+        args[0] = "EVAL";
+        return command(args);
+    }
+};
+
+RedisStore::RedisStore(std::string_view url, std::chrono::milliseconds timeout) : url_(url), timeout_(timeout) {
+    // hiredis writes with write(2): a Redis that went away would raise SIGPIPE and end the
+    // process, where a failed call is what every caller handles.
+    std::signal(SIGPIPE, SIG_IGN);
+    std::string problem;
+    auto address = parse_redis_url(url, problem);
+    if (!address) throw StoreError(fmt::format("--redis {}: {}", url, problem));
+    address_ = *address;
+}
+
+RedisStore::~RedisStore() = default;
+
+std::unique_ptr<RedisStore::Connection> RedisStore::borrow() {
+    {
+        std::lock_guard lock(mutex_);
+        if (!idle_.empty()) {
+            auto connection = std::move(idle_.back());
+            idle_.pop_back();
+            return connection;
+        }
+    }
+    auto connection = std::make_unique<Connection>();
+    connection->url = url_;
+    auto tv = timeval_of(timeout_);
+    connection->context = address_.socket_path.empty()
+                              ? redisConnectWithTimeout(address_.host.c_str(), address_.port, tv)
+                              : redisConnectUnixWithTimeout(address_.socket_path.c_str(), tv);
+    if (!connection->context || connection->context->err) connection->fail();
+    redisSetTimeout(connection->context, tv);
+    if (address_.socket_path.empty()) redisEnableKeepAlive(connection->context);
+    if (address_.db != 0) connection->command({"SELECT", std::to_string(address_.db)});
+    return connection;
+}
+
+void RedisStore::give_back(std::unique_ptr<Connection> connection) {
+    std::lock_guard lock(mutex_);
+    idle_.push_back(std::move(connection));
+}
+
+namespace {
+
+// Runs `work` on a borrowed connection; a connection that broke is dropped, so the next
+// call connects again.
+template <typename Work>
+auto on_connection(RedisStore& store, std::unique_ptr<RedisStore::Connection> connection, Work work,
+                   void (RedisStore::*give_back)(std::unique_ptr<RedisStore::Connection>)) {
+    try {
+        auto result = work(*connection);
+        (store.*give_back)(std::move(connection));
+        return result;
+    } catch (...) {
+        if (!connection->broken) (store.*give_back)(std::move(connection));
+        throw;
+    }
+}
+
+} // namespace
+
+WriteResult RedisStore::write(const RecordWrite& w) { return write_many({w}); }
+
+WriteResult RedisStore::write_many(const std::vector<RecordWrite>& writes) {
+    try {
+        return on_connection(*this, borrow(), [&](Connection& c) {
+            // The first write makes sure Redis knows the script; the rest go out together.
+            if (writes.empty()) return WriteResult{};
+            auto first = result_of(c.run(write_args(writes.front())).get());
+            if (first.status != WriteStatus::written || writes.size() == 1) return first;
+            for (std::size_t i = 1; i < writes.size(); ++i) c.append(write_args(writes[i]));
+            WriteResult result;
+            for (std::size_t i = 1; i < writes.size(); ++i) {
+                auto one = result_of(c.next_reply().get());
+                if (result.status == WriteStatus::written) result = one;
+            }
+            return result;
+        }, &RedisStore::give_back);
+    } catch (const StoreUnavailable& e) {
+        return {WriteStatus::unavailable, e.what()};
+    } catch (const StoreError& e) {
+        return {WriteStatus::failed, e.what()};
+    }
+}
+
+std::vector<StoredRecord> RedisStore::first_by_score(std::string_view app, std::int64_t limit) {
+    auto prefix = key_prefix(app);
+    return on_connection(*this, borrow(), [&](Connection& c) {
+        auto reply = c.run({"EVALSHA", script(top_script).digest, "2", prefix + "scores", prefix + "names",
+                            std::to_string(limit)});
+        std::vector<StoredRecord> records;
+        for (std::size_t i = 0; i + 2 < reply->elements; i += 3) {
+            auto* score = reply->element[i + 2];
+            records.push_back({text_of(reply->element[i]), optional_text(reply->element[i + 1]), integer_of(score),
+                               static_cast<std::int64_t>(records.size()) + 1});
+        }
+        return records;
+    }, &RedisStore::give_back);
+}
+
+std::optional<StoredRecord> RedisStore::find(std::string_view app, std::string_view id) {
+    auto prefix = key_prefix(app);
+    return on_connection(*this, borrow(), [&](Connection& c) -> std::optional<StoredRecord> {
+        auto reply = c.run({"EVALSHA", script(find_script).digest, "2", prefix + "record:" + std::string(id),
+                            prefix + "scores", std::string(id)});
+        if (reply->type != REDIS_REPLY_ARRAY || reply->elements != 3) return std::nullopt;
+        auto* rank = reply->element[2];
+        return StoredRecord{std::string(id), optional_text(reply->element[0]), integer_of(reply->element[1]),
+                            rank->type == REDIS_REPLY_INTEGER ? rank->integer + 1 : 0};
+    }, &RedisStore::give_back);
+}
+
+} // namespace vorla::leaderboard_store

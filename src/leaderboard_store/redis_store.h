@@ -1,0 +1,64 @@
+#pragma once
+#include "leaderboard_store/record_store.h"
+
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct redisContext;
+
+namespace vorla::leaderboard_store {
+
+// Where Redis listens: redis://HOST[:PORT][/DB] or unix:///PATH[?db=DB].
+struct RedisAddress {
+    std::string host;        // empty for a unix socket
+    int port = 6379;
+    std::string socket_path;
+    int db = 0;
+};
+// Nothing, with `problem` set, when the URL is not of either form.
+std::optional<RedisAddress> parse_redis_url(std::string_view url, std::string& problem);
+
+// The leaderboard in Redis, for several servers over one Redis. Each record is a hash
+// (name, score, the owner token's SHA-256), ranks and the top come from one sorted set
+// per game (ties by id, as sorted sets order equal scores by member), one hash per game
+// maps each owner to its record and another each record to its name (for the top). Every write is one Lua script, so the owner check and
+// the write happen in Redis as one step. Nothing is cached here: any server's read sees
+// every acknowledged write. A Redis that cannot be reached makes each call fail with
+// StoreUnavailable within `timeout`, and the next call connects again by itself.
+// Safe from many threads: each call borrows one of a pool of connections.
+class RedisStore final : public RecordStore {
+public:
+    // Throws StoreError when the URL is malformed; Redis need not be up yet.
+    explicit RedisStore(std::string_view url, std::chrono::milliseconds timeout = std::chrono::milliseconds(1000));
+    ~RedisStore() override;
+    RedisStore(const RedisStore&) = delete;
+    RedisStore& operator=(const RedisStore&) = delete;
+
+    WriteResult write(const RecordWrite& write) override;
+    // Many writes sent at once (each whole, as write() does, but not all-or-nothing
+    // together): for loading a large board. Stops at the first refusal and returns it.
+    WriteResult write_many(const std::vector<RecordWrite>& writes);
+    std::vector<StoredRecord> first_by_score(std::string_view app, std::int64_t limit) override;
+    std::optional<StoredRecord> find(std::string_view app, std::string_view id) override;
+    std::optional<std::uint64_t> version() override { return std::nullopt; }
+    bool concurrent() const override { return true; }
+
+    struct Connection;
+
+private:
+    std::unique_ptr<Connection> borrow();
+    void give_back(std::unique_ptr<Connection> connection);
+
+    RedisAddress address_;
+    std::string url_;
+    std::chrono::milliseconds timeout_;
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<Connection>> idle_;
+};
+
+} // namespace vorla::leaderboard_store

@@ -1,0 +1,109 @@
+#include "leaderboard_store/tree_service.h"
+#include "leaderboard_store/rules.h"
+#include "leaderboard_store/record_store.h"
+#include "leaderboard_store/update_body.h"
+
+#include <fmt/format.h>
+
+namespace vorla::leaderboard_store {
+namespace {
+
+nlohmann::ordered_json record_json(const StoredRecord& record) {
+    nlohmann::ordered_json json = nlohmann::ordered_json::object();
+    if (record.name) json[rules::name_field] = *record.name;
+    json[rules::score_field] = record.score;
+    json[rules::rank_field] = record.rank;
+    return json;
+}
+
+// A path no client may use gives 400, a well-formed one where nothing lives 404.
+std::optional<Reply> path_refusal(const TreePath& target) {
+    if (auto* bad = std::get_if<BadPath>(&target)) return Reply::error(400, bad->reason);
+    if (auto* unknown = std::get_if<UnknownPath>(&target)) return Reply::error(404, unknown->reason);
+    return std::nullopt;
+}
+
+std::optional<Reply> token_refusal(std::string_view token) {
+    if (token.empty()) return Reply::error(401, "a write needs the install token");
+    if (!rules::is_token_shaped(token)) return Reply::error(401, "the install token is malformed");
+    return std::nullopt;
+}
+
+std::optional<Reply> query_refusal(const std::optional<ChildQuery>& query) {
+    if (!query) return Reply::error(400, "list records with orderBy=\"Score\" and limitToFirst");
+    if (query->order_by_child != rules::score_field) return Reply::error(400, "records can only be ordered by \"Score\"");
+    if (!query->limit_to_first) return Reply::error(400, "limitToFirst is required");
+    if (*query->limit_to_first < 1 || *query->limit_to_first > rules::max_query_limit)
+        return Reply::error(400, fmt::format("limitToFirst must be from 1 to {}", rules::max_query_limit));
+    return std::nullopt;
+}
+
+Reply write_reply(const WriteResult& result, const nlohmann::ordered_json& body) {
+    switch (result.status) {
+    case WriteStatus::written: return {200, body};
+    case WriteStatus::not_owner: return Reply::error(403, "this record belongs to another install");
+    case WriteStatus::needs_score: return Reply::error(400, "a new record needs a \"Score\"");
+    case WriteStatus::has_record: return Reply::error(403, "this install already has a record in this leaderboard");
+    case WriteStatus::unavailable: return Reply::error(503, "the leaderboard store is unavailable: " + result.detail);
+    case WriteStatus::failed: break;
+    }
+    return Reply::error(500, "the leaderboard store could not write: " + result.detail);
+}
+
+} // namespace
+
+Reply Reply::error(int status, std::string message) {
+    return {status, nlohmann::ordered_json{{"error", std::move(message)}}};
+}
+
+Reply TreeService::update(std::string_view path, const nlohmann::ordered_json& body, std::string_view token) {
+    auto checked = check_update(path, body, token);
+    if (auto* refusal = std::get_if<Reply>(&checked)) return *refusal;
+    return commit(std::get<RecordWrite>(checked), body);
+}
+
+std::variant<RecordWrite, Reply> TreeService::check_update(std::string_view path, const nlohmann::ordered_json& body,
+                                                           std::string_view token) const {
+    auto target = parse_tree_path(path);
+    if (auto refusal = path_refusal(target)) return *refusal;
+    if (auto refusal = token_refusal(token)) return *refusal;
+    auto* collection = std::get_if<CollectionPath>(&target);
+    auto parsed = collection ? read_update_body(*collection, body)
+                             : read_update_body(std::get<RecordPath>(target), body);
+    if (!parsed.write) return Reply::error(400, parsed.problem);
+    parsed.write->token = std::string(token);
+    return std::move(*parsed.write);
+}
+
+Reply TreeService::commit(const RecordWrite& write, const nlohmann::ordered_json& body) {
+    return write_reply(store_.write(write), body);
+}
+
+Reply TreeService::read(std::string_view path, const std::optional<ChildQuery>& query) {
+    auto target = parse_tree_path(path);
+    if (auto refusal = path_refusal(target)) return *refusal;
+    try {
+        if (auto* collection = std::get_if<CollectionPath>(&target)) return list(collection->app, query);
+        const auto& at = std::get<RecordPath>(target);
+        return record(at.app, at.id, query);
+    } catch (const StoreUnavailable& e) {
+        return Reply::error(503, e.what());
+    } catch (const StoreError& e) {
+        return Reply::error(500, e.what());
+    }
+}
+
+Reply TreeService::list(const std::string& app, const std::optional<ChildQuery>& query) {
+    if (auto refusal = query_refusal(query)) return *refusal;
+    nlohmann::ordered_json body = nlohmann::ordered_json::object();
+    for (const auto& r : store_.first_by_score(app, *query->limit_to_first)) body[r.id] = record_json(r);
+    return {200, std::move(body)};
+}
+
+Reply TreeService::record(const std::string& app, const std::string& id, const std::optional<ChildQuery>& query) {
+    if (query) return Reply::error(400, "a record read takes no query");
+    auto found = store_.find(app, id);
+    return {200, found ? record_json(*found) : nlohmann::ordered_json(nullptr)};
+}
+
+} // namespace vorla::leaderboard_store

@@ -1,0 +1,54 @@
+#pragma once
+#include "leaderboard_store/record_store.h"
+#include "leaderboard_store/tree_path.h"
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace vorla::leaderboard_store {
+
+class RecordStore;
+
+// The answer to one request on the tree: an HTTP-style status and a JSON body, which is
+// {"error": "..."} whenever the status is 400 or more.
+struct Reply {
+    int status = 200;
+    nlohmann::ordered_json body;
+
+    static Reply error(int status, std::string message);
+    bool ok() const { return status >= 200 && status < 300; }
+};
+
+// The leaderboard as a JSON tree, in the REST convention both clients speak: multi-path
+// updates of a record's "Name" and "Score", a list ordered by "Score" and limited, and a
+// record read. Every rule a client's request must meet is checked here, so the embedded
+// store and the server refuse the same things with the same words.
+class TreeService {
+public:
+    explicit TreeService(RecordStore& store) : store_(store) {}
+
+    // `body` maps paths relative to `path` to values: "<id>/Name" at <app>/Users, "Name" at
+    // <app>/Users/<id>. `token` is the writing install's token.
+    Reply update(std::string_view path, const nlohmann::ordered_json& body, std::string_view token);
+
+    // update() in two steps, so a caller can hold back a write that meets every rule (a
+    // rate limit) before it reaches the store: the write, or the refusal.
+    std::variant<RecordWrite, Reply> check_update(std::string_view path, const nlohmann::ordered_json& body,
+                                                  std::string_view token) const;
+    Reply commit(const RecordWrite& write, const nlohmann::ordered_json& body);
+
+    // A record, or with a query the first records of a collection in order.
+    Reply read(std::string_view path, const std::optional<ChildQuery>& query);
+
+private:
+    Reply list(const std::string& app, const std::optional<ChildQuery>& query);
+    Reply record(const std::string& app, const std::string& id, const std::optional<ChildQuery>& query);
+
+    RecordStore& store_;
+};
+
+} // namespace vorla::leaderboard_store

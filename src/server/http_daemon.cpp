@@ -1,0 +1,230 @@
+#include "server/http_daemon.h"
+
+#include <fmt/format.h>
+#include <microhttpd.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <strings.h>
+#include <sys/socket.h>
+
+#include <cstdarg>
+#include <cstring>
+#include <optional>
+#include <stdexcept>
+
+namespace vorla::server {
+namespace {
+
+// One request on its way in: the head once it is read, then the body as it streams.
+struct RequestState {
+    HttpRequest request;
+    bool refused = false;         // a reply went out before the body was read
+    bool too_large = false;       // the body streamed past the limit
+    std::size_t dropped = 0;      // bytes of it read and thrown away since
+};
+
+// The library can only answer a request before its body or after all of it. A body that
+// streams past the limit is read on (and thrown away) this much further so that the 413
+// reaches the client; past that the connection is closed unanswered.
+constexpr std::size_t drain_allowance = 64 * 1024;
+
+std::string address_text(const sockaddr* address) {
+    char text[INET6_ADDRSTRLEN] = {};
+    if (address && address->sa_family == AF_INET)
+        inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(address)->sin_addr, text, sizeof text);
+    else if (address && address->sa_family == AF_INET6)
+        inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr, text, sizeof text);
+    return text;
+}
+
+MHD_Result collect(void* list, MHD_ValueKind, const char* key, const char* value) {
+    static_cast<HeaderList*>(list)->emplace_back(key ? key : "", value ? value : "");
+    return MHD_YES;
+}
+
+MHD_Result send(MHD_Connection* connection, const HttpResponse& reply) {
+    MHD_Response* response =
+        reply.file >= 0
+            ? MHD_create_response_from_fd64(reply.file_size, reply.file)
+            : MHD_create_response_from_buffer(reply.body.size(), const_cast<char*>(reply.body.data()),
+                                              MHD_RESPMEM_MUST_COPY);
+    if (!response) return MHD_NO;
+    for (const auto& [name, value] : reply.headers) MHD_add_response_header(response, name.c_str(), value.c_str());
+    auto queued = MHD_queue_response(connection, static_cast<unsigned>(reply.status), response);
+    MHD_destroy_response(response);
+    return queued;
+}
+
+HttpResponse refusal(int status, std::string message) {
+    // Sent before the body is read: the rest of the connection's bytes cannot be trusted to
+    // start a new request, so the connection ends with this reply.
+    return {status, fmt::format(R"({{"error":"{}"}})", message),
+            {{"Content-Type", "application/json"}, {"Cache-Control", "no-store"}, {"Connection", "close"}}};
+}
+
+std::optional<std::uint64_t> declared_length(const HttpRequest& request) {
+    auto text = request.header("Content-Length");
+    if (text.empty()) return std::nullopt;
+    std::uint64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9' || value > (UINT64_MAX - 9) / 10) return UINT64_MAX;
+        value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    return value;
+}
+
+bool compressed(const HttpRequest& request) {
+    auto encoding = request.header("Content-Encoding");
+    return !encoding.empty() && strncasecmp(encoding.data(), "identity", encoding.size()) != 0;
+}
+
+std::optional<HttpResponse> refuse_head(const HttpRequest& request, const HttpLimits& limits) {
+    if (request.headers.size() > limits.max_headers)
+        return refusal(431, fmt::format("a request may carry at most {} headers", limits.max_headers));
+    if (compressed(request)) return refusal(415, "compressed request bodies are not accepted");
+    if (auto length = declared_length(request); length && *length > limits.max_body)
+        return refusal(413, fmt::format("the body is over {} bytes", limits.max_body));
+    return std::nullopt;
+}
+
+} // namespace
+
+std::string_view HttpRequest::header(std::string_view name) const {
+    for (const auto& [key, value] : headers)
+        if (key.size() == name.size() && strncasecmp(key.data(), name.data(), name.size()) == 0) return value;
+    return {};
+}
+
+std::string HttpRequest::target() const {
+    std::string text = path;
+    for (std::size_t i = 0; i < query.size(); ++i)
+        text += fmt::format("{}{}={}", i == 0 ? '?' : '&', query[i].first, query[i].second);
+    return text;
+}
+
+struct HttpDaemon::Callbacks {
+    static MHD_Result on_request(void* self, MHD_Connection* connection, const char* url, const char* method,
+                                 const char*, const char* upload, std::size_t* upload_size, void** context) {
+        auto& daemon = *static_cast<HttpDaemon*>(self);
+        auto* state = static_cast<RequestState*>(*context);
+        if (!state) {
+            state = new RequestState;
+            *context = state;
+            return begin(daemon, connection, url, method, *state);
+        }
+        if (*upload_size > 0) return receive(daemon, connection, upload, upload_size, *state);
+        if (state->refused) return MHD_YES;
+        if (state->too_large) {
+            auto refused = refusal(413, fmt::format("the body is over {} bytes", daemon.limits_.max_body));
+            daemon.log_refusal(state->request, refused);
+            return send(connection, refused);
+        }
+        return send(connection, daemon.handler_(state->request));
+    }
+
+    static MHD_Result begin(HttpDaemon& daemon, MHD_Connection* connection, const char* url, const char* method,
+                            RequestState& state) {
+        auto& request = state.request;
+        request.method = method;
+        request.path = url;
+        MHD_get_connection_values(connection, MHD_HEADER_KIND, collect, &request.headers);
+        MHD_get_connection_values(connection, MHD_GET_ARGUMENT_KIND, collect, &request.query);
+        auto* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+        request.client_address = address_text(info ? info->client_addr : nullptr);
+        auto refused = refuse_head(request, daemon.limits_);
+        if (!refused) return MHD_YES;
+        state.refused = true;
+        daemon.log_refusal(request, *refused);
+        return send(connection, *refused);
+    }
+
+    static MHD_Result receive(HttpDaemon& daemon, MHD_Connection*, const char* upload,
+                              std::size_t* upload_size, RequestState& state) {
+        auto size = *upload_size;
+        *upload_size = 0;   // taken, kept or dropped
+        if (state.refused) return MHD_YES;
+        if (!state.too_large && state.request.body.size() + size > daemon.limits_.max_body) {
+            // A chunked body passed the limit while streaming: keep none of it.
+            state.too_large = true;
+            state.request.body.clear();
+            state.request.body.shrink_to_fit();
+        }
+        if (!state.too_large) {
+            state.request.body.append(upload, size);
+            return MHD_YES;
+        }
+        state.dropped += size;
+        return state.dropped <= drain_allowance ? MHD_YES : MHD_NO;
+    }
+
+    static void on_completed(void*, MHD_Connection*, void** context, MHD_RequestTerminationCode) {
+        delete static_cast<RequestState*>(*context);
+        *context = nullptr;
+    }
+
+    // The path and query stay encoded: the handler decodes them, and refuses what it must
+    // (an encoded slash) instead of meeting it already decoded.
+    static std::size_t keep_encoded(void*, MHD_Connection*, char* text) { return std::strlen(text); }
+
+    static void on_log(void* self, const char* format, va_list args) {
+        char line[512];
+        std::vsnprintf(line, sizeof line, format, args);
+        std::string_view text(line);
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
+        static_cast<HttpDaemon*>(self)->logger_(text);
+    }
+};
+
+HttpDaemon::HttpDaemon(HttpLimits limits, Handler handler, Logger logger)
+    : limits_(limits), handler_(std::move(handler)), logger_(std::move(logger)) {}
+
+HttpDaemon::~HttpDaemon() { stop(); }
+
+void HttpDaemon::log_refusal(const HttpRequest& request, const HttpResponse& response) {
+    std::string target = request.target().substr(0, 200);
+    for (auto& c : target)
+        if (c < 0x20 || c > 0x7E) c = '?';
+    logger_(fmt::format("{} {} -> {} {}", request.method.substr(0, 16), target, response.status, response.body));
+}
+
+int HttpDaemon::start(const std::string& host, int port) {
+    sockaddr_storage address{};
+    unsigned flags = MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_ERROR_LOG;
+    auto* v4 = reinterpret_cast<sockaddr_in*>(&address);
+    auto* v6 = reinterpret_cast<sockaddr_in6*>(&address);
+    if (inet_pton(AF_INET, host.c_str(), &v4->sin_addr) == 1) {
+        v4->sin_family = AF_INET;
+        v4->sin_port = htons(static_cast<std::uint16_t>(port));
+    } else if (inet_pton(AF_INET6, host.c_str(), &v6->sin6_addr) == 1) {
+        v6->sin6_family = AF_INET6;
+        v6->sin6_port = htons(static_cast<std::uint16_t>(port));
+        flags |= MHD_USE_IPv6;
+    } else {
+        throw std::runtime_error(fmt::format("\"{}\" is not an IPv4 or IPv6 address", host));
+    }
+    daemon_ = MHD_start_daemon(
+        flags, static_cast<std::uint16_t>(port), nullptr, nullptr, &Callbacks::on_request, this,
+        MHD_OPTION_EXTERNAL_LOGGER, &Callbacks::on_log, this,
+        MHD_OPTION_SOCK_ADDR, reinterpret_cast<sockaddr*>(&address),
+        MHD_OPTION_THREAD_POOL_SIZE, static_cast<unsigned>(limits_.threads),
+        MHD_OPTION_CONNECTION_LIMIT, static_cast<unsigned>(limits_.max_connections),
+        MHD_OPTION_PER_IP_CONNECTION_LIMIT, static_cast<unsigned>(limits_.connections_per_address),
+        MHD_OPTION_CONNECTION_MEMORY_LIMIT, limits_.connection_memory,
+        MHD_OPTION_CONNECTION_TIMEOUT, limits_.idle_timeout_seconds,
+        MHD_OPTION_LISTEN_BACKLOG_SIZE, 1024u,
+        MHD_OPTION_NOTIFY_COMPLETED, &Callbacks::on_completed, this,
+        MHD_OPTION_UNESCAPE_CALLBACK, &Callbacks::keep_encoded, this,
+        MHD_OPTION_END);
+    if (!daemon_) throw std::runtime_error(fmt::format("cannot listen on {}:{}", host, port));
+    const auto* info = MHD_get_daemon_info(daemon_, MHD_DAEMON_INFO_BIND_PORT);
+    return info ? info->port : port;
+}
+
+void HttpDaemon::stop() {
+    if (!daemon_) return;
+    MHD_stop_daemon(daemon_);
+    daemon_ = nullptr;
+}
+
+} // namespace vorla::server

@@ -1,0 +1,83 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+struct MHD_Daemon;
+
+namespace vorla::server {
+
+using HeaderList = std::vector<std::pair<std::string, std::string>>;
+
+// A whole request, as it arrived: the path and the query still percent-encoded.
+struct HttpRequest {
+    std::string method;
+    std::string path;
+    HeaderList query;     // name and value pairs, still encoded, in order
+    HeaderList headers;   // names as sent
+    std::string body;
+    std::string client_address;
+
+    // The first header of that name (any case), or "".
+    std::string_view header(std::string_view name) const;
+    // "/path?query" for log lines.
+    std::string target() const;
+};
+
+struct HttpResponse {
+    int status = 200;
+    std::string body;
+    HeaderList headers;
+    int file = -1;                   // an open file to send in place of `body`; the response closes it
+    std::uint64_t file_size = 0;
+};
+
+// What one connection may hold. Idle and slow connections cost a socket, never a thread.
+struct HttpLimits {
+    std::size_t threads = 4;                      // event loops, each serving many connections
+    std::size_t max_connections = 10000;
+    std::size_t connections_per_address = 0;     // 0: no limit
+    std::size_t connection_memory = 16 * 1024;   // request line and headers must fit in it
+    std::size_t max_headers = 64;
+    std::size_t max_body = 4096;
+    unsigned idle_timeout_seconds = 10;
+};
+
+// An event-driven HTTP/1.1 server (libmicrohttpd in epoll mode with a pool of event loops).
+// It refuses before the handler sees them: heads over the memory limit (431), more than
+// `max_headers` headers (431), bodies declared or streamed past `max_body` (413, as soon as
+// the size passes it) and compressed bodies (415). Pipelined requests are answered in order.
+class HttpDaemon {
+public:
+    using Handler = std::function<HttpResponse(const HttpRequest&)>;
+    // Called with each line the library has to say (bind failures, broken connections).
+    using Logger = std::function<void(std::string_view)>;
+
+    HttpDaemon(HttpLimits limits, Handler handler, Logger logger);
+    ~HttpDaemon();   // stops
+    HttpDaemon(const HttpDaemon&) = delete;
+    HttpDaemon& operator=(const HttpDaemon&) = delete;
+
+    // Listens on host:port (0 picks a free port) and returns the port. Throws std::runtime_error.
+    int start(const std::string& host, int port);
+    // Closes every connection; waits for handlers in progress.
+    void stop();
+
+    // For the library's callbacks.
+    struct Callbacks;
+
+private:
+    void log_refusal(const HttpRequest& request, const HttpResponse& response);
+
+    HttpLimits limits_;
+    Handler handler_;
+    Logger logger_;
+    MHD_Daemon* daemon_ = nullptr;
+};
+
+} // namespace vorla::server
