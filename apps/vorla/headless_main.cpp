@@ -2,26 +2,26 @@
 #include "headless_main.h"
 #include "headless_clip.h"
 
-#include "app/headless/report.h"
-#include "app/headless/runner.h"
 #include "app/local_services.h"
 #include "app/session.h"
+#include "backend/headless/scripted_keyboard.h"
 #include "backend/headless/headless_advert_presenter.h"
+#include "backend/headless/recording_audio_device.h"
 #include "backend/headless/headless_capture.h"
 #include "backend/headless/jsonl_trace.h"
-#include "backend/headless/recording_audio_device.h"
+#include "app/headless/report.h"
+#include "app/headless/runner.h"
 #include "backend/headless/script.h"
-#include "backend/headless/scripted_keyboard.h"
 #include "platform/core/log.h"
 
 #include <fmt/format.h>
 
-#include <algorithm>
-#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <optional>
+#include <algorithm>
+#include <atomic>
 #include <random>
 #include <thread>
 
@@ -30,6 +30,11 @@
 namespace vorla::app {
 
 namespace {
+
+void print_totals(const headless::BalanceTotals& totals) {
+    std::cout << fmt::format("{} games, mean score {:.0f}\n", totals.games(),
+                             totals.games() ? static_cast<double>(totals.score_sum()) / totals.games() : 0.0);
+}
 
 // A fresh store in a temporary folder, removed when the run ends.
 struct TemporaryStore {
@@ -45,14 +50,13 @@ struct TemporaryStore {
     }
 };
 
-void print_summary(const std::vector<headless::GameRecord>& games) {
-    if (games.size() > 20) {
-        long long total = 0;
-        for (const auto& g : games) total += g.score;
-        std::cout << fmt::format("{} games, mean score {:.0f}\n", games.size(),
-                                 static_cast<double>(total) / games.size());
+void print_summary(const headless::Runner& runner) {
+    const auto& totals = runner.totals();
+    if (totals.games() > headless::Runner::latest_kept) {
+        print_totals(totals);
         return;
     }
+    const auto& games = runner.latest_games();
     for (std::size_t i = 0; i < games.size(); ++i)
         std::cout << fmt::format("game {}: {} with {} points at row {}, {:.1f} s\n", i + 1, games[i].reason,
                                  games[i].score, games[i].row, games[i].ended - games[i].started);
@@ -60,7 +64,8 @@ void print_summary(const std::vector<headless::GameRecord>& games) {
 }
 
 // One bot player's games in a fresh store: a scene of its own, so players can run side by side.
-std::vector<headless::GameRecord> play_batch(const scene::SceneData& data, std::uint64_t seed, int games, double fps) {
+headless::BalanceTotals play_batch(const scene::SceneData& data, std::uint64_t seed, int games,
+                                   const headless::BotSkill& skill, double fps) {
     TemporaryStore store;
     platform::NullLog log;
     auto settings =
@@ -70,10 +75,11 @@ std::vector<headless::GameRecord> play_batch(const scene::SceneData& data, std::
     headless::RunOptions run;
     run.autopilot = true;
     run.games = games;
+    run.skill = skill;
     run.fps = fps;
     headless::Runner runner(session, trace, std::move(run), seed);
     runner.run();
-    return runner.games();
+    return runner.totals();
 }
 
 // The CPUs this process may run on (taskset, a container's share), not the machine's count.
@@ -84,26 +90,37 @@ int usable_cpus() {
     return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
 }
 
-// Many bot games for the balance report, dealt to a fixed number of bot players so the same
-// seed gives the same report on any machine; the players run on as many threads as there
-// are CPUs to run them.
-std::vector<headless::GameRecord> play_batches(const scene::SceneData& data, std::uint64_t seed, int games,
-                                               double fps) {
+// Many bot games for the balance report, `games` at each skill level, dealt to a fixed number
+// of bot players so the same seed gives the same report on any machine; the players run on as
+// many threads as there are CPUs to run them.
+headless::BalanceTotals play_batches(const scene::SceneData& data, std::uint64_t seed, int games,
+                                     const std::vector<headless::BotSkill>& skills, double fps) {
     constexpr int most_players = 8;
     const int players = std::clamp(games, 1, most_players);
-    std::vector<std::vector<headless::GameRecord>> results(players);
-    std::atomic<int> next{0};
-    const auto play = [&] {
-        for (int p = next++; p < players; p = next++) {
-            const int share = games / players + (p < games % players ? 1 : 0);
-            results[p] = play_batch(data, seed + 1000003ULL * p, share, fps);
-        }
+    struct Share {
+        const headless::BotSkill* skill;
+        std::uint64_t seed;
+        int games;
     };
+    std::vector<Share> shares;
+    for (std::size_t s = 0; s < skills.size(); ++s)
+        for (int p = 0; p < players; ++p) {
+            const int n = games / players + (p < games % players ? 1 : 0);
+            // The first level keeps the seeds a single level has always had.
+            if (n > 0) shares.push_back({&skills[s], seed + 1000003ULL * p + 7919ULL * s, n});
+        }
+    std::vector<headless::BalanceTotals> results(shares.size());
+    std::atomic<std::size_t> next{0};
     std::vector<std::thread> threads;
-    for (int t = std::min(players, usable_cpus()); t > 0; --t) threads.emplace_back(play);
+    const int workers = std::min(static_cast<int>(shares.size()), usable_cpus());
+    for (int w = 0; w < workers; ++w)
+        threads.emplace_back([&] {
+            for (std::size_t i = next++; i < shares.size(); i = next++)
+                results[i] = play_batch(data, shares[i].seed, shares[i].games, *shares[i].skill, fps);
+        });
     for (auto& t : threads) t.join();
-    std::vector<headless::GameRecord> all;
-    for (auto& r : results) all.insert(all.end(), r.begin(), r.end());
+    headless::BalanceTotals all;
+    for (const auto& r : results) all.merge(r);
     return all;
 }
 
@@ -113,9 +130,9 @@ int run_headless(const Options& options, const scene::SceneData& data, const std
     // A bot batch with nothing to replay or keep runs its players side by side.
     if (options.autopilot && options.games > 1 && options.script.empty() && options.trace.empty() &&
         options.settings.empty() && options.clip.empty()) {
-        const auto games = play_batches(data, options.seed.value_or(1), options.games, options.fps);
-        print_summary(games);
-        if (!options.report.empty()) headless::write_report(options.report, games, data);
+        const auto totals = play_batches(data, options.seed.value_or(1), options.games, options.bot_skills, options.fps);
+        print_totals(totals);
+        if (!options.report.empty()) headless::write_report(options.report, totals, data);
         return 0;
     }
     std::vector<headless::ScriptEvent> script;
@@ -154,6 +171,7 @@ int run_headless(const Options& options, const scene::SceneData& data, const std
     wired.audio = &audio;
     wired.capture = clip ? &clip->capture() : &capture;
     Session session(data, *settings, log, trace, seed, wired, &queue);
+    services.keep_install_id(*settings);
     trace.set_clock([&session] { return session.scene().time(); });
 
     headless::RunOptions run;
@@ -163,19 +181,20 @@ int run_headless(const Options& options, const scene::SceneData& data, const std
     run.games = options.games;
     run.fps = options.fps;
     run.keyboard = &keyboard;
+    run.adverts = &presenter;
+    run.skill = options.bot_skills.front();
     headless::Runner runner(session, trace, std::move(run), seed);
-    runner.after_frame = [&] { presenter.tick(session.scene().delta()); };
     if (clip) runner.render = [&] { clip->render(session.scene()); };
     runner.run();
 
-    print_summary(runner.games());
+    print_summary(runner);
     if (clip) {
         std::string line = options.clip + ": clip not saved: frame capture is off in the scene";
         const bool saved = session.built().recorder && clip->save(*session.built().recorder, options.clip, line);
         (saved ? std::cout : std::cerr) << line << '\n';
         if (!saved) return 1;
     }
-    if (!options.report.empty()) headless::write_report(options.report, runner.games(), data);
+    if (!options.report.empty()) headless::write_report(options.report, runner.totals(), data);
     return 0;
 }
 

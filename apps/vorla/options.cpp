@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <charconv>
 #include <stdexcept>
 #include <string_view>
@@ -19,12 +20,31 @@ T number(std::string_view flag, std::string_view text) {
     return value;
 }
 
+// "expert" or "blind,expert,0.02:watch": each a level the bot knows.
+std::vector<headless::BotSkill> bot_skills(std::string_view list) {
+    std::vector<headless::BotSkill> skills;
+    for (std::size_t start = 0; start <= list.size();) {
+        const std::size_t end = std::min(list.find(',', start), list.size());
+        const std::string_view one = list.substr(start, end - start);
+        const auto skill = headless::BotSkill::parse(one);
+        if (!skill)
+            throw std::invalid_argument(
+                fmt::format("--bot-skill: \"{}\" is not a level ({})", one, headless::BotSkill::names()));
+        if (std::any_of(skills.begin(), skills.end(), [&](const auto& s) { return s.name == skill->name; }))
+            throw std::invalid_argument(fmt::format("--bot-skill: \"{}\" is named twice", one));
+        skills.push_back(*skill);
+        start = end + 1;
+    }
+    return skills;
+}
+
 } // namespace
 
 const char* usage() {
     return "usage: vorla [--scene FILE] [--fullscreen] [--width W --height H]\n"
            "       vorla --headless [--seed N] [--script FILE] [--autopilot] [--seconds S | --games K] [--fps N]\n"
-           "             [--settings FILE] [--trace FILE] [--report FILE] [--scene FILE]\n";
+           "             [--settings FILE] [--trace FILE] [--report FILE] [--scene FILE]\n"
+           "             [--bot-skill LEVEL[,LEVEL...]]\n";
 }
 
 Options parse_options(int argc, char** argv) {
@@ -51,6 +71,7 @@ Options parse_options(int argc, char** argv) {
         else if (flag == "--report") o.report = value();
         else if (flag == "--scene") o.scene = value();
         else if (flag == "--clip") o.clip = value();
+        else if (flag == "--bot-skill") o.bot_skills = bot_skills(value());
         else throw std::invalid_argument(fmt::format("unknown option \"{}\"", flag));
     }
     if (o.seconds < 0 || o.games < 0) throw std::invalid_argument("--seconds and --games must not be negative");

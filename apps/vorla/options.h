@@ -1,7 +1,10 @@
 #pragma once
+#include "app/headless/autopilot.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vorla::app {
 
@@ -11,6 +14,8 @@ struct Options {
     std::optional<std::uint64_t> seed;
     std::string script;
     bool autopilot = false;
+    // --bot-skill: one level, or several (a batch plays --games at each of them).
+    std::vector<headless::BotSkill> bot_skills{*headless::BotSkill::parse("player")};
     double seconds = 0;
     int games = 0;
     double fps = 60; // the simulated frame rate of a headless run

@@ -3,6 +3,7 @@
 
 #include "app/local_services.h"
 #include "app/session.h"
+#include "backend/sdl/advert_hold.h"
 #include "backend/sdl/advert_overlay.h"
 #include "backend/gl/gl_screen_capture.h"
 #include "backend/sdl/sdl_input.h"
@@ -81,6 +82,7 @@ int run_window(const Options& options, std::future<scene::SceneData> scene_data,
     wired.clips = &clips;
     const std::uint64_t seed = options.seed.value_or(std::random_device{}());
     Session session(data, *settings, *log, trace, seed, wired, &queue);
+    services.keep_install_id(*settings);
 
     sdl::Input input;
     engine::Scene& scene = session.scene();
@@ -92,6 +94,7 @@ int run_window(const Options& options, std::future<scene::SceneData> scene_data,
         else if (e.kind == K::Enter) keyboard.enter();
         else keyboard.escape(); // Escape or back closes the field instead of quitting
     });
+    sdl::AdvertHold hold(scene, overlay, audio);
     auto last = std::chrono::steady_clock::now();
     bool first = true;
     for (;;) {
@@ -102,13 +105,12 @@ int run_window(const Options& options, std::future<scene::SceneData> scene_data,
         const auto now = std::chrono::steady_clock::now();
         const double dt = first ? 1.0 / 60 : std::chrono::duration<double>(now - last).count();
         last = now;
-        scene.frame(dt);
-        overlay.tick(dt);
+        hold.frame(dt);
         const glm::ivec2 drawable = window->drawable_size();
         renderer.draw(scene, drawable);
         // Captures at the end of the frame show what the player saw, the advert included.
         overlay.draw(drawable);
-        scene.end_of_frame();
+        hold.end_of_frame();
         if (scene.target_frame_rate() > 0) window->set_frame_rate(scene.target_frame_rate());
         window->swap();
         if (first) {
@@ -117,6 +119,9 @@ int run_window(const Options& options, std::future<scene::SceneData> scene_data,
             first = false;
         }
     }
+    // The player is done: the window goes now, the rest is tidying up. Every setting and
+    // analytics line is on disk already; the services let go of what the network holds.
+    window->hide();
     keyboard.set_scene(nullptr); // its panel lives in the scene, which goes first
     return 0;
 }

@@ -61,7 +61,7 @@ void whole_game(benchmark::State& state) {
         state.ResumeTiming();
         b.runner->frame();
         b.session->scene().pointer_down({540, 960});
-        while (b.runner->games().empty()) {
+        while (b.runner->games_played() == 0) {
             b.runner->frame();
             ++frames;
         }

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
 
 namespace vorla::platform {
 class AdvertPresenter;
@@ -30,7 +31,14 @@ public:
 
     game::Services services() const { return services_; }
 
+    // This install's random id, sent with every analytics batch (settings key
+    // "analyticsinstallid"). Made on the first launch; call once the session is built,
+    // since the game's first-launch wipe of the store would otherwise take it.
+    const std::string& install_id() const { return install_id_; }
+    void keep_install_id(platform::SettingsStore& settings) const;
+
 private:
+    std::string install_id_;
     std::unique_ptr<platform::LocalAnalytics> analytics_;
     std::unique_ptr<platform::AdvertSdk> adverts_;
     std::unique_ptr<platform::database::DatabaseClient> database_;

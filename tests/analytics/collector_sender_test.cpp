@@ -166,6 +166,39 @@ TEST_F(AnalyticsCollector, OnlyTheOldestUnsentEventsAreDroppedPastTheBound) {
     EXPECT_TRUE(wait_for_log(fmt::format("{} unsent design events were dropped", seqs.front() - 1)));
 }
 
+// Quitting while a slow collector sits on a request: the services go without waiting for
+// its answer, and the events of that request are still unsent on disk for the next launch.
+TEST_F(AnalyticsCollector, QuittingDoesNotWaitForASlowCollectorAndKeepsItsEventsUnsent) {
+    test::LoopbackCollector slow(200, 30s);
+    LocalAnalyticsConfig config;
+    config.folder = folder.path();
+    config.collector = quick_options(slow.url());
+    config.collector.timeout = 60s;
+    {
+        auto services = open_local_analytics(config, queue, log);
+        services.design->record("Starts", 1.0f);
+        services.design->record("Fails", 1.0f);
+        ASSERT_TRUE(slow.wait_for_arrival());
+    }
+    EXPECT_EQ(slow.answered(), 0u) << "the services waited for the collector's answer";
+
+    EventJournal relaunched(folder.path() / "analytics", "design", log);
+    EXPECT_EQ(relaunched.written_seq(), 2u);
+    EXPECT_EQ(relaunched.sent_seq(), 0u);
+    EXPECT_EQ(relaunched.read_unsent(100, 1 << 20).lines.size(), 2u);
+}
+
+TEST_F(AnalyticsCollector, EveryBatchCarriesTheInstallId) {
+    test::LoopbackCollector collector;
+    auto options = quick_options(collector.url());
+    options.install_id = "4f1c2a9e0b7d4e56a3c8f1e2d3b4a5c6";
+    auto events = journal(folder.path());
+    CollectorSender shipper(options, {events}, queue, log);
+    append_events(*events, 1, 2);
+    ASSERT_TRUE(collector.wait_for("design", 2));
+    EXPECT_EQ(collector.installs(), std::vector<std::string>{options.install_id});
+}
+
 TEST_F(AnalyticsCollector, AnAddressThatIsNotHttpKeepsEventsOnTheDevice) {
     auto shipper = sender("ftp://collector.example/collect", journal(folder.path()));
     EXPECT_FALSE(shipper->running());

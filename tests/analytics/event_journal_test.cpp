@@ -85,6 +85,28 @@ TEST_F(AnalyticsJournal, FullDiskIsLoggedOnceAndHeldEventsAreWrittenLater) {
     EXPECT_NE(log.lines[1].find("(0 events lost"), std::string::npos) << log.lines[1];
 }
 
+TEST_F(AnalyticsJournal, EventsHeldAtExitAreWrittenIfTheDiskTakesThemOrReported) {
+    {
+        fs::create_symlink("/dev/full", folder / "design.jsonl");
+        auto journal = open();
+        append_events(journal, 1, 3);
+        journal.close();
+        ASSERT_EQ(log.lines.size(), 2u);
+        EXPECT_NE(log.lines[1].find("3 design events could not be written"), std::string::npos) << log.lines[1];
+        EXPECT_NE(log.lines[1].find("lost at exit"), std::string::npos) << log.lines[1];
+    }
+    log.lines.clear();
+    fs::remove(folder / "design.jsonl");
+    fs::create_symlink("/dev/full", folder / "design.jsonl");
+    auto journal = open();
+    append_events(journal, 4, 5);
+    fs::remove(folder / "design.jsonl"); // room again by the time the game ends
+    journal.close();
+    EXPECT_EQ(seqs_on_disk(journal), (std::vector<std::uint64_t>{1, 2})) << "the lost lines never took a place on disk";
+    ASSERT_EQ(log.lines.size(), 2u);
+    EXPECT_NE(log.lines[1].find("written to"), std::string::npos) << log.lines[1];
+}
+
 TEST_F(AnalyticsJournal, EventsHeldPastTheBoundAreLostOldestFirst) {
     fs::create_symlink("/dev/full", folder / "design.jsonl");
     JournalLimits limits;

@@ -220,6 +220,18 @@ TEST_F(AudioSourceTest, TheRecordingDeviceKeepsToTheRulesOfARealDevice) {
     EXPECT_EQ(device.events().size(), 2u) << "empty clips and removed sources play nothing";
 }
 
+// A long session records without end: the device keeps only its latest events.
+TEST_F(AudioSourceTest, TheRecordingDeviceKeepsItsLatestEventsAndNoMore) {
+    platform::RecordingAudioDevice bounded(committed_sounds(), log, nullptr, 10);
+    const auto id = bounded.add_source("effects");
+    for (int i = 0; i < 95; ++i) bounded.play_one_shot(id, i % 2 ? pop_low : pop_high);
+    ASSERT_GE(bounded.events().size(), 10u);
+    EXPECT_LE(bounded.events().size(), 20u);
+    const auto shots = bounded.one_shots();
+    EXPECT_EQ(shots.back(), pop_high.name()) << "the 95th, the latest";
+    for (std::size_t i = 1; i < shots.size(); ++i) EXPECT_NE(shots[i], shots[i - 1]) << "a run of the latest, in order";
+}
+
 TEST_F(AudioSourceTest, SourcesBeforeCreationStaySilent) {
     auto& sleeping = scene.create("sleeping");
     sleeping.set_active(false);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -46,11 +47,40 @@ TEST(SoundClips, EveryClipIsSmallMono16BitAndListedInTheReadme) {
         EXPECT_EQ(wav.layout.channels, 1);
         EXPECT_EQ(wav.layout.format, AUDIO_S16LSB);
         EXPECT_EQ(wav.layout.freq, 22050);
-        EXPECT_GT(peak(wav), 32767 * 3 / 10) << "audible";
+        if (clip.sound_number < 0) {
+            EXPECT_GT(peak(wav), 32767 * 3 / 10) << "audible";
+        }
         EXPECT_NE(readme.find(clip.file), std::string::npos);
         total_bytes += std::filesystem::file_size(committed_sounds() / clip.file);
     }
     EXPECT_LT(total_bytes, 1'500'000u);
+}
+
+// The RMS of the loudest 0.2 s, in dB below full scale: how loud a short sound is heard.
+double loudness_db(const WavSamples& wav) {
+    const std::size_t window = std::min<std::size_t>(wav.samples.size(), 22050 / 5);
+    double loudest = 0;
+    for (std::size_t start = 0; start + window <= wav.samples.size(); start += 64) {
+        double sum = 0;
+        for (std::size_t i = start; i < start + window; ++i) sum += double(wav.samples[i]) * wav.samples[i];
+        loudest = std::max(loudest, sum / window);
+    }
+    return 10 * std::log10(std::max(loudest, 1.0) / (32768.0 * 32768.0));
+}
+
+TEST(SoundClips, EveryEffectIsAsLoudAsTheOthersAndNoneClips) {
+    double quietest = 0, loudest = -200;
+    for (const Expected& clip : expected_clips) {
+        if (clip.sound_number < 0) continue;
+        SCOPED_TRACE(clip.file);
+        const WavSamples wav = committed(clip.file);
+        const double level = loudness_db(wav);
+        quietest = std::min(quietest, level);
+        loudest = std::max(loudest, level);
+        EXPECT_GT(level, -20) << "audible";
+        EXPECT_LT(peak(wav), 32767 * 95 / 100) << "headroom";
+    }
+    EXPECT_LT(loudest - quietest, 1.0) << "levelled against each other";
 }
 
 TEST(SoundClips, EffectsStartAndEndInSilence) {
@@ -75,13 +105,30 @@ TEST(SoundClips, LandingPopsRiseInPitchAcrossTheRange) {
     }
 }
 
-TEST(SoundClips, TheFailSoundFalls) {
+// The fail sound is a falling run of notes, not one tone: its pitch steps down in
+// separate notes with short breaks between them.
+TEST(SoundClips, TheFailSoundFallsInSteps) {
     const WavSamples fail = committed("fail.wav");
-    const double start = crossing_pitch(fail, 0.02, 0.2);
-    const double end = crossing_pitch(fail, 0.6, 0.8);
-    EXPECT_GT(start, 2 * end);
-    EXPECT_GT(start, crossing_pitch(committed("pop_0.wav"), 0.02, 0.12) * 0.8)
-        << "starts up where the pops are, so the drop is heard";
+    const double windows[][2] = {{0.03, 0.14}, {0.22, 0.33}, {0.41, 0.52}, {0.60, 0.75}};
+    double previous = 1e9;
+    for (const auto& w : windows) {
+        const double pitch = crossing_pitch(fail, w[0], w[1]);
+        EXPECT_LT(pitch, previous * 0.95) << "at " << w[0] << " s";
+        previous = pitch;
+    }
+    int breaks = 0;
+    bool quiet = false;
+    const std::size_t step = 22050 / 200;
+    for (std::size_t i = 0; i + step < fail.samples.size() / 2 + 22050 / 5; i += step) {
+        int loudest = 0;
+        for (std::size_t k = i; k < i + step; ++k) loudest = std::max(loudest, std::abs(int(fail.samples[k])));
+        const bool now_quiet = loudest < peak(fail) / 10;
+        if (now_quiet && !quiet && i > 0) ++breaks;
+        quiet = now_quiet;
+    }
+    EXPECT_GE(breaks, 3) << "separate notes";
+    EXPECT_GT(crossing_pitch(fail, 0.03, 0.14), crossing_pitch(committed("pop_0.wav"), 0.02, 0.12) * 0.8)
+        << "starts up where the pops are, so the fall is heard";
 }
 
 // The biggest step between neighbouring samples that most of the clip makes anyway.

@@ -48,4 +48,11 @@ check "that names the field" grep -q 'scene.json: manager: expected an object, f
 check "the balance report is written" grep -q 'Balance report: 20 games' "$dir/report.txt"
 check "with its chart" grep -q '<svg' "$dir/report.svg"
 
+"$vorla" --headless --autopilot --games 6 --bot-skill blind,expert --report "$dir/skills.txt" > /dev/null
+check "a batch at two skill levels plays both" grep -q 'Balance report: 12 games' "$dir/skills.txt"
+check "and reports each level's fates and length" test "$(grep -cE '^  (blind|expert) +6 ' "$dir/skills.txt")" -eq 2
+"$vorla" --headless --autopilot --bot-skill wizard 2> "$dir/err3.txt"
+check "an unknown skill level exits non-zero" test $? -ne 0
+check "and names it" grep -q '"wizard" is not a level' "$dir/err3.txt"
+
 exit $failures

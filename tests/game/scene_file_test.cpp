@@ -16,6 +16,26 @@ TEST(SceneFile, TheShippedSceneLoadsWithEveryLandingKind) {
     EXPECT_GE(data.sound.sounds.size(), 6u);
 }
 
+// Every clip in the sound list is played by something, and the resize sound by the kinds
+// that resize the track.
+TEST(SceneFile, EveryClipOfTheSoundListIsPlayedAndTheResizeKindsPlayTheResizeSound) {
+    const auto data = scene::load_scene(std::string(VORLA_SOURCE_ASSETS) + "/scene.json");
+    const auto& sounds = data.sound.sounds;
+    std::set<int> played{5}; // the fail sound, played by the rules
+    for (const auto& tile : data.mapgenerator.platformobjects) {
+        for (int n = tile.soundrange[0]; n < tile.soundrange[1]; ++n) played.insert(n);
+        std::set<std::string> types;
+        for (const auto& t : tile.triggers) types.insert(t.type);
+        if (types.contains("Large") || types.contains("Small")) {
+            SCOPED_TRACE(tile.name);
+            ASSERT_LT(tile.soundrange[0], static_cast<int>(sounds.size()));
+            EXPECT_EQ(tile.soundrange[1] - tile.soundrange[0], 1);
+            EXPECT_EQ(sounds[tile.soundrange[0]], "resize.wav");
+        }
+    }
+    for (std::size_t n = 0; n < sounds.size(); ++n) EXPECT_TRUE(played.contains(static_cast<int>(n))) << sounds[n] << " is never played";
+}
+
 std::string error_of(const nlohmann::json& scene) {
     try {
         scene::parse_scene(scene.dump(), "scene.json");

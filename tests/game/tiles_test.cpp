@@ -290,6 +290,49 @@ TEST(TurningTiles, EachTurnAddsHalfATurnOfYawAndTwoTurnsComeBackToTheStart) {
     EXPECT_TRUE(same_orientation(q[at(t[turn2] + 0.25 + slack)], start)) << "two turns come back to the start";
 }
 
+// Near the seam of a turning tile the ball's sphere reaches over both halves; the half
+// under its centre decides, on either side of the seam, whichever way the tile is turned.
+TEST(TurningTiles, TheHalfUnderTheBallsCentreDecidesRightBesideTheSeam) {
+    struct Case {
+        float off_seam; // the ball's centre across the lane from the seam, toward the safe half when > 0
+        bool spiked;
+    };
+    for (const Case c : {Case{0.1f, false}, Case{-0.1f, true}, Case{0.2f, false}, Case{-0.2f, true}}) {
+        SCOPED_TRACE(c.off_seam);
+        Game g;
+        start_next_game(g);
+        auto& ball = g.ball().object();
+        g.scene().tweens().kill_target(&ball); // the hop holds, so only this tile can end it
+        engine::GameObject& tile = place_tile(g, "Turnspike", {0, -0.13f, 300});
+        g.frame();
+        const auto& halves = tile.get<game::platform>()->colliders;
+        ASSERT_EQ(halves.size(), 2u);
+        const engine::Vec3 spikes = halves[0]->world_center(), safe = halves[1]->world_center();
+        ASSERT_LT(0.25f, std::abs(spikes.x - safe.x)) << "two halves across the lane";
+        const float seam = (spikes.x + safe.x) / 2, toward_safe = safe.x > spikes.x ? 1.0f : -1.0f;
+        const engine::TriggerShape& contact = *g.ball().contact;
+        const engine::Vec3 offset = ball.position() - contact.world_center();
+        const engine::Vec3 over{seam + c.off_seam * toward_safe, safe.y, safe.z};
+        ASSERT_GT(contact.world_radius(), std::abs(c.off_seam)) << "the sphere reaches over the seam";
+
+        // Down from above, onto the tile: the sphere meets both halves in one step.
+        const std::size_t landings = g.count("landing"), ends = g.count("gameend");
+        ball.set_position(over + offset + engine::Vec3(0, 6, 0));
+        g.ball().contact->restart_sweep(); // a jump away from the track, not a path across it
+        step_fixed(g);
+        ball.set_position(over + offset);
+        step_fixed(g);
+        if (c.spiked) {
+            ASSERT_EQ(g.count("gameend"), ends + 1);
+            EXPECT_EQ(g.of("gameend").back().fields["reason"], "Spiked");
+        } else {
+            EXPECT_EQ(g.count("gameend"), ends);
+            ASSERT_EQ(g.count("landing"), landings + 1);
+            EXPECT_EQ(g.of("landing").back().fields["type"], "Turnspike");
+        }
+    }
+}
+
 // A tile destroyed in the middle of something: its tweens and routines go with it.
 TEST(Tiles, ATileDestroyedMidwayStopsWithoutAnyFurtherEffect) {
     struct Case {

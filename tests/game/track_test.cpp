@@ -184,29 +184,40 @@ std::size_t size_routines(Game& g) {
 
 void run_to(Game& g, double t) { g.run(t - g.scene().time()); }
 
+// In either order: each effect stops the other's routine, or the first one's restore would
+// cut the second short.
 TEST(SizeChanges, ASecondEffectReplacesTheFirstAndLastsAFullDurationFromItsOwnLanding) {
-    Game g(all_normal(default_scene_json()));
-    g.start_game();
-    auto& m = g.manager();
-    ASSERT_FLOAT_EQ(m.platformsizeduration, 5);
-    m.ballcollided("Large");
-    const double large = g.scene().time();
-    g.run(0.25);
-    expect_tiles_at(g, 1.3f, "enlarged");
-    run_to(g, large + 2);
-    m.ballcollided("Small");
-    const double small = g.scene().time();
-    g.run(0.25);
-    expect_tiles_at(g, 0.8f, "shrunk");
-    EXPECT_EQ(size_routines(g), 1u);
-    run_to(g, large + 5.5);
-    expect_tiles_at(g, 0.8f, "after the first effect would have ended");
-    run_to(g, small + 4.95);
-    expect_tiles_at(g, 0.8f, "just before the second ends");
-    run_to(g, small + 5.25);
-    expect_tiles_at(g, 1, "after the second ended");
-    EXPECT_EQ(size_routines(g), 0u);
-    EXPECT_EQ(g.count("gameend"), 0u);
+    struct Order {
+        const char* first;
+        float first_size;
+        const char* second;
+        float second_size;
+    };
+    for (const Order o : {Order{"Large", 1.3f, "Small", 0.8f}, Order{"Small", 0.8f, "Large", 1.3f}}) {
+        SCOPED_TRACE(std::string(o.first) + " then " + o.second);
+        Game g(all_normal(default_scene_json()));
+        g.start_game();
+        auto& m = g.manager();
+        ASSERT_FLOAT_EQ(m.platformsizeduration, 5);
+        m.ballcollided(o.first);
+        const double first = g.scene().time();
+        g.run(0.25);
+        expect_tiles_at(g, o.first_size, "after the first");
+        run_to(g, first + 2);
+        m.ballcollided(o.second);
+        const double second = g.scene().time();
+        g.run(0.25);
+        expect_tiles_at(g, o.second_size, "after the second");
+        EXPECT_EQ(size_routines(g), 1u);
+        run_to(g, first + 5.5);
+        expect_tiles_at(g, o.second_size, "after the first effect would have ended");
+        run_to(g, second + 4.95);
+        expect_tiles_at(g, o.second_size, "just before the second ends");
+        run_to(g, second + 5.25);
+        expect_tiles_at(g, 1, "after the second ended");
+        EXPECT_EQ(size_routines(g), 0u);
+        EXPECT_EQ(g.count("gameend"), 0u);
+    }
 }
 
 TEST(SizeChanges, AResetDuringAnEffectLeavesNoRoutineAndNoLaterRestore) {

@@ -205,5 +205,22 @@ TEST(AnalyticsSocial, FirstFrameStartsTheServicesAndTheSocialSdkReportsLater) {
     }
 }
 
+TEST(InstallId, IsRandomPerInstallAndSurvivesTheFirstLaunchWipeAndRelaunches) {
+    ScratchFolder phone, other_phone;
+    std::string first;
+    {
+        ServicesGame g(phone.path()); // a first launch: the game wipes the store
+        first = g.local().install_id();
+        EXPECT_EQ(first.size(), 32u);
+        EXPECT_EQ(first.find_first_not_of("0123456789abcdef"), std::string::npos) << first;
+        EXPECT_EQ(g.settings().get_string("analyticsinstallid"), first);
+        EXPECT_NE(first, g.settings().get_string("userid")) << "not the leaderboard's id";
+    }
+    ServicesGame relaunched(phone.path());
+    EXPECT_EQ(relaunched.local().install_id(), first);
+    ServicesGame elsewhere(other_phone.path());
+    EXPECT_NE(elsewhere.local().install_id(), first);
+}
+
 } // namespace
 } // namespace vorla::testing

@@ -85,12 +85,51 @@ TEST(HeadlessSixGames, TheAdvertShowsAtTheFifthFinishedGameAndTheNextIsRequested
     const auto closed = run.where("advert", "action", "closed");
     ASSERT_EQ(closed.size(), 1u);
     std::vector<std::string> after;
-    for (const auto& e : run.events)
-        if (e.t >= closed[0]->t && e.ev == "analytics" && e.fields["service"] == "design")
-            after.push_back(e.fields["name"]);
+    bool seen_close = false;
+    for (const auto& e : run.events) {
+        seen_close = seen_close || &e == closed[0];
+        if (seen_close && e.ev == "analytics" && e.fields["service"] == "design") after.push_back(e.fields["name"]);
+    }
     ASSERT_GE(after.size(), 2u);
     EXPECT_EQ(after[0], "Admob AdShown");
     EXPECT_EQ(after[1], "Admob AdRequest");
+}
+
+// The bot touches the restart menu before the advert appears, so the advert covers a
+// countdown: the game must hold behind it, not play on unseen.
+TEST(HeadlessSixGames, TheGameHoldsWhileTheAdvertShowsAndGoesOnWhereItWasAfter) {
+    const SixGames& run = six_games_from_700();
+    std::size_t show = 0, closed = 0;
+    for (std::size_t i = 0; i < run.events.size(); ++i) {
+        const auto& e = run.events[i];
+        if (e.ev != "advert") continue;
+        if (e.fields["action"] == "show") show = i;
+        if (e.fields["action"] == "closed") closed = i;
+    }
+    ASSERT_GT(show, 0u);
+    ASSERT_GT(closed, show);
+    for (std::size_t i = show; i <= closed; ++i) {
+        const auto& e = run.events[i];
+        // The show comes inside a fixed step, the rest between frames: one frame apart at most.
+        EXPECT_NEAR(e.t, run.events[show].t, 1.0 / 60 + 1e-6) << "no game time passes behind the advert: " << e.ev;
+        EXPECT_TRUE(e.ev != "hop" && e.ev != "landing" && e.ev != "sound" && e.ev != "screen" && e.ev != "gameend")
+            << e.ev << " while the advert shows";
+    }
+
+    // Every game starts its first hop the same time after its start touch (the countdown),
+    // the one whose countdown the advert interrupted too (to within a fixed step and a
+    // frame: the touch comes between frames, the hop in a step).
+    std::vector<double> countdowns;
+    double touched = -1;
+    for (const auto& e : run.events) {
+        if (e.ev == "screen" && e.fields["panel"] == "game") touched = e.t;
+        if (e.ev == "hop" && touched >= 0) {
+            countdowns.push_back(e.t - touched);
+            touched = -1;
+        }
+    }
+    ASSERT_EQ(countdowns.size(), 6u);
+    for (double c : countdowns) EXPECT_NEAR(c, 1.5, 0.02 + 1.0 / 60 + 1e-6);
 }
 
 TEST(HeadlessSixGames, EverySessionAndGameEventCarriesItsNamesValuesAndPayload) {
@@ -141,6 +180,47 @@ TEST(HeadlessSixGames, At659AtTheFifthFinishedGameNothingIsShown) {
     EXPECT_EQ(run.asks, probe.asks) << "the same games";
     EXPECT_EQ(ready_at_asks(run), std::vector<bool>(5, true));
     EXPECT_TRUE(run.where("advert", "action", "show").empty());
+}
+
+// The report counts landings at the level the track is drawn at: a device whose best is 400
+// draws from level 390 from its first row on.
+TEST(HeadlessReport, LandingsAreCountedAtTheTracksOwnScoreLevel) {
+    ScratchFolder folder;
+    GameSetup setup;
+    setup.preset = {{"highestscore", 400}};
+    setup.run.autopilot = true;
+    setup.run.games = 1;
+    ServicesGame g(folder.path(), std::move(setup));
+    g.runner().run();
+    const auto& landings = g.runner().totals().landings();
+    ASSERT_FALSE(landings.empty());
+    EXPECT_EQ(landings.begin()->first, 390) << "no landing below the stored best's level";
+}
+
+TEST(BotSkill, NamedLevelsAndLapseMeterPairsParseAndNothingElseDoes) {
+    using M = headless::BotSkill::Meter;
+    struct Case {
+        const char* text;
+        bool ok;
+        float lapse = 0;
+        M meter = M::either;
+    };
+    const Case cases[] = {
+        {"player", true, 0.015f, M::either}, {"expert", true, 0.0f, M::watches}, {"blind", true, 0.0f, M::ignores},
+        {"novice", true, 0.04f, M::ignores}, {"0.02:watch", true, 0.02f, M::watches},
+        {"0:ignore", true, 0.0f, M::ignores}, {"1:either", true, 1.0f, M::either},
+        {"Expert", false}, {"1.5:watch", false}, {"-0.1:watch", false}, {"0.02", false}, {"0.02:look", false},
+        {"x:watch", false}, {"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto skill = headless::BotSkill::parse(c.text);
+        ASSERT_EQ(skill.has_value(), c.ok);
+        if (!c.ok) continue;
+        EXPECT_EQ(skill->name, c.text);
+        EXPECT_FLOAT_EQ(skill->lapse, c.lapse);
+        EXPECT_EQ(skill->meter, c.meter);
+    }
 }
 
 } // namespace

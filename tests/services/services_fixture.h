@@ -114,8 +114,9 @@ public:
         game::Services services = local_->services();
         services.android = setup.android;
         session_ = std::make_unique<app::Session>(data_, *settings_, log_, trace_, 7, services, &queue_);
+        local_->keep_install_id(*settings_);
+        setup.run.adverts = &presenter_;
         runner_ = std::make_unique<headless::Runner>(*session_, trace_, std::move(setup.run), 7);
-        runner_->after_frame = [this] { presenter_.tick(session_->scene().delta()); };
     }
 
     // The scene goes first: its advert handle is destroyed, and traced, while the runner
@@ -131,6 +132,7 @@ public:
     platform::SettingsStore& settings() { return *settings_; }
     platform::MainThreadQueue& queue() { return queue_; }
     headless::Runner& runner() { return *runner_; }
+    const app::LocalServices& local() const { return *local_; }
 
     void frame() { runner_->frame(); }
     void run(double seconds) {

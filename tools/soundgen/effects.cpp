@@ -32,9 +32,13 @@ private:
 // An exponential glide from `from` to `to` over `length` seconds.
 double glide(double from, double to, double t, double length) { return from * std::pow(to / from, t / length); }
 
-Signal finish(Signal signal, float peak) {
-    normalise(signal, peak);
+// Every effect at the same loudness, so none jumps out of the mix.
+constexpr double effect_loudness_db = -16;
+constexpr float effect_peak = 0.9f;
+
+Signal finish(Signal signal) {
     fade_ends(signal, 0.001, 0.02);
+    level(signal, effect_loudness_db, effect_peak);
     return signal;
 }
 
@@ -49,22 +53,34 @@ Signal landing_pop(double frequency) {
         const double body = std::sin(ph) + 0.3 * std::sin(2 * ph) * std::exp(-t / 0.03);
         s[i] = static_cast<float>(body * pluck_envelope(t, 0.003, 0.055));
     }
-    return finish(std::move(s), 0.7f);
+    return finish(std::move(s));
 }
 
+// A muted brass "wah-wah-wah-waaah": three falling notes, each sagging at its end as a
+// trombone's does, and a last one that droops on with a slow wobble.
 Signal fail_tone() {
-    const double length = 0.9;
+    struct Note {
+        double start, length, hz, sag; // sag: how far the pitch falls by the note's end
+    };
+    const Note notes[] = {{0.0, 0.17, 698.46, 0.97}, {0.19, 0.17, 587.33, 0.97}, {0.38, 0.17, 466.16, 0.97},
+                          {0.57, 0.38, 349.23, 0.78}};
+    const double length = 0.95;
     Signal s(samples_for(length));
-    Phase phase;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        const double t = time_of(i);
-        const double vibrato = 1 + 0.015 * std::sin(2 * pi * 7 * t);
-        const double ph = phase.advance(glide(520, 130, t, length) * vibrato);
-        const double tone = std::sin(ph) + 0.35 * std::sin(3 * ph) + 0.15 * std::sin(5 * ph);
-        const double fade = t > 0.6 ? (length - t) / (length - 0.6) : 1.0;
-        s[i] = static_cast<float>(tone * std::min(1.0, t / 0.01) * fade);
+    for (const Note& note : notes) {
+        Phase phase;
+        const std::size_t first = samples_for(note.start);
+        for (std::size_t i = first; i < s.size() && time_of(i - first) < note.length; ++i) {
+            const double t = time_of(i - first);
+            const double wobble = 1 + 0.012 * std::sin(2 * pi * 6 * t);
+            const double ph = phase.advance(note.hz * (1 - (1 - note.sag) * t / note.length) * wobble);
+            // The "wah": the mute opens after the attack, brightening the tone, then closes.
+            const double open = std::sin(pi * std::min(1.0, t / note.length));
+            const double tone = std::sin(ph) + 0.25 * open * std::sin(2 * ph) + 0.1 * open * std::sin(3 * ph);
+            const double envelope = std::min(1.0, t / 0.02) * std::min(1.0, (note.length - t) / 0.04);
+            s[i] += static_cast<float>(tone * envelope);
+        }
     }
-    return finish(std::move(s), 0.7f);
+    return finish(std::move(s));
 }
 
 Signal booster_whoosh() {
@@ -80,7 +96,7 @@ Signal booster_whoosh() {
         const double envelope = std::pow(std::sin(pi * t / length), 1.5);
         s[i] = static_cast<float>((air + tone) * envelope);
     }
-    return finish(std::move(s), 0.7f);
+    return finish(std::move(s));
 }
 
 Signal spike_hit() {
@@ -99,7 +115,7 @@ Signal spike_hit() {
         const double low = 0.8 * std::sin(thud.advance(glide(95, 55, t, 0.45))) * std::exp(-t / 0.07);
         s[i] = static_cast<float>(clang + burst + low);
     }
-    return finish(std::move(s), 0.75f);
+    return finish(std::move(s));
 }
 
 Signal resize_boing() {
@@ -114,7 +130,7 @@ Signal resize_boing() {
         const double ph = phase.advance(300 * (1 + 0.9 * swing) * wobble);
         s[i] = static_cast<float>(soft_tone(ph, 3) * pluck_envelope(t, 0.01, 0.16));
     }
-    return finish(std::move(s), 0.7f);
+    return finish(std::move(s));
 }
 
 } // namespace vorla::soundgen

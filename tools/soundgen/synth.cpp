@@ -44,6 +44,27 @@ void normalise(Signal& signal, float peak) {
     for (float& s : signal) s *= peak / loudest;
 }
 
+double loudness_db(const Signal& signal) {
+    const std::size_t window = std::min(samples_for(0.2), signal.size());
+    if (window == 0) return -200;
+    double sum = 0;
+    for (std::size_t i = 0; i < window; ++i) sum += double(signal[i]) * signal[i];
+    double loudest = sum;
+    for (std::size_t i = window; i < signal.size(); ++i) {
+        sum += double(signal[i]) * signal[i] - double(signal[i - window]) * signal[i - window];
+        loudest = std::max(loudest, sum);
+    }
+    return 10 * std::log10(std::max(loudest / window, 1e-20));
+}
+
+void level(Signal& signal, double target_db, float peak) {
+    float loudest = 0;
+    for (float s : signal) loudest = std::max(loudest, std::abs(s));
+    if (loudest == 0) return;
+    const double gain = std::min(std::pow(10.0, (target_db - loudness_db(signal)) / 20), double(peak / loudest));
+    for (float& s : signal) s = static_cast<float>(s * gain);
+}
+
 void fade_ends(Signal& signal, double in_seconds, double out_seconds) {
     const std::size_t in = std::min(samples_for(in_seconds), signal.size());
     const std::size_t out = std::min(samples_for(out_seconds), signal.size());

@@ -48,6 +48,14 @@ void add_wrapped(Signal& loop, const Signal& part, std::size_t at, float gain = 
 // Scales so that the loudest sample reaches `peak`.
 void normalise(Signal& signal, float peak);
 
+// How loud a one-shot sounds: the RMS of its loudest 0.2 s (the ear sums a short sound's
+// energy over about that long), in dB below full scale.
+double loudness_db(const Signal& signal);
+
+// Scales to a loudness of `target_db`, but never past `peak`: effects levelled this way
+// sound equally loud one after another, whatever their length and shape.
+void level(Signal& signal, double target_db, float peak);
+
 // Short linear ramps at both ends so a one-shot starts and stops at silence.
 void fade_ends(Signal& signal, double in_seconds, double out_seconds);
 

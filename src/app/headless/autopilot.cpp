@@ -7,6 +7,7 @@
 #include "game/rules/manager.h"
 #include "game/track/mapgenerator.h"
 
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -17,11 +18,11 @@ using engine::GameObject;
 namespace {
 
 // How much a landing of this type is worth to a player who wants a long game.
-float worth(const std::string& type, const game::manager& m, bool greedy) {
+float worth(const std::string& type, const game::manager& m, bool greedy, float hungry_below) {
     if (type == "Spiked") return -100;
     if (!greedy) return 1; // a player who never looks at the meter: any safe tile will do
     // Boost matters only once it runs low, and only to a player who watches the meter.
-    const bool hungry = greedy && m.boost < 30;
+    const bool hungry = greedy && m.boost < hungry_below;
     if (type == "Booster") return hungry ? 8 : 1.5f;
     if (type == "Mover") return hungry ? 5 : 2;
     if (type == "Perfect" || type == "Turnspike" || type == "Small") return hungry ? 4 : 1.5f;
@@ -36,12 +37,12 @@ struct Spot {
 };
 
 // The best place to land on one tile: over the trigger with the best type.
-Spot best_spot(const GameObject& tile, const game::manager& m, bool greedy) {
+Spot best_spot(const GameObject& tile, const game::manager& m, bool greedy, float hungry_below) {
     Spot best{tile.position().x, -std::numeric_limits<float>::infinity()};
     for (const GameObject* child : tile.children()) {
         const auto* contact = child->get<game::collider>();
         if (!contact) continue;
-        const float value = worth(contact->type, m, greedy);
+        const float value = worth(contact->type, m, greedy, hungry_below);
         if (value > best.value) best = {child->position().x, value};
     }
     return best;
@@ -55,6 +56,29 @@ const game::platformdata* row_at(const game::mapgenerator& map, float z) {
 
 } // namespace
 
+std::optional<BotSkill> BotSkill::parse(std::string_view text) {
+    using M = Meter;
+    // The levels: a casual player, the player the bot has always been (it lapses now and
+    // then and watches the meter in half its games), and two that never lapse, one blind to
+    // the meter and one that steers for boost when it runs low.
+    if (text == "novice") return BotSkill{"novice", 0.04f, M::ignores};
+    if (text == "player") return BotSkill{"player", 0.015f, M::either};
+    if (text == "blind") return BotSkill{"blind", 0.0f, M::ignores};
+    if (text == "expert") return BotSkill{"expert", 0.0f, M::watches, 50};
+    const auto colon = text.find(':');
+    if (colon == std::string_view::npos) return std::nullopt;
+    float lapse = -1;
+    const std::string_view number = text.substr(0, colon), meter = text.substr(colon + 1);
+    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), lapse);
+    if (error != std::errc{} || end != number.data() + number.size() || !(lapse >= 0 && lapse <= 1)) return std::nullopt;
+    if (meter == "watch") return BotSkill{std::string(text), lapse, M::watches};
+    if (meter == "ignore") return BotSkill{std::string(text), lapse, M::ignores};
+    if (meter == "either") return BotSkill{std::string(text), lapse, M::either};
+    return std::nullopt;
+}
+
+const char* BotSkill::names() { return "novice, player, blind, expert, or <lapse 0-1>:<watch|ignore|either>"; }
+
 float Autopilot::choose_target(app::Session& session, int row_index) {
     const game::manager& m = *session.built().manager;
     const game::platformdata* row = row_at(*session.built().mapgenerator, row_index * m.platformzdistance);
@@ -62,7 +86,7 @@ float Autopilot::choose_target(app::Session& session, int row_index) {
     Spot best{0, -std::numeric_limits<float>::infinity()};
     for (int lane = 0; lane < 3; ++lane) {
         const GameObject& tile = *row->subplatforms[lane];
-        Spot spot = best_spot(tile, m, greedy_);
+        Spot spot = best_spot(tile, m, greedy_, hungry_below_);
         // A moving tile away from its lane, or sunk, is no place to land; nor one whose meter
         // says it is about to leave or turn.
         const float home = (lane - 1) * m.platformxdistance;
@@ -84,7 +108,10 @@ float Autopilot::steer(app::Session& session) {
         planned_row_ = -1;
         return 0;
     }
-    if (planned_row_ < 0) greedy_ = random_.range_float(0, 1) < 0.5f; // this game's temper
+    if (planned_row_ < 0) { // this game's temper
+        const bool coin = random_.range_float(0, 1) < 0.5f;
+        greedy_ = meter_ == BotSkill::Meter::either ? coin : meter_ == BotSkill::Meter::watches;
+    }
     // Re-plan as each hop begins, and once more late in the hop when tiles have moved.
     const float z = session.built().ball->object().position().z;
     const float left = m.platformid * m.platformzdistance - z;

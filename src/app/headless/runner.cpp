@@ -1,10 +1,12 @@
 #include "app/headless/runner.h"
 
 #include "app/session.h"
+#include "backend/headless/headless_advert_presenter.h"
 #include "backend/headless/scripted_keyboard.h"
 #include "game/ball/ball.h"
 #include "engine/ui.h"
 #include "game/rules/manager.h"
+#include "game/track/mapgenerator.h"
 
 #include <chrono>
 #include <cmath>
@@ -24,25 +26,24 @@ Runner::Runner(app::Session& session, JsonlTrace& trace, RunOptions options, std
       trace_(trace),
       listening_(trace.listen([this](std::string_view ev, const nlohmann::json& fields) { observe(ev, fields); })),
       options_(std::move(options)),
-      autopilot_(seed),
+      autopilot_(seed, options_.skill),
       autopilot_on_(options_.autopilot) {}
 
 // The session may still write to the trace as it goes (adverts destroyed on the way out).
 Runner::~Runner() { trace_.unlisten(listening_); }
 
 void Runner::observe(std::string_view ev, const nlohmann::json& fields) {
-    const auto& m = *session_.built().manager;
     if (ev == "hop" && current_.started == 0) current_.started = session_.scene().time();
-    if (ev == "landing") {
-        const int level = static_cast<int>(std::floor(m.score / 130.0)) * 130;
-        current_.landings.emplace_back(level, fields.value("type", ""));
-    }
+    if (ev == "landing") totals_.add_landing(session_.built().mapgenerator->currentscorelevel(), fields.value("type", ""));
     if (ev == "gameend") {
         current_.reason = fields.value("reason", "");
         current_.score = fields.value("score", 0);
         current_.row = fields.value("row", 0);
         current_.ended = session_.scene().time();
-        games_.push_back(std::move(current_));
+        current_.skill = autopilot_on_ ? options_.skill.name : std::string();
+        totals_.add_game(current_);
+        latest_.push_back(std::move(current_));
+        if (latest_.size() > latest_kept) latest_.pop_front();
         current_ = {};
     }
 }
@@ -80,7 +81,20 @@ void Runner::deliver(const ScriptEvent& e) {
     }
 }
 
+// A frame behind an advert: completions still arrive (the advert's own events among them)
+// and its close timer runs, but the scene's clock, routines, tweens and input wait.
+void Runner::hold_for_advert() {
+    session_.queue().settle(std::chrono::seconds(5));
+    session_.queue().drain();
+    options_.adverts->tick(1.0 / options_.fps);
+    if (after_frame) after_frame();
+}
+
 void Runner::frame() {
+    if (options_.adverts && options_.adverts->showing()) {
+        hold_for_advert();
+        return;
+    }
     engine::Scene& scene = session_.scene();
     while (next_event_ < options_.script.size() && options_.script[next_event_].seconds <= scene.time() + 1e-9)
         deliver(options_.script[next_event_++]);
@@ -113,7 +127,7 @@ bool Runner::finished() const {
     const engine::Scene& scene = session_.scene();
     if (scene.quit_requested()) return true;
     if (options_.seconds > 0 && scene.time() >= options_.seconds - 1e-9) return true;
-    if (options_.games > 0) return static_cast<int>(games_.size()) >= options_.games;
+    if (options_.games > 0) return totals_.games() >= static_cast<std::uint64_t>(options_.games);
     if (options_.seconds > 0) return false;
     // No limit: the script is over and nothing is being played.
     return next_event_ >= options_.script.size() && !session_.built().manager->gameactive && !autopilot_on_;

@@ -1,9 +1,11 @@
 #pragma once
 #include "app/headless/autopilot.h"
+#include "app/headless/report.h"
 #include "backend/headless/jsonl_trace.h"
 #include "backend/headless/script.h"
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -16,6 +18,13 @@ class Session;
 namespace vorla::headless {
 
 class ScriptedKeyboard;
+}
+
+namespace vorla::platform {
+class HeadlessAdvertPresenter;
+}
+
+namespace vorla::headless {
 
 struct RunOptions {
     std::vector<ScriptEvent> script;
@@ -23,18 +32,12 @@ struct RunOptions {
     double seconds = 0; // stop after this much game time (0: no limit)
     int games = 0;      // stop once this many games have ended (0: no limit)
     double fps = 60;
+    BotSkill skill = {"player"}; // the autopilot's
     // Receives the script's keyboard lines; "keyboard open" presses the name control.
     ScriptedKeyboard* keyboard = nullptr;
-};
-
-// One game as the runner saw it.
-struct GameRecord {
-    std::string reason;
-    int score = 0;
-    int row = 0;
-    double started = 0;  // the first hop
-    double ended = 0;
-    std::vector<std::pair<int, std::string>> landings; // (score level, landing type)
+    // Where adverts show. While one is on screen the game holds: no game time passes and no
+    // input reaches it, while the advert's own close timer runs on the frames' time.
+    platform::HeadlessAdvertPresenter* adverts = nullptr;
 };
 
 // Drives a session without a window: a simulated clock, scripted or autopilot input, and
@@ -50,7 +53,11 @@ public:
     // One frame: input, queued completions, the frame, the end of the frame.
     void frame();
 
-    const std::vector<GameRecord>& games() const { return games_; }
+    // Games ended so far; the latest few of them; the report's totals of all of them.
+    std::uint64_t games_played() const { return totals_.games(); }
+    const std::deque<GameRecord>& latest_games() const { return latest_; }
+    const BalanceTotals& totals() const { return totals_; }
+    static constexpr std::size_t latest_kept = 20;
     // Called after every frame (frame capture, tests).
     std::function<void()> after_frame;
     // Called between a frame and its end, where a window would draw (a clip's rendering).
@@ -61,6 +68,7 @@ private:
     void press(std::string_view control);
     bool finished() const;
     void observe(std::string_view ev, const nlohmann::json& fields);
+    void hold_for_advert();
 
     app::Session& session_;
     JsonlTrace& trace_;
@@ -69,7 +77,8 @@ private:
     Autopilot autopilot_;
     bool autopilot_on_;
     std::size_t next_event_ = 0;
-    std::vector<GameRecord> games_;
+    BalanceTotals totals_;
+    std::deque<GameRecord> latest_;
     GameRecord current_;
     double idle_since_ = -1;
     double hitch_ = 0; // the next frame's length when a script line asked for a long one

@@ -6,6 +6,8 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+
 namespace vorla::platform {
 namespace {
 
@@ -41,8 +43,9 @@ std::ostream& operator<<(std::ostream& out, const AudioEvent& event) {
     return out;
 }
 
-RecordingAudioDevice::RecordingAudioDevice(std::filesystem::path sound_folder, Log& log, Trace* trace)
-    : folder_(std::move(sound_folder)), log_(log), trace_(trace) {}
+RecordingAudioDevice::RecordingAudioDevice(std::filesystem::path sound_folder, Log& log, Trace* trace,
+                                           std::size_t history)
+    : folder_(std::move(sound_folder)), log_(log), trace_(trace), history_(std::max<std::size_t>(history, 1)) {}
 
 engine::AudioClip RecordingAudioDevice::load(std::string_view file) {
     std::string name(file);
@@ -116,6 +119,8 @@ void RecordingAudioDevice::record(AudioEvent event) {
         if (event.action == AudioEvent::Action::play) fields["loop"] = event.loop;
         trace_->record("audio", std::move(fields));
     }
+    if (events_.size() >= 2 * history_)
+        events_.erase(events_.begin(), events_.begin() + static_cast<std::ptrdiff_t>(events_.size() - history_));
     events_.push_back(std::move(event));
 }
 

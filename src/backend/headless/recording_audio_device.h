@@ -31,10 +31,15 @@ std::ostream& operator<<(std::ostream& out, const AudioEvent& event);
 // It keeps to the rules of a real device: plays on a switched-off source and plays of an
 // empty clip are silent there, so they are not recorded; stops always are. Clips load
 // from real files, so a missing or broken file gives the same log line as with sound.
-// With a trace, each event is also written there as an "audio" event.
+// With a trace, each event is also written there as an "audio" event. It keeps at least the
+// latest `history` events (older ones go in bulk, so never more than twice as many): a
+// session of any length stays the same size.
 class RecordingAudioDevice final : public engine::AudioDevice {
 public:
-    RecordingAudioDevice(std::filesystem::path sound_folder, Log& log, Trace* trace = nullptr);
+    static constexpr std::size_t default_history = 4096;
+
+    RecordingAudioDevice(std::filesystem::path sound_folder, Log& log, Trace* trace = nullptr,
+                         std::size_t history = default_history);
 
     engine::AudioClip load(std::string_view file) override;
     SourceId add_source(std::string_view name) override;
@@ -44,6 +49,7 @@ public:
     void stop(SourceId source) override;
     void set_enabled(SourceId source, bool enabled) override;
 
+    // The latest events, oldest first.
     const std::vector<AudioEvent>& events() const { return events_; }
     void clear() { events_.clear(); }
     // Clip names of the one-shots played so far, in order.
@@ -66,6 +72,7 @@ private:
     Trace* trace_;
     std::map<SourceId, Source> sources_;
     SourceId next_id_ = 1;
+    std::size_t history_;
     std::vector<AudioEvent> events_;
 };
 

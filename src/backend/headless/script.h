@@ -13,7 +13,7 @@ struct ScriptEvent {
     double seconds = 0;
     Kind kind = Kind::Down;
     float dx = 0;       // Drag
-    std::string text;   // KeyboardDone
+    std::string text = {}; // KeyboardDone
     double hitch = 0;   // Hitch: the length of the one long frame, in seconds
     int line = 0;
 };

@@ -157,6 +157,14 @@ void SdlMixerDevice::set_enabled(SourceId id, bool enabled) {
     if (!enabled) silence(id, *source);
 }
 
+void SdlMixerDevice::hold(bool held) {
+    if (held == held_) return;
+    held_ = held;
+    if (!available_) return;
+    if (held) Mix_Pause(-1);
+    else Mix_Resume(-1);
+}
+
 int SdlMixerDevice::one_shots_playing() const {
     if (!available_) return 0;
     int playing = 0;

@@ -53,6 +53,11 @@ public:
     void stop(SourceId source) override;
     void set_enabled(SourceId source, bool enabled) override;
 
+    // Holds every voice and one-shot where it is (an advert covers the game), or lets them
+    // go on from there. Sounds started while held play at once.
+    void hold(bool held);
+    bool held() const { return held_; }
+
     // What sounds right now; the mixer runs on its own thread, so these move on by themselves.
     int one_shots_playing() const;
     bool voice_playing(SourceId source) const;
@@ -88,6 +93,7 @@ private:
     Log& log_;
     bool sdl_audio_ = false;
     bool available_ = false;
+    bool held_ = false;
     int frame_bytes_ = 4;
     int frequency_ = 44100;
     int first_one_shot_ = 0;

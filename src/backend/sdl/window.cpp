@@ -120,6 +120,10 @@ glm::ivec2 Window::window_size() const {
     return size;
 }
 
+void Window::hide() {
+    if (window_) SDL_HideWindow(window_);
+}
+
 void Window::swap() {
     const auto wait = limiter_.wait_before_present(steady_now());
     if (wait.count() > 0) std::this_thread::sleep_for(wait);

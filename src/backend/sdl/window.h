@@ -35,6 +35,8 @@ public:
     glm::ivec2 drawable_size() const; // pixels GL draws into
     glm::ivec2 window_size() const;   // coordinates of mouse events
     void swap();
+    // Off the screen at once; the window and its context stay until destroyed.
+    void hide();
     void set_fullscreen(bool fullscreen);
     void set_frame_rate(int fps) { limiter_.set_rate(fps); }
 

@@ -21,6 +21,11 @@ public:
 
 protected:
     void on_trigger_enter(engine::TriggerShape& other) override;
+
+private:
+    // On a tile split into halves the ball's sphere touches both near the middle; only the
+    // half under the ball's centre counts, so one of the two must stand aside.
+    bool ball_centre_over_other_half(const engine::TriggerShape& ball) const;
 };
 
 } // namespace vorla::game

@@ -39,6 +39,10 @@ public:
     void biggerplatforms(float duration);
     void smallerplatforms(float duration);
 
+    // The score level the draws use: the larger of the stored best and the current score,
+    // in steps of 130. Public for the balance report, which counts landings by it.
+    int currentscorelevel() const;
+
 protected:
     void on_first_frame() override { setstartchances(); }
 
@@ -47,7 +51,6 @@ private:
     void destroyplatforms();
     void destroyrow(platformdata& row);
 
-    int currentscorelevel() const;
     int draw(std::vector<platformobjectsdata>& table);
     int processnormalplatformobjectid() { return draw(normalplatformobjects); }
     int processallplatformobjectid() { return draw(allplatformobjects); }

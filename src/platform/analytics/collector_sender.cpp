@@ -9,6 +9,10 @@
 #include <fmt/ranges.h>
 #ifndef __EMSCRIPTEN__
 #include <httplib.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #endif
 
 #include <algorithm>
@@ -22,68 +26,100 @@ struct CollectorSender::Connection {
     std::unique_ptr<httplib::Client> client;
 };
 
+// What the sender's thread works on. It outlives the sender when a request is still under
+// way at the end: `abandoned` then tells the thread that the queue and the log are gone.
+struct CollectorSender::Shared {
+    CollectorOptions options;
+    std::vector<std::shared_ptr<EventJournal>> journals;
+    MainThreadQueue* queue;
+    Log* log;
+    bool failing = false; // sender thread only
+
+    std::mutex mutex; // guards abandoned, and the queue and log while they may be used
+    std::condition_variable_any wake;
+    bool abandoned = false;
+
+    void report(std::string line) {
+        std::lock_guard lock(mutex);
+        if (abandoned) return;
+        queue->post([&log = *log, line = std::move(line)] { log.write(line); });
+    }
+};
+
 CollectorSender::CollectorSender(CollectorOptions options, std::vector<std::shared_ptr<EventJournal>> journals,
                                  MainThreadQueue& queue, Log& log)
-    : options_(std::move(options)), journals_(std::move(journals)), queue_(queue), log_(log) {
-    auto url = parse_collector_url(options_.url);
+    : shared_(std::make_shared<Shared>()) {
+    shared_->options = std::move(options);
+    shared_->journals = std::move(journals);
+    shared_->queue = &queue;
+    shared_->log = &log;
+    auto url = parse_collector_url(shared_->options.url);
     if (!url) {
         // The address itself stays out of the log: it may carry a key.
-        log_.write("Analytics: the collector address is not an http:// or https:// address; events stay on this device");
+        log.write("Analytics: the collector address is not an http:// or https:// address; events stay on this device");
         return;
     }
-    thread_ = std::jthread([this, url = std::move(*url)](std::stop_token stop) {
+    // Detached from the start: nothing ever waits for a request to end.
+    std::thread([shared = shared_, url = std::move(*url), stop = stop_.get_token()] {
+        const auto& options = shared->options;
         Connection connection{url, std::make_unique<httplib::Client>(url.origin)};
-        connection.client->set_connection_timeout(options_.timeout);
-        connection.client->set_read_timeout(options_.timeout);
-        connection.client->set_write_timeout(options_.timeout);
-        run(stop, connection);
-    });
+        connection.client->set_connection_timeout(options.timeout);
+        connection.client->set_read_timeout(options.timeout);
+        connection.client->set_write_timeout(options.timeout);
+        run(stop, *shared, connection);
+    }).detach();
+    running_ = true;
 }
 
 CollectorSender::~CollectorSender() {
-    thread_.request_stop();
-    wake_.notify_all();
+    {
+        std::lock_guard lock(shared_->mutex);
+        shared_->abandoned = true;
+    }
+    stop_.request_stop();
+    shared_->wake.notify_all();
 }
 
-void CollectorSender::run(std::stop_token stop, const Connection& connection) {
+void CollectorSender::run(std::stop_token stop, Shared& shared, const Connection& connection) {
     if (!connection.client->is_valid()) {
-        report("Analytics: the collector address cannot be used; events stay on this device");
+        shared.report("Analytics: the collector address cannot be used; events stay on this device");
         return;
     }
-    auto wait = options_.interval;
+    auto wait = shared.options.interval;
     while (!stop.stop_requested()) {
-        wait = ship_all(stop, connection) ? options_.interval : std::min(wait * 2, options_.longest_wait);
-        std::unique_lock lock(mutex_);
-        wake_.wait_for(lock, stop, wait, [] { return false; });
+        wait = ship_all(stop, shared, connection) ? shared.options.interval
+                                                  : std::min(wait * 2, shared.options.longest_wait);
+        std::unique_lock lock(shared.mutex);
+        shared.wake.wait_for(lock, stop, wait, [] { return false; });
     }
 }
 
-bool CollectorSender::ship_all(std::stop_token stop, const Connection& connection) {
-    for (const auto& journal : journals_) {
+bool CollectorSender::ship_all(std::stop_token stop, Shared& shared, const Connection& connection) {
+    for (const auto& journal : shared.journals) {
         while (!stop.stop_requested() && journal->sent_seq() < journal->written_seq()) {
-            if (!ship(*journal, connection)) return false;
+            if (!ship(shared, *journal, connection)) return false;
         }
     }
-    if (failing_) report("Analytics: the collector is reachable again");
-    failing_ = false;
+    if (shared.failing) shared.report("Analytics: the collector is reachable again");
+    shared.failing = false;
     return true;
 }
 
-bool CollectorSender::ship(EventJournal& journal, const Connection& connection) {
+bool CollectorSender::ship(Shared& shared, EventJournal& journal, const Connection& connection) {
     const std::uint64_t written = journal.written_seq();
-    JournalBatch batch = journal.read_unsent(options_.batch_events, options_.batch_bytes);
+    JournalBatch batch = journal.read_unsent(shared.options.batch_events, shared.options.batch_bytes);
     if (batch.lines.empty()) {
         // Everything up to `written` is on disk, so what is left there is malformed (a line
         // torn by a crash): nothing worth another look.
-        journal.mark_sent(written);
+        std::lock_guard lock(shared.mutex);
+        if (!shared.abandoned) journal.mark_sent(written);
         return true;
     }
     if (batch.dropped > 0) {
-        report(fmt::format("Analytics: {} unsent {} events were dropped to bound the files", batch.dropped,
-                           journal.stem()));
+        shared.report(fmt::format("Analytics: {} unsent {} events were dropped to bound the files", batch.dropped,
+                                  journal.stem()));
     }
-    const std::string body = fmt::format(R"({{"service":{},"events":[{}]}})", json_quote(journal.stem()),
-                                         fmt::join(batch.lines, ","));
+    const std::string body = collector_batch_body(journal.stem(), shared.options.install_id, batch.lines);
     const auto result = connection.client->Post(connection.url.path, body, "application/json");
     std::string error;
     if (!result) {
@@ -92,21 +128,33 @@ bool CollectorSender::ship(EventJournal& journal, const Connection& connection) 
         error = fmt::format("HTTP {}", result->status);
     }
     if (!error.empty()) {
-        if (!failing_) report(fmt::format("Analytics: the collector cannot be reached ({}); events are kept for later", error));
-        failing_ = true;
+        if (!shared.failing)
+            shared.report(fmt::format("Analytics: the collector cannot be reached ({}); events are kept for later", error));
+        shared.failing = true;
         return false;
     }
-    if (!journal.mark_sent(batch.last_seq)) {
-        report(fmt::format("Analytics: cannot store what was sent of the {} events; they may be sent twice",
-                           journal.stem()));
+    // An answer that comes after the game has gone marks nothing: the game may be tearing
+    // the journals' folder down, and the batch is simply sent again next time.
+    bool marked = false;
+    {
+        std::lock_guard lock(shared.mutex);
+        if (shared.abandoned) return false;
+        marked = journal.mark_sent(batch.last_seq);
+    }
+    if (!marked) {
+        shared.report(fmt::format("Analytics: cannot store what was sent of the {} events; they may be sent twice",
+                                  journal.stem()));
     }
     return true;
 }
 
-void CollectorSender::report(std::string line) {
-    queue_.post([&log = log_, line = std::move(line)] { log.write(line); });
-}
 #endif
+
+std::string collector_batch_body(std::string_view service, std::string_view install_id,
+                                 const std::vector<std::string>& lines) {
+    return fmt::format(R"({{"service":{},"install":{},"events":[{}]}})", json_quote(service), json_quote(install_id),
+                       fmt::join(lines, ","));
+}
 
 std::optional<CollectorUrl> parse_collector_url(std::string_view url) {
     const bool printable = std::all_of(url.begin(), url.end(), [](char c) {

@@ -1,13 +1,11 @@
 #pragma once
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <memory>
-#include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 namespace vorla::platform {
@@ -23,10 +21,13 @@ struct CollectorOptions {
     std::chrono::milliseconds timeout = std::chrono::seconds(5);  // connect, read and write, each
     std::size_t batch_events = 200;
     std::size_t batch_bytes = 256 * 1024;
+    // This device's random id, sent with every batch so the collector can tell devices
+    // apart; nothing else about the device is sent.
+    std::string install_id;
 };
 
 // Ships the journals' unsent lines to a collector from one background thread, as HTTP POSTs
-// of {"service":"<journal stem>","events":[<line>,...]}. A batch counts as delivered on a
+// of {"service":"<journal stem>","install":"<install id>","events":[<line>,...]}. A batch counts as delivered on a
 // 2xx answer only; anything else keeps it on disk and the sender tries again later, waiting
 // twice as long each time up to longest_wait. Delivery is at least once: a batch whose answer
 // was lost is sent again, and the collector can tell repeats by service and seq.
@@ -36,7 +37,10 @@ class CollectorSender {
 public:
     CollectorSender(CollectorOptions options, std::vector<std::shared_ptr<EventJournal>> journals,
                     MainThreadQueue& queue, Log& log);
-    // Stops at once; what is unsent stays in the journals for the next launch.
+    // Returns at once, whatever the network does: a request still under way is left to end
+    // by itself on its thread, which from then on touches only what it shares with nobody
+    // but the journals, posts nothing and marks nothing sent. What is unsent stays in the
+    // journals for the next launch (a batch whose answer never came is sent again then).
     ~CollectorSender();
     CollectorSender(const CollectorSender&) = delete;
     CollectorSender& operator=(const CollectorSender&) = delete;
@@ -52,25 +56,19 @@ private:
     std::shared_ptr<Pump> pump_;
 #else
     // True when the address was usable and the thread runs.
-    bool running() const { return thread_.joinable(); }
+    bool running() const { return running_; }
 
 private:
+    struct Shared;
     struct Connection;
 
-    void run(std::stop_token stop, const Connection& connection);
-    bool ship_all(std::stop_token stop, const Connection& connection);
-    bool ship(EventJournal& journal, const Connection& connection);
-    void report(std::string line);
+    static void run(std::stop_token stop, Shared& shared, const Connection& connection);
+    static bool ship_all(std::stop_token stop, Shared& shared, const Connection& connection);
+    static bool ship(Shared& shared, EventJournal& journal, const Connection& connection);
 
-    CollectorOptions options_;
-    std::vector<std::shared_ptr<EventJournal>> journals_;
-    MainThreadQueue& queue_;
-    Log& log_;
-    bool failing_ = false; // sender thread only
-
-    std::mutex mutex_;
-    std::condition_variable_any wake_;
-    std::jthread thread_;
+    std::shared_ptr<Shared> shared_;
+    bool running_ = false;
+    std::stop_source stop_;
 #endif
 };
 
@@ -79,6 +77,10 @@ struct CollectorUrl {
     std::string origin; // "http://host:port"
     std::string path;   // "/collect", "/" when the address names none
 };
+
+// One batch as the collector takes it: {"service":...,"install":...,"events":[<line>,...]}.
+std::string collector_batch_body(std::string_view service, std::string_view install_id,
+                                 const std::vector<std::string>& lines);
 
 // Accepts only http:// and https:// addresses with a host and no spaces or control characters.
 std::optional<CollectorUrl> parse_collector_url(std::string_view url);

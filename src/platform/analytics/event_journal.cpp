@@ -63,7 +63,24 @@ EventJournal::EventJournal(std::filesystem::path folder, std::string stem, Log& 
     next_seq_ = std::max(written, sent_.load()) + 1;
 }
 
-EventJournal::~EventJournal() { close_live(); }
+EventJournal::~EventJournal() { close(); }
+
+void EventJournal::close() {
+    const bool written = held_.empty() || write_held();
+    if (!written) {
+        log_.write(fmt::format("Analytics: {} {} events could not be written to {} ({}) and are lost at exit{}",
+                               held_.size(), stem_, live_file().string(), error_,
+                               lost_ > 0 ? fmt::format("; {} more were dropped before", lost_) : std::string()));
+    } else if (failing_) {
+        log_.write(fmt::format("Analytics: the held {} events were written to {} at exit ({} events lost meanwhile)",
+                               stem_, live_file().string(), lost_));
+    }
+    held_.clear();
+    lost_ = 0;
+    failing_ = false;
+    std::lock_guard lock(file_mutex_);
+    close_live();
+}
 
 std::filesystem::path EventJournal::live_file() const { return folder_ / (stem_ + ".jsonl"); }
 std::filesystem::path EventJournal::previous_file() const { return folder_ / (stem_ + ".1.jsonl"); }

@@ -52,6 +52,11 @@ public:
     // until the disk takes it again.
     void append(std::string_view members);
 
+    // Main thread, when the game ends (the destructor does it too): lines still held in
+    // memory get one more try at the disk; what the disk still refuses, and what was lost
+    // while it refused, is reported in one log line. No more appends afterwards.
+    void close();
+
     // Any thread: the seq of the last line on disk, and of the last one the collector took.
     std::uint64_t written_seq() const { return written_.load(); }
     std::uint64_t sent_seq() const { return sent_.load(); }

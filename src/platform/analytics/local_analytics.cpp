@@ -11,6 +11,8 @@ namespace {
 class LocalDesignEvents final : public DesignEvents {
 public:
     explicit LocalDesignEvents(std::shared_ptr<EventJournal> journal) : journal_(std::move(journal)) {}
+    // The sender may still hold the journal: what it holds in memory is settled here.
+    ~LocalDesignEvents() override { journal_->close(); }
 
     // Nothing needs setting up on the device; the line marks where a launch's events begin.
     void initialise() override { journal_->append(R"("action":"initialise")"); }
@@ -26,6 +28,8 @@ private:
 class LocalCustomEvents final : public CustomEvents {
 public:
     explicit LocalCustomEvents(std::shared_ptr<EventJournal> journal) : journal_(std::move(journal)) {}
+    // The sender may still hold the journal: what it holds in memory is settled here.
+    ~LocalCustomEvents() override { journal_->close(); }
 
     void record(std::string_view name, const EventParams& params) override {
         journal_->append(fmt::format(R"("name":{},"params":{})", json_quote(name), event_json(params)));
@@ -38,6 +42,8 @@ private:
 class LocalTracker final : public Tracker {
 public:
     explicit LocalTracker(std::shared_ptr<EventJournal> journal) : journal_(std::move(journal)) {}
+    // The sender may still hold the journal: what it holds in memory is settled here.
+    ~LocalTracker() override { journal_->close(); }
 
     void send(std::string_view name, std::string_view data) override {
         journal_->append(fmt::format(R"("name":{},"data":{})", json_quote(name), json_quote(data)));
@@ -51,6 +57,7 @@ class LocalSocialSdk final : public SocialSdk {
 public:
     LocalSocialSdk(std::string app_id, std::shared_ptr<EventJournal> journal, MainThreadQueue& queue)
         : app_id_(std::move(app_id)), journal_(std::move(journal)), queue_(queue) {}
+    ~LocalSocialSdk() override { journal_->close(); }
 
     void initialise(std::function<void()> on_done) override {
         // Completes like the real SDK: later, on the main thread. The task holds the state

@@ -62,8 +62,7 @@ struct CollectorSender::Pump : std::enable_shared_from_this<Pump> {
                     report(fmt::format("Analytics: {} unsent {} events were dropped to bound the files",
                                        batch.dropped, journal->stem()));
                 return Batch{journal, batch.last_seq,
-                             fmt::format(R"({{"service":{},"events":[{}]}})", json_quote(journal->stem()),
-                                         fmt::join(batch.lines, ","))};
+                             collector_batch_body(journal->stem(), options.install_id, batch.lines)};
             }
         }
         return std::nullopt;
@@ -141,8 +140,7 @@ struct CollectorSender::Pump : std::enable_shared_from_this<Pump> {
             if (journal->sent_seq() >= journal->written_seq()) continue;
             JournalBatch batch = journal->read_unsent(options.batch_events, options.batch_bytes);
             if (batch.lines.empty()) continue;
-            const std::string body = fmt::format(R"({{"service":{},"events":[{}]}})", json_quote(journal->stem()),
-                                                 fmt::join(batch.lines, ","));
+            const std::string body = collector_batch_body(journal->stem(), options.install_id, batch.lines);
             vorla_send_beacon(url.c_str(), body.c_str());
         }
     }
