@@ -14,7 +14,15 @@ struct RankKey {
     std::array<char, 20> id{};
 
     static RankKey of(std::int64_t score, std::string_view id);
-    auto operator<=>(const RankKey&) const = default;
+    // Member by member, as a defaulted <=> would; spelled out because the web build's libc++
+    // has no <=> for std::array.
+    std::strong_ordering operator<=>(const RankKey& other) const {
+        if (auto order = score <=> other.score; order != 0) return order;
+        for (std::size_t i = 0; i < id.size(); ++i)
+            if (auto order = id[i] <=> other.id[i]; order != 0) return order;
+        return std::strong_ordering::equal;
+    }
+    bool operator==(const RankKey& other) const { return score == other.score && id == other.id; }
 };
 
 // The leaderboard order of one game's records, kept in memory so a rank is a look-up rather

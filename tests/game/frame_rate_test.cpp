@@ -27,12 +27,19 @@ nlohmann::json no_spikes() {
 // A touch, then a drag every second, all on whole seconds (a frame boundary at every frame
 // rate tested here), so every run gets its input in the same fixed step. The steering
 // target stays within 1.5 of the centre lane's middle, on the centre tiles.
+ScriptEvent event_at(double seconds, ScriptEvent::Kind kind) {
+    ScriptEvent event;
+    event.seconds = seconds;
+    event.kind = kind;
+    return event;
+}
+
 std::vector<ScriptEvent> lane_changes() {
     std::vector<ScriptEvent> script;
-    script.push_back({1.0, ScriptEvent::Kind::Down});
+    script.push_back(event_at(1.0, ScriptEvent::Kind::Down));
     const float drags[] = {15, -30, 15, 10, -20, 10, 15, -15, -15, 15};
     for (int s = 3; s < 90; ++s) {
-        ScriptEvent drag{double(s), ScriptEvent::Kind::Drag};
+        ScriptEvent drag = event_at(double(s), ScriptEvent::Kind::Drag);
         drag.dx = drags[s % 10];
         script.push_back(drag);
     }
@@ -87,7 +94,7 @@ TEST(FrameRate, OneLongFrameAnywhereInAHopChangesNoLanding) {
         // is over before the next lane change at 9 s.
         for (int k = 0; k < 30; k += 2) {
             SCOPED_TRACE(std::to_string(ms) + " ms at frame " + std::to_string(k));
-            ScriptEvent hitch{8.0 + k / 60.0, ScriptEvent::Kind::Hitch};
+            ScriptEvent hitch = event_at(8.0 + k / 60.0, ScriptEvent::Kind::Hitch);
             hitch.hitch = ms / 1000;
             const Played p = play(60, {hitch});
             EXPECT_EQ(p.landings, reference.landings);

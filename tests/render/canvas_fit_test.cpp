@@ -32,6 +32,24 @@ TEST(CanvasFit, WindowPointsMapToTheReferenceCanvas) {
     }
 }
 
+// A touch in a bar counts at the nearest point of the canvas's edge, so a tap anywhere on a
+// phone taller or wider than 9:16 reaches the touch surface; inside the canvas nothing moves.
+TEST(CanvasFit, TouchesInTheBarsCountAtTheCanvasEdge) {
+    const FitCase cases[] = {
+        {"tall phone: bar above", {1080, 2400}, {1080, 2400}, {300, 100}, {300, 0}},
+        {"tall phone: bar below", {1080, 2400}, {1080, 2400}, {700, 2390}, {700, 1920}},
+        {"landscape: bar at the left", {1920, 1080}, {1920, 1080}, {10, 540}, {0, 960}},
+        {"landscape: bar at the right", {1920, 1080}, {1920, 1080}, {1900, 0}, {1080, 0}},
+        {"inside the canvas: unchanged", {1920, 1080}, {1920, 1080}, {960, 540}, {540, 960}},
+    };
+    for (const FitCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Vec2 p = ScreenMapping{c.window, c.drawable}.window_touch_to_canvas(c.window_point);
+        EXPECT_NEAR(p.x, c.canvas_point.x, 1e-2);
+        EXPECT_NEAR(p.y, c.canvas_point.y, 1e-2);
+    }
+}
+
 TEST(CanvasFit, DrawableAndCanvasRoundTrip) {
     const CanvasFit fit = CanvasFit::of({1000, 700});
     EXPECT_NEAR(fit.scale, 700.0f / 1920, 1e-6);

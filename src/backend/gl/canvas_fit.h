@@ -13,6 +13,11 @@ struct CanvasFit {
     static CanvasFit of(engine::Vec2 drawable);
     engine::Vec2 to_drawable(engine::Vec2 canvas_point) const { return origin + canvas_point * scale; }
     engine::Vec2 to_canvas(engine::Vec2 drawable_point) const { return (drawable_point - origin) / scale; }
+    // A touch in a bar beside the canvas counts at the nearest point of its edge, as the bars
+    // are drawn as the canvas's edge carried on (a tap there still starts a game).
+    engine::Vec2 touch_to_canvas(engine::Vec2 drawable_point) const {
+        return glm::clamp(to_canvas(drawable_point), engine::Vec2(0), engine::reference_resolution);
+    }
     // The whole drawable in canvas units: the canvas and the bars beside it.
     engine::Rect visible(engine::Vec2 drawable) const { return {to_canvas({0, 0}), drawable / scale}; }
 };
@@ -30,6 +35,9 @@ struct ScreenMapping {
     engine::Vec2 pixels_per_point() const { return drawable_size / window_size; }
     engine::Vec2 window_to_canvas(engine::Vec2 window_point) const {
         return CanvasFit::of(drawable_size).to_canvas(window_point * pixels_per_point());
+    }
+    engine::Vec2 window_touch_to_canvas(engine::Vec2 window_point) const {
+        return CanvasFit::of(drawable_size).touch_to_canvas(window_point * pixels_per_point());
     }
     // A movement in drawable pixels as reference pixels, so the same share of the screen is
     // the same movement at every window size.

@@ -144,7 +144,9 @@ int UiPass::draw_text(const engine::Text& text, const engine::Rect& rect, const 
     // One texel per target pixel keeps screen text crisp.
     const float units_per_pixel = 1 / frame.pixels_per_unit;
     const float line_height = float(block->line_skip) * units_per_pixel * scale.y;
-    const auto [first, last] = shown_lines(text, block->lines.size());
+    // Named, not a structured binding: the web build's clang 14 cannot capture those in a lambda.
+    const auto shown = shown_lines(text, block->lines.size());
+    const std::size_t first = shown.first, last = shown.second;
     float top = rect.min.y;
     if (!text.align_top) top += (rect.size.y - line_height * float(last - first)) / 2;
     auto draw_lines = [&](engine::Color color, engine::Vec2 shift) {

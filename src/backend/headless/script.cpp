@@ -3,8 +3,10 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -28,9 +30,19 @@ std::string_view word(std::string_view& rest) {
 }
 
 bool number(std::string_view text, double& out) {
+#if defined(_LIBCPP_VERSION) && _LIBCPP_VERSION < 14000
+    // The web build's libc++ 13 has no from_chars for double; the game keeps the C locale.
+    if (text.empty() || !(std::isdigit(static_cast<unsigned char>(text[0])) || text[0] == '-' || text[0] == '.'))
+        return false;
+    const std::string copy(text);
+    char* end = nullptr;
+    out = std::strtod(copy.c_str(), &end);
+    return end == copy.c_str() + copy.size() && std::isfinite(out);
+#else
     const auto* end = text.data() + text.size();
     const auto [ptr, ec] = std::from_chars(text.data(), end, out);
     return ec == std::errc{} && ptr == end && std::isfinite(out);
+#endif
 }
 
 ScriptEvent parse_line(std::string_view line, int number_of_line, const std::string& name) {

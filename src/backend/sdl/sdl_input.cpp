@@ -74,7 +74,7 @@ void Input::handle_finger(const SDL_TouchFingerEvent& finger, const gl::ScreenMa
     if (finger.type == SDL_FINGERDOWN) {
         if (finger_) return;
         finger_ = finger.fingerId;
-        scene.pointer_down(gl::CanvasFit::of(screen.drawable_size).to_canvas(point));
+        scene.pointer_down(gl::CanvasFit::of(screen.drawable_size).touch_to_canvas(point));
         return;
     }
     if (!finger_ || *finger_ != finger.fingerId) return;
@@ -95,7 +95,7 @@ void Input::handle_mouse(const SDL_Event& event, const gl::ScreenMapping& screen
     const SDL_MouseButtonEvent& button = event.button;
     if (button.which == SDL_TOUCH_MOUSEID || button.button != SDL_BUTTON_LEFT) return;
     if (event.type == SDL_MOUSEBUTTONDOWN)
-        scene.pointer_down(screen.window_to_canvas(engine::Vec2(button.x, button.y)));
+        scene.pointer_down(screen.window_touch_to_canvas(engine::Vec2(button.x, button.y)));
     else
         scene.pointer_up();
 }

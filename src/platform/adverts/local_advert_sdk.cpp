@@ -15,6 +15,10 @@
 #include <string>
 #include <thread>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 namespace vorla::platform {
 
 // Runs advert loads one after another on its own thread, off the main thread as a real
@@ -30,12 +34,18 @@ public:
     void submit(std::function<void()> job);
 
 private:
+#ifdef __EMSCRIPTEN__
+    // A page has no threads: each load runs as an asynchronous call of the browser's loop.
+    // The calls share the queue, so one that runs after the worker is gone finds it empty.
+    std::shared_ptr<std::deque<std::function<void()>>> jobs_ = std::make_shared<std::deque<std::function<void()>>>();
+#else
     void run(std::stop_token stop);
 
     std::mutex mutex_;
     std::condition_variable_any wake_;
     std::deque<std::function<void()>> jobs_;
     std::jthread thread_; // last: it stops before the queue it reads goes away
+#endif
 };
 
 // Where a load finds its creative: the file, or why there is none to load.
@@ -81,6 +91,32 @@ private:
     std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
+#ifdef __EMSCRIPTEN__
+AdvertLoadWorker::AdvertLoadWorker() = default;
+
+AdvertLoadWorker::~AdvertLoadWorker() {
+    // Jobs not yet run finish now, so every completion the main thread expects is posted.
+    while (!jobs_->empty()) {
+        auto job = std::move(jobs_->front());
+        jobs_->pop_front();
+        job();
+    }
+}
+
+void AdvertLoadWorker::submit(std::function<void()> job) {
+    jobs_->push_back(std::move(job));
+    using Jobs = std::deque<std::function<void()>>;
+    emscripten_async_call(
+        [](void* arg) {
+            std::unique_ptr<std::shared_ptr<Jobs>> jobs(static_cast<std::shared_ptr<Jobs>*>(arg));
+            if ((*jobs)->empty()) return;
+            auto next = std::move((*jobs)->front());
+            (*jobs)->pop_front();
+            next();
+        },
+        new std::shared_ptr<Jobs>(jobs_), 0);
+}
+#else
 AdvertLoadWorker::AdvertLoadWorker() : thread_([this](std::stop_token stop) { run(stop); }) {}
 
 AdvertLoadWorker::~AdvertLoadWorker() {
@@ -109,6 +145,7 @@ void AdvertLoadWorker::run(std::stop_token stop) {
         job();
     }
 }
+#endif
 
 namespace {
 

@@ -7,12 +7,16 @@
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
+#ifndef __EMSCRIPTEN__
 #include <httplib.h>
+#endif
 
 #include <algorithm>
 
 namespace vorla::platform {
 
+// The page has no threads or sockets: the web build's sender is its own (browser backend).
+#ifndef __EMSCRIPTEN__
 struct CollectorSender::Connection {
     CollectorUrl url;
     std::unique_ptr<httplib::Client> client;
@@ -102,6 +106,7 @@ bool CollectorSender::ship(EventJournal& journal, const Connection& connection) 
 void CollectorSender::report(std::string line) {
     queue_.post([&log = log_, line = std::move(line)] { log.write(line); });
 }
+#endif
 
 std::optional<CollectorUrl> parse_collector_url(std::string_view url) {
     const bool printable = std::all_of(url.begin(), url.end(), [](char c) {

@@ -41,6 +41,16 @@ public:
     CollectorSender(const CollectorSender&) = delete;
     CollectorSender& operator=(const CollectorSender&) = delete;
 
+#ifdef __EMSCRIPTEN__
+    // True when the address was usable and the sender's timer runs.
+    bool running() const { return pump_ != nullptr; }
+
+private:
+    // The page has no threads: a timer and the browser's fetch do the thread's work, and a
+    // beacon carries what is unsent when the page is hidden.
+    struct Pump;
+    std::shared_ptr<Pump> pump_;
+#else
     // True when the address was usable and the thread runs.
     bool running() const { return thread_.joinable(); }
 
@@ -61,6 +71,7 @@ private:
     std::mutex mutex_;
     std::condition_variable_any wake_;
     std::jthread thread_;
+#endif
 };
 
 // A collector address split the way the HTTP client takes it.

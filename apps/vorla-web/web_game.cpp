@@ -1,0 +1,141 @@
+#include "web_game.h"
+
+#include "backend/sdl/overlay_event_pump.h"
+#include "backend/web/browser/page_trace.h"
+#include "page_probe.h"
+
+#include <emscripten.h>
+
+#include <random>
+
+// The page script reads these marks: the first drawn frame (for its figures and tests).
+EM_JS(void, vorla_mark_first_frame, (), {
+    Module.vorlaFirstFrame = performance.now();
+    if (Module.onFirstFrame) Module.onFirstFrame();
+});
+
+namespace vorla::web {
+namespace {
+
+// The page's origin, such as "http://127.0.0.1:8080": the leaderboard server that served
+// the game answers its API there too.
+EM_JS(char*, vorla_page_origin, (), {
+    const origin = location.protocol.startsWith("http") ? location.origin : "";
+    const size = lengthBytesUTF8(origin) + 1;
+    const text = _malloc(size);
+    stringToUTF8(origin, text, size);
+    return text;
+});
+
+// "?seed=N" in the page's address: the game's random numbers, as the headless runner's
+// --seed; 0 when absent (then they are random).
+EM_JS(double, vorla_page_seed, (), {
+    const seed = Number(new URLSearchParams(location.search).get("seed"));
+    return Number.isSafeInteger(seed) && seed > 0 ? seed : 0;
+});
+
+std::uint64_t game_seed() {
+    const double seed = vorla_page_seed();
+    return seed > 0 ? static_cast<std::uint64_t>(seed) : std::random_device{}();
+}
+
+std::string page_origin() {
+    char* text = vorla_page_origin();
+    std::string origin(text);
+    free(text);
+    return origin;
+}
+
+sdl::WindowOptions canvas_options() {
+    sdl::WindowOptions options;
+    options.gles = true;   // WebGL 2
+    options.max_fps = 0;   // the browser's animation frames pace the loop
+    options.samples = 4;
+    return options;
+}
+
+} // namespace
+
+std::unique_ptr<WebGame> WebGame::start(const scene::SceneData& data, const std::filesystem::path& assets,
+                                        const std::filesystem::path& folder,
+                                        std::unique_ptr<platform::SettingsStore> settings,
+                                        std::unique_ptr<platform::Log> log, std::string& error) {
+    const auto started = std::chrono::steady_clock::now();
+    std::unique_ptr<WebGame> game(new WebGame());
+    game->log_ = std::move(log);
+    auto* self = game.get();
+    game->trace_ = make_page_trace([self] { return self->session_ ? self->session_->scene().time() : 0.0; });
+    game->window_ = sdl::Window::open(canvas_options(), error);
+    if (!game->window_) return nullptr;
+    game->renderer_ = std::make_unique<gl::Renderer>(assets, game->log_.get());
+    if (!game->renderer_->ok()) {
+        error = game->renderer_->error();
+        return nullptr;
+    }
+    game->settings_ = std::move(settings);
+
+    scene::ServiceData services = data.services;
+    // With no server named in the scene, the one that served the page keeps the leaderboard.
+    if (services.databaseurl.empty()) services.databaseurl = page_origin();
+    game->services_ = std::make_unique<app::LocalServices>(services, folder, assets, game->queue_, *game->log_,
+                                                           *game->trace_, *game->settings_, game->overlay_,
+                                                           &game->keyboard_);
+    game->audio_ = std::make_unique<platform::SdlMixerDevice>(assets / "sounds", *game->log_);
+    auto* window = self->window_.get();
+    game->capture_ = std::make_unique<gl::GlScreenCapture>(
+        gl::CaptureSource{0, [window] { return window->drawable_size(); }});
+    game::Services wired = game->services_->services();
+    wired.audio = game->audio_.get();
+    wired.capture = game->capture_.get();
+    game->session_ = std::make_unique<app::Session>(data, *game->settings_, *game->log_, *game->trace_,
+                                                    game_seed(), wired, &game->queue_);
+    game->focus_ = std::make_unique<PageFocus>();
+    install_page_probe(page_trace_wanted());
+
+    auto& keyboard = game->keyboard_;
+    keyboard.set_scene(&game->session_->scene());
+    game->input_.set_text_hook([&keyboard](const sdl::TextInputEvent& e) {
+        using K = sdl::TextInputEvent::Kind;
+        if (e.kind == K::Text) keyboard.type(e.text);
+        else if (e.kind == K::Backspace) keyboard.backspace();
+        else if (e.kind == K::Enter) keyboard.enter();
+        else keyboard.escape(); // Escape or back closes the field instead of quitting
+    });
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    game->log_->write("game built in " + std::to_string(static_cast<int>(ms)) + " ms");
+    game->last_ = std::chrono::steady_clock::now();
+    return game;
+}
+
+WebGame::~WebGame() {
+    keyboard_.set_scene(nullptr); // its panel lives in the scene, which goes first
+}
+
+bool WebGame::frame() {
+    const double started = emscripten_get_now();
+    engine::Scene& scene = session_->scene();
+    if (keyboard_.is_open() != input_.text_entry_active())
+        keyboard_.is_open() ? input_.start_text_entry() : input_.stop_text_entry();
+    if (!sdl::pump_events(*window_, input_, overlay_, scene) || scene.quit_requested()) return false;
+    focus_->deliver(scene);
+    queue_.drain();
+    const auto now = std::chrono::steady_clock::now();
+    const double dt = first_ ? 1.0 / 60 : std::chrono::duration<double>(now - last_).count();
+    last_ = now;
+    // A page back from hidden has one long frame: the engine takes it step by step.
+    scene.frame(dt);
+    overlay_.tick(dt);
+    const glm::ivec2 drawable = window_->drawable_size();
+    renderer_->draw(scene, drawable);
+    overlay_.draw(drawable);
+    scene.end_of_frame();
+    window_->swap();
+    note_frame(emscripten_get_now() - started);
+    if (first_) {
+        first_ = false;
+        vorla_mark_first_frame();
+    }
+    return true;
+}
+
+} // namespace vorla::web

@@ -1,0 +1,54 @@
+"""The game's site and leaderboard on loopback, as a player's phone would reach them: one
+vorla-leaderboard with a fresh store, serving the web build beside its API (--web DIR)."""
+import json
+import re
+import subprocess
+import tempfile
+import urllib.parse
+import urllib.request
+from pathlib import Path
+
+
+class Services:
+    def __init__(self, leaderboard, site):
+        self.leaderboard = leaderboard
+        self.site = Path(site)
+        self.folder = tempfile.TemporaryDirectory(prefix="vorla-web-test-")
+        self.db = Path(self.folder.name) / "leaderboard.sqlite"
+        self.process = None
+        self.start()
+
+    def start(self):
+        command = [self.leaderboard, "--db", str(self.db), "--host", "127.0.0.1", "--port", "0",
+                   "--web", str(self.site)]
+        self.process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        line = self.process.stdout.readline()
+        found = re.search(r":(\d+)", line)
+        if not found:
+            self.process.kill()
+            raise RuntimeError(f"vorla-leaderboard did not start: {line!r}")
+        self.port = int(found.group(1))
+
+    @property
+    def url(self):
+        return f"http://127.0.0.1:{self.port}/"
+
+    def stop(self):
+        """Stops the server: nothing answers on the game's origin any more."""
+        if self.process and self.process.poll() is None:
+            self.process.terminate()
+            self.process.wait(timeout=10)
+        if self.process:
+            self.process.stdout.close()
+
+    def close(self):
+        self.stop()
+        self.folder.cleanup()
+
+    def players(self):
+        """The leaderboard's records, best first: [{"Name", "Score", "Rank"}, ...]."""
+        query = urllib.parse.urlencode({"orderBy": '"Score"', "limitToFirst": "40"})
+        with urllib.request.urlopen(f"http://127.0.0.1:{self.port}/Vorla/Users.json?{query}", timeout=5) as r:
+            body = json.load(r)
+        records = body.values() if isinstance(body, dict) else body
+        return sorted(records, key=lambda record: record.get("Score", 0))

@@ -1,0 +1,220 @@
+"""The web build in Debian's headless Chromium as a phone (portrait, pixel ratio above 1,
+touch), served with its leaderboard on loopback.
+
+    python3 tests/web/test_web.py LEADERBOARD_PROGRAM SITE_DIR GOLDEN_DIR [unittest args]
+"""
+import os
+import shutil
+import signal
+import sys
+import time
+import unittest
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).parent))
+from browser import Browser, BrowserError  # noqa: E402
+from png_compare import correlation, differing_share, edge_energy, read_png  # noqa: E402
+from services import Services  # noqa: E402
+
+LEADERBOARD, SITE, GOLDEN = (sys.argv.pop(1) for _ in range(3)) if len(sys.argv) > 3 else (None, None, None)
+
+# A portrait phone whose canvas is exactly the desktop golden images' 540 x 960 pixels.
+GOLDEN_PHONE = {"width": 360, "height": 640, "deviceScaleFactor": 1.5, "mobile": True}
+SEED = 7
+FAIL_REASONS = {"Fell", "Spiked", "Time Out"}
+
+
+def probe(page):
+    return page.evaluate("Module.vorlaProbe()")
+
+
+def wait_probe(page, condition, timeout, what):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        state = probe(page)
+        if condition(state):
+            return state
+        time.sleep(0.05)
+    raise BrowserError(f"no {what} within {timeout} s (last: {state})")
+
+
+def open_game(browser, services, query=f"?trace&seed={SEED}", metrics=None):
+    page = browser.new_phone_page()
+    if metrics:
+        page.call("Emulation.setDeviceMetricsOverride", metrics)
+    page.navigate(services.url + query)
+    page.wait_for_first_frame()
+    # The scene starts on the menu; the probe answers once the game is built.
+    wait_probe(page, lambda s: "name" in s, 10, "the game on its menu")
+    return page
+
+
+def first_hop_fell(state):
+    """Whether the game (as the probe saw it) ended at its first hop, before anything the test
+    does could matter. Games on a loaded machine did so while the engine moved tweens once a
+    frame (a long frame ended the fall before the tile reported its landing); such a game
+    proves nothing about the page, so the tests play another, three games at most."""
+    return bool(state["failreason"]) and state["score"] == 0
+
+
+def play_until_the_end(page):
+    """Starts a game with a tap and steers nowhere: the game ends by itself. Returns gameend."""
+    page.tap(200, 500)
+    page.wait_for_trace(lambda e: e["ev"] == "hop", what="the first hop")
+    return page.wait_for_trace(lambda e: e["ev"] == "gameend", timeout=60, what="the game's end")
+
+
+class WebGame(unittest.TestCase):
+    def setUp(self):
+        self.services = Services(LEADERBOARD, SITE)
+        self.addCleanup(self.services.close)
+
+    def browser(self, profile=None):
+        browser = Browser(profile)
+        self.addCleanup(browser.close)
+        return browser
+
+    def test_a_touch_plays_a_whole_game_and_the_server_keeps_its_record(self):
+        page = open_game(self.browser(), self.services)
+        # Before any touch: no sound yet, and nothing went wrong.
+        self.assertEqual(page.evaluate("Module.SDL2.audioContext.state"), "suspended")
+        time.sleep(0.5)
+        self.assertEqual(page.errors(), [])
+        self.assertFalse(any("sound on" in line for _, line, _ in page.console))
+
+        page.tap(200, 500)
+        page.wait_for_trace(lambda e: e["ev"] == "screen" and e["panel"] == "game", what="the game panel")
+        page.wait_for_console("vorla: sound on")
+        self.assertEqual(page.evaluate("Module.SDL2.audioContext.state"), "running")
+
+        # Drags steer: 50 canvas pixels move the target one lane (the scene's drag
+        # sensitivity), so the ball heads for the left lane.
+        ratio = page.evaluate("devicePixelRatio")
+        for attempt in range(3):
+            if attempt:  # see first_hop_fell
+                wait_probe(page, lambda s: not s["gameactive"], 5, "the restart menu")
+                page.tap(200, 500)
+            mark = len(page.trace)
+            page.wait_for_trace(lambda e: e["ev"] == "hop", after=mark, what="the first hop")
+            page.drag(200, 500, -50 / ratio)
+            state = wait_probe(page, lambda s: s["ball_x"] < -2 or not s["gameactive"] or s["failreason"], 3,
+                               "the ball steering left")
+            if state["ball_x"] < -2 or not first_hop_fell(state):
+                break
+        self.assertLess(state["ball_x"], -2)
+
+        end = page.wait_for_trace(lambda e: e["ev"] == "gameend", timeout=60, after=mark, what="the game's end")
+        self.assertIn(end["reason"], FAIL_REASONS)
+        page.wait_for_trace(lambda e: e["ev"] == "screen" and e["panel"] == "endcard", after=mark, what="the end card")
+        page.wait_for_trace(lambda e: e["ev"] == "screen" and e["panel"] == "restart", after=mark,
+                            what="the restart menu")
+        self.assertEqual(probe(page)["failreason"], end["reason"])
+
+        # The record on the server is this player's best, and the menu shows its rank.
+        state = wait_probe(page, lambda s: s["best"] == str(end["score"]), 5, "the best score on the menu")
+        players = self.services.players()
+        mine = [p for p in players if p.get("Name") == state["name"]]
+        self.assertEqual(len(mine), 1, players)
+        self.assertEqual(mine[0]["Score"], -end["score"])
+        wait_probe(page, lambda s: s["rank"].startswith("1"), 5, "the rank on the menu")
+        self.assertEqual(page.errors(), [])
+
+    def play_with_a_second_finger(self, page):
+        """A game nobody steers, with a second finger landing during its first hop; returns gameend."""
+        def count(ev):
+            return sum(1 for e in page.trace if e["ev"] == ev)
+
+        hops, ends = count("hop"), count("gameend")
+        page.tap(200, 500)
+        page.wait(lambda: count("hop") > hops, 20, "the first hop")
+        # A second finger that lands while the first is down steers nothing: the ball keeps
+        # to the middle lane.
+        page.touch("touchStart", [(200, 500)])
+        page.touch("touchStart", [(200, 500), (300, 500)])
+        page.touch("touchMove", [(200, 500), (380, 500)])
+        page.touch("touchEnd", [])
+        self.assertAlmostEqual(probe(page)["ball_x"], 0, delta=0.01)
+        page.wait(lambda: count("gameend") > ends, 60, "the game's end")
+        return [e for e in page.trace if e["ev"] == "gameend"][-1]
+
+    def test_best_score_and_name_survive_a_reload_and_a_killed_browser(self):
+        browser = self.browser()
+        page = open_game(browser, self.services)
+        name = probe(page)["name"]
+        self.assertRegex(name, r"^G-\d{5}$")
+        end = {"score": 0}
+        for attempt in range(3):  # see first_hop_fell
+            if attempt:  # the restart menu takes the next touch once the game is over
+                wait_probe(page, lambda s: not s["gameactive"], 5, "the restart menu")
+            end = self.play_with_a_second_finger(page)
+            if not first_hop_fell({"failreason": end["reason"], "score": end["score"]}):
+                break
+        self.assertGreater(end["score"], 0)
+        wait_probe(page, lambda s: s["best"] == str(end["score"]), 5, "the new best on the menu")
+        page.reload()
+        page.wait_for_first_frame()
+        state = wait_probe(page, lambda s: "best" in s, 5, "the game after the reload")
+        self.assertEqual((state["best"], state["name"]), (str(end["score"]), name))
+
+        # A killed browser gets no chance to save anything: what it shows must be stored already.
+        profile = browser.profile
+        browser._own_profile = False
+        os.kill(browser.process.pid, signal.SIGKILL)
+        browser.process.wait()
+        again = Browser(profile)
+        self.addCleanup(shutil.rmtree, profile, True)
+        self.addCleanup(again.close)
+        state = probe(open_game(again, self.services))
+        self.assertEqual((state["best"], state["name"]), (str(end["score"]), name))
+
+    def test_with_the_server_stopped_the_game_starts_from_its_offline_copy(self):
+        page = open_game(self.browser(), self.services)
+        self.assertTrue(page.evaluate("navigator.serviceWorker.ready.then(r => !!r.active)"))
+        # The browser would offer to install it: the manifest reads and nothing is missing.
+        self.assertEqual(page.call("Page.getAppManifest")["errors"], [])
+        self.assertEqual(page.call("Page.getInstallabilityErrors")["installabilityErrors"], [])
+        # The first visit's page is not controlled yet; a reload makes the worker serve it.
+        page.reload()
+        page.wait_for_first_frame()
+        self.assertTrue(page.evaluate("!!navigator.serviceWorker.controller"))
+
+        self.services.stop()
+        page.reload()
+        page.wait_for_first_frame()
+        wait_probe(page, lambda s: "name" in s, 10, "the menu offline")
+        end = play_until_the_end(page)
+        self.assertIn(end["reason"], FAIL_REASONS)
+        # The leaderboard fails as it does on a desktop with no network, and says so.
+        page.wait_for_console("Leaderboard fetch failed")
+
+    def test_menu_and_play_look_like_the_desktop_golden_images(self):
+        page = open_game(self.browser(), self.services, metrics=GOLDEN_PHONE)
+        time.sleep(0.5)  # the menu's fade-ins are over
+        menu = read_png(page.screenshot())
+        golden_menu = read_png((Path(GOLDEN) / "menu.png").read_bytes())
+        # The same text path (FreeType through SDL2_ttf) and geometry: pixels differ only
+        # along edges, where SwiftShader's multisampling resolves otherwise than Mesa's.
+        # Measured: 0.6 % of the pixels differ by more than 64 levels, 0.9 % by more than 8.
+        self.assertLess(differing_share(menu, golden_menu, 64), 0.01)
+        self.assertLess(differing_share(menu, golden_menu, 8), 0.02)
+
+        page.tap(180, 400)
+        page.wait_for_trace(lambda e: e["ev"] == "landing", what="the first landing")
+        play = read_png(page.screenshot())
+        golden_play = read_png((Path(GOLDEN) / "play.png").read_bytes())
+        # Play runs on the browser's clock, so the ball, camera, score and background colour
+        # are never at the golden frame's moment: compare where the picture has its edges
+        # (track rows, HUD, hint panel) over an 18 x 32 grid. Measured: 0.61 to 0.78 for play
+        # here; the golden play frame upside down scores 0.25 against itself, the golden menu 0.10.
+        ours, theirs = edge_energy(play, 18, 32), edge_energy(golden_play, 18, 32)
+        self.assertGreater(correlation(ours, theirs), 0.45)
+
+
+if __name__ == "__main__":
+    if LEADERBOARD is None:
+        sys.exit(__doc__)
+    if not (Path(SITE) / "vorla.wasm").is_file():
+        print(f"no web build in {SITE}: run scripts/web-build", file=sys.stderr)
+        # Skipped where nobody asked for the web build; a failure where it is required.
+        sys.exit(1 if os.environ.get("VORLA_WEB_REQUIRED") else 77)
+    unittest.main()
