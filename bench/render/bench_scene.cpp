@@ -1,6 +1,6 @@
 #include "bench_scene.h"
 
-#include "sample_scenes.h"
+#include "support/sample_scenes.h"
 
 namespace vorla::bench {
 namespace {

@@ -25,7 +25,7 @@ RankIndex::~RankIndex() = default;
 RankIndex::RankIndex(RankIndex&&) noexcept = default;
 RankIndex& RankIndex::operator=(RankIndex&&) noexcept = default;
 
-void RankIndex::assign(std::vector<RankKey> keys) {
+void RankIndex::assign(const std::vector<RankKey>& keys) {
     tree_->keys.clear();
     for (const auto& key : keys) tree_->keys.insert(key);
 }

@@ -30,7 +30,7 @@ struct RankKey {
 // rank, insert and erase are all O(log n), so a save stays cheap at a million records.
 class RankIndex {
 public:
-    void assign(std::vector<RankKey> keys);   // any order
+    void assign(const std::vector<RankKey>& keys); // any order
     void insert(const RankKey& key);
     void erase(const RankKey& key);
     // 1 + the number of keys ordered before `key`.

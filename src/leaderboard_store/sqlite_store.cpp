@@ -214,7 +214,7 @@ void SqliteStore::reload_index() {
         keys[all.getColumn(0).getString()].push_back(
             RankKey::of(all.getColumn(1).getInt64(), all.getColumn(2).getString()));
     indexes_.clear();
-    for (auto& [app, app_keys] : keys) indexes_[app].assign(std::move(app_keys));
+    for (const auto& [app, app_keys] : keys) indexes_[app].assign(app_keys);
 }
 
 RankIndex& SqliteStore::index_of(std::string_view app) {

@@ -170,7 +170,7 @@ std::string JsonReader::text(const std::string& key, const std::string& fallback
 }
 
 std::string JsonReader::choice(const std::string& key, std::initializer_list<const char*> options, const char* fallback) const {
-    const std::string value = text(key, fallback);
+    std::string value = text(key, fallback);
     for (const char* option : options)
         if (value == option) return value;
     fail(key, fmt::format("\"{}\" is none of: {}", value, fmt::join(options, ", ")));

@@ -27,7 +27,7 @@ struct RequestState {
 // The library can only answer a request before its body or after all of it. A body that
 // streams past the limit is read on (and thrown away) this much further so that the 413
 // reaches the client; past that the connection is closed unanswered.
-constexpr std::size_t drain_allowance = 64 * 1024;
+constexpr std::size_t drain_allowance = std::size_t{64} * 1024;
 
 std::string address_text(const sockaddr* address) {
     char text[INET6_ADDRSTRLEN] = {};

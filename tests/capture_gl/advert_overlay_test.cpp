@@ -6,7 +6,7 @@
 #include "backend/sdl/overlay_event_pump.h"
 #include "backend/gl/readback.h"
 #include "engine/scene.h"
-#include "offscreen.h"
+#include "support/gl_rig.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>

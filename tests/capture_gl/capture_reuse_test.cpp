@@ -1,6 +1,6 @@
 // Captures handed back are reused, so a game that captures every frame holds flat memory.
 #include "game/capture/recordmanager.h"
-#include "capture_rig.h"
+#include "support/gl_rig.h"
 #include "platform/core/log.h"
 #include "platform/core/trace.h"
 
@@ -26,12 +26,12 @@ class CaptureReuse : public ::testing::TestWithParam<Readback> {
 protected:
     void SetUp() override {
         std::string error;
-        rig = CaptureRig::open({108, 192}, error);
+        rig = GlRig::open({108, 192}, error);
         ASSERT_TRUE(rig) << error;
     }
     long long frame_bytes() const { return 4LL * rig->size().x * rig->size().y; }
 
-    std::unique_ptr<CaptureRig> rig;
+    std::unique_ptr<GlRig> rig;
     NoSettings settings;
     platform::NullLog log;
     platform::NullTrace trace;

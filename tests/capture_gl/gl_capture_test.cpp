@@ -1,6 +1,5 @@
 // What a GPU capture holds: the frame as it was rendered, read back without stalling.
-#include "capture_rig.h"
-#include "offscreen.h"
+#include "support/gl_rig.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -39,14 +38,14 @@ class GlCapture : public ::testing::TestWithParam<Context> {
 protected:
     void SetUp() override {
         std::string error;
-        rig = CaptureRig::open({108, 192}, error, GetParam().gles, GetParam().samples);
+        rig = GlRig::open({108, 192}, error, GetParam().gles, GetParam().samples);
         ASSERT_TRUE(rig) << error;
         if (GetParam().gles && !rig->window->gles()) GTEST_SKIP() << "no OpenGL ES context here";
         ASSERT_EQ(rig->window->samples(), GetParam().samples);
     }
     std::size_t frame_bytes() const { return std::size_t(rig->size().x) * std::size_t(rig->size().y) * 4; }
 
-    std::unique_ptr<CaptureRig> rig;
+    std::unique_ptr<GlRig> rig;
 };
 
 TEST_P(GlCapture, HoldsTheRenderedFrameTopRowFirst) {

@@ -1,5 +1,5 @@
-#include "render_fixture.h"
-#include "sample_scenes.h"
+#include "support/gl_rig.h"
+#include "support/sample_scenes.h"
 
 #include <gtest/gtest.h>
 #include <glm/gtc/quaternion.hpp>
@@ -58,7 +58,7 @@ class RenderBehaviour : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         std::string error;
-        rig = RenderRig::open({540, 960}, false, error).release();
+        rig = GlRig::open({540, 960}, error).release();
         if (!rig) FAIL() << "no offscreen GL: " << error;
     }
     static void TearDownTestSuite() {
@@ -104,10 +104,10 @@ protected:
         return cube;
     }
 
-    static RenderRig* rig;
+    static GlRig* rig;
 };
 
-RenderRig* RenderBehaviour::rig = nullptr;
+GlRig* RenderBehaviour::rig = nullptr;
 
 struct FillCase {
     const char* name;

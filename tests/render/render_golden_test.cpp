@@ -1,16 +1,19 @@
-#include "render_fixture.h"
-#include "sample_scenes.h"
+#include "golden.h"
+#include "support/gl_rig.h"
+#include "support/sample_scenes.h"
 
 #include <gtest/gtest.h>
 
 namespace vorla::testing {
 namespace {
 
+GoldenCheck render_golden() { return GoldenCheck{VORLA_GOLDEN_DIR, VORLA_FRAMES_DIR}; }
+
 class RenderGolden : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         std::string error;
-        rig = RenderRig::open({540, 960}, false, error).release();
+        rig = GlRig::open({540, 960}, error).release();
         if (!rig) FAIL() << "no offscreen GL: " << error;
     }
     static void TearDownTestSuite() {
@@ -29,15 +32,15 @@ protected:
         add_ball(scene, {0, 1.2f, 4});
     }
 
-    static RenderRig* rig;
+    static GlRig* rig;
 };
 
-RenderRig* RenderGolden::rig = nullptr;
+GlRig* RenderGolden::rig = nullptr;
 
 TEST_F(RenderGolden, TrackAndHudInPortrait) {
     engine::Scene scene;
     build_track_scene(scene);
-    EXPECT_TRUE(RenderRig::golden().matches("track_540x960", rig->draw(scene)));
+    EXPECT_TRUE(render_golden().matches("track_540x960", rig->draw(scene)));
 }
 
 // A landscape window: the canvas keeps its shape, centred between bars of the background
@@ -45,7 +48,7 @@ TEST_F(RenderGolden, TrackAndHudInPortrait) {
 TEST_F(RenderGolden, CanvasFitsLandscapeWindow) {
     engine::Scene scene;
     build_track_scene(scene);
-    EXPECT_TRUE(RenderRig::golden().matches("track_960x540", rig->draw(scene, {960, 540})));
+    EXPECT_TRUE(render_golden().matches("track_960x540", rig->draw(scene, {960, 540})));
 }
 
 // The ball hops forward leaving a trail, over a burst going off on the tile ahead, and a
@@ -72,7 +75,7 @@ TEST_F(RenderGolden, TrailBurstAndFadingBall) {
         scene.frame(1.0 / 60);
         frame = rig->draw(scene);
     }
-    EXPECT_TRUE(RenderRig::golden().matches("effects_540x960", frame));
+    EXPECT_TRUE(render_golden().matches("effects_540x960", frame));
 }
 
 } // namespace

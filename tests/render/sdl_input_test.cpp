@@ -3,7 +3,7 @@
 #include "backend/sdl/window.h"
 #include "engine/game_object.h"
 #include "engine/scene.h"
-#include "offscreen.h"
+#include "support/gl_rig.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "rendered_game.h"
 
-#include "offscreen.h"
+#include "support/gl_rig.h"
 
 #include <chrono>
 

@@ -23,6 +23,7 @@ double percentile(std::vector<int> values, double p) {
 
 std::vector<int> scores_of(const std::vector<GameRecord>& games) {
     std::vector<int> scores;
+    scores.reserve(games.size());
     for (const auto& g : games) scores.push_back(g.score);
     return scores;
 }
@@ -62,6 +63,7 @@ std::string report_text(const std::vector<GameRecord>& games) {
 
     out += "\nGame length (seconds of play)\n";
     std::vector<int> lengths;
+    lengths.reserve(games.size());
     for (const auto& g : games) lengths.push_back(static_cast<int>(g.ended - g.started));
     out += fmt::format("  median {:.0f}   p90 {:.0f}   max {:.0f}\n", percentile(lengths, 0.5), percentile(lengths, 0.9),
                        percentile(lengths, 1.0));

@@ -73,7 +73,7 @@ void MeshPass::upload(GpuMesh& gpu, engine::Mesh mesh) {
                  geometry.indices.data(), GL_STATIC_DRAW);
     glGenBuffers(1, &gpu.instances);
     glBindBuffer(GL_ARRAY_BUFFER, gpu.instances);
-    for (GLuint column = 0; column < 4; ++column) instance_attribute(3 + column, 4, column * 4);
+    for (GLuint column = 0; column < 4; ++column) instance_attribute(3 + column, 4, std::size_t{column} * 4);
     for (GLuint column = 0; column < 3; ++column) instance_attribute(7 + column, 3, 16 + column * 3);
     instance_attribute(10, 4, 25);
     instance_attribute(11, 3, 29);

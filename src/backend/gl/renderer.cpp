@@ -13,7 +13,7 @@
 
 namespace vorla::gl {
 
-Renderer::Renderer(std::filesystem::path assets, platform::Log* log)
+Renderer::Renderer(const std::filesystem::path& assets, platform::Log* log)
     : sprites_(std::make_unique<SpriteCache>(assets / "images", log)),
       texts_(std::make_unique<TextCache>(assets / "fonts", log)) {
     const bool gles = !epoxy_is_desktop_gl();

@@ -41,7 +41,7 @@ struct RenderStats {
 class Renderer {
 public:
     // `assets`: the folder holding fonts/ and images/. Problems loading them go to `log`.
-    explicit Renderer(std::filesystem::path assets, platform::Log* log = nullptr);
+    explicit Renderer(const std::filesystem::path& assets, platform::Log* log = nullptr);
     ~Renderer();
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;

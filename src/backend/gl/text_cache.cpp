@@ -44,7 +44,7 @@ TextBlock::Line render_line(TTF_Font* font, const std::string& line) {
 
 } // namespace
 
-TextCache::TextCache(std::filesystem::path fonts, platform::Log* log) : log_(log) {
+TextCache::TextCache(const std::filesystem::path& fonts, platform::Log* log) : log_(log) {
     ttf_ready_ = TTF_Init() == 0;
     if (!ttf_ready_) {
         report(std::string("Text disabled: SDL_ttf did not start: ") + TTF_GetError());

@@ -35,7 +35,7 @@ class TextCache {
 public:
     // Fonts are "DejaVuSans.ttf" and "DejaVuSans-Bold.ttf" in `fonts`. Without them text is
     // not drawn (reported once to the log) and the rest of the frame still is.
-    TextCache(std::filesystem::path fonts, platform::Log* log);
+    TextCache(const std::filesystem::path& fonts, platform::Log* log);
     ~TextCache();
     TextCache(const TextCache&) = delete;
     TextCache& operator=(const TextCache&) = delete;

@@ -6,7 +6,7 @@ namespace {
 
 class BlankFrame final : public platform::CapturedFrame {
 public:
-    BlankFrame(int width, int height) : width_(width), height_(height), pixels_(4u * width * height, 0) {}
+    BlankFrame(int width, int height) : width_(width), height_(height), pixels_(std::size_t{4} * width * height, 0) {}
     int width() const override { return width_; }
     int height() const override { return height_; }
     std::size_t bytes() const override { return pixels_.size(); }

@@ -175,7 +175,9 @@ std::optional<double> SdlMixerDevice::voice_position(SourceId id) const {
     const Voice& voice = *find(id)->voice;
     if (voice.clip_bytes == 0) return 0.0;
     const std::uint64_t into_clip = voice.mixed_bytes.load(std::memory_order_relaxed) % voice.clip_bytes;
-    return static_cast<double>(into_clip / static_cast<std::uint64_t>(frame_bytes_)) / frequency_;
+    // The position in whole sample frames.
+    const std::uint64_t frames = into_clip / static_cast<std::uint64_t>(frame_bytes_);
+    return static_cast<double>(frames) / frequency_;
 }
 
 SdlMixerDevice::Source* SdlMixerDevice::find(SourceId id) {

@@ -231,7 +231,7 @@ CreativeSource creative_source(const LocalAdvertConfig& config) {
 
 class LocalAdvertSdk final : public AdvertSdk {
 public:
-    LocalAdvertSdk(LocalAdvertConfig config, MainThreadQueue& queue, AdvertPresenter& presenter, Log& log)
+    LocalAdvertSdk(const LocalAdvertConfig& config, MainThreadQueue& queue, AdvertPresenter& presenter, Log& log)
         : source_(creative_source(config)), queue_(queue), presenter_(presenter), log_(log) {}
 
     // Nothing for the option to act on: no part of a local advert runs apart from the
@@ -261,9 +261,9 @@ private:
 
 } // namespace
 
-std::unique_ptr<AdvertSdk> make_local_advert_sdk(LocalAdvertConfig config, MainThreadQueue& queue,
+std::unique_ptr<AdvertSdk> make_local_advert_sdk(const LocalAdvertConfig& config, MainThreadQueue& queue,
                                                  AdvertPresenter& presenter, Log& log) {
-    return std::make_unique<LocalAdvertSdk>(std::move(config), queue, presenter, log);
+    return std::make_unique<LocalAdvertSdk>(config, queue, presenter, log);
 }
 
 } // namespace vorla::platform

@@ -21,7 +21,7 @@ struct LocalAdvertConfig {
 // as expected work; it fails when the ad unit id is empty, no creative is configured, the
 // name is more than a file name, or the file cannot be decoded. Shown adverts go to the
 // presenter. The queue, presenter and log must outlive the SDK and every interstitial.
-std::unique_ptr<AdvertSdk> make_local_advert_sdk(LocalAdvertConfig config, MainThreadQueue& queue,
+std::unique_ptr<AdvertSdk> make_local_advert_sdk(const LocalAdvertConfig& config, MainThreadQueue& queue,
                                                  AdvertPresenter& presenter, Log& log);
 
 } // namespace vorla::platform

@@ -73,7 +73,7 @@ private:
 // A path in the tree. Cheap to copy; valid while its client lives.
 class DatabaseReference {
 public:
-    DatabaseReference(DatabaseClient& client, std::string path);
+    DatabaseReference(DatabaseClient& client, const std::string& path);
 
     const std::string& path() const { return path_; }
     // The last segment of the path.

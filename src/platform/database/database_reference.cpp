@@ -23,7 +23,7 @@ Query Query::limit_to_first(std::int64_t count) const {
 
 void Query::get(ReadCompletion done) const { client_->read(path_, child_query_, std::move(done)); }
 
-DatabaseReference::DatabaseReference(DatabaseClient& client, std::string path)
+DatabaseReference::DatabaseReference(DatabaseClient& client, const std::string& path)
     : client_(&client), path_(trimmed(path)) {}
 
 std::string DatabaseReference::key() const {

@@ -22,7 +22,7 @@ void WorkerPool::submit(Job job) {
         else waiting_.push_back(std::move(job));
     }
     if (!refused.empty()) {
-        job.drop(refused);
+        job.drop(refused); // NOLINT(bugprone-use-after-move): a refused job was never moved
         return;
     }
     wake_.notify_one();

@@ -1,4 +1,4 @@
-#include "sample_scenes.h"
+#include "support/sample_scenes.h"
 
 #include <glm/gtc/quaternion.hpp>
 
@@ -62,7 +62,8 @@ void add_tile(engine::Scene& scene, int row, int lane, Look look) {
     case Look::Spiked:
         add_mesh(tile, Mesh::Tile, slab, pastel(244, 150, 150));
         for (float z : {-1.6f, 1.6f})
-            add_child_mesh(scene, tile, "spikes", Mesh::Spikes, {0, 0.8f, z}, {3.2f, 1.0f, 0.8f}, pastel(120, 116, 140));
+            add_child_mesh(scene, tile, "spikes", Mesh::Spikes, {0, 0.8f, z}, {3.2f, 1.0f, 0.8f},
+                           pastel(120, 116, 140));
         break;
     case Look::Perfect:
         add_mesh(tile, Mesh::Tile, slab, pastel(255, 214, 120));
