@@ -42,9 +42,20 @@ Mat4 compose(Vec3 position, Quat rotation, Vec3 scale) {
 }
 } // namespace
 
+bool GameObject::moving() const { return pose_step_ == scene_->steps_done() && pose_step_ != born_step_; }
+
+void GameObject::restart_pose() {
+    previous_ = {local_position_, local_rotation_, local_scale_};
+    pose_step_ = scene_->motion_step();
+}
+
+Vec3 GameObject::interpolated_local_scale(float alpha) const {
+    if (!moving() || alpha >= 1) return local_scale_;
+    return glm::mix(previous_.scale, local_scale_, alpha);
+}
+
 Mat4 GameObject::interpolated_matrix(float alpha) const {
-    const bool moving = pose_step_ == scene_->steps_done() && pose_step_ != born_step_;
-    const Mat4 local = moving ? compose(glm::mix(previous_.position, local_position_, alpha),
+    const Mat4 local = moving() ? compose(glm::mix(previous_.position, local_position_, alpha),
                                         glm::slerp(previous_.rotation, local_rotation_, alpha),
                                         glm::mix(previous_.scale, local_scale_, alpha))
                               : compose(local_position_, local_rotation_, local_scale_);

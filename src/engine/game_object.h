@@ -49,6 +49,11 @@ public:
     // Where to draw it between fixed steps: its world matrix as of `alpha` of the way from
     // the last step but one to the last step (see Scene::interpolation()).
     Mat4 interpolated_matrix(float alpha) const;
+    // Its local scale as drawn at `alpha` between the last two steps (a widget popping in).
+    Vec3 interpolated_local_scale(float alpha) const;
+    // Put rather than moved (a teleport): drawn where it is now, with no blend from where it
+    // was before the change.
+    void restart_pose();
 
     // Parent-relative transform.
     Vec3 local_position() const { return local_position_; }
@@ -101,6 +106,8 @@ private:
     // Before a change of the local transform: keeps the pose the object had when the
     // running fixed step began.
     void before_move();
+    // Whether its pose changed in the last step, so it is drawn between two poses.
+    bool moving() const;
     // Recomputes the cached hierarchy activity of this object and everything below it.
     void update_hierarchy();
 

@@ -39,6 +39,11 @@ Vec3 TriggerShape::world_center() const { return Vec3(object().world_matrix() * 
 
 Vec3 TriggerShape::world_half_extents() const { return glm::abs(size_ * object().world_scale()) * 0.5f; }
 
+void TriggerShape::restart_sweep() {
+    sweeping_ = false;
+    object().restart_pose();
+}
+
 float TriggerShape::world_radius() const {
     const Vec3 s = glm::abs(object().world_scale());
     return radius_ * std::max({s.x, s.y, s.z});

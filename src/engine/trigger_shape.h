@@ -49,8 +49,8 @@ public:
     ShapeBounds world_bounds() const;
 
     // A mover is swept along its path from the last step; after a jump to a new place (a
-    // teleport) the next step tests it only where it is.
-    void restart_sweep() { sweeping_ = false; }
+    // teleport) the next step tests it only where it is, and it is drawn there at once.
+    void restart_sweep();
 
 private:
     friend class Physics;

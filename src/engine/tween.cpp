@@ -67,6 +67,7 @@ void TweenSystem::step(Entry& e, float dt) {
 }
 
 void TweenSystem::advance(float dt) {
+    previous_.clear();
     // Tweens launched by an apply (none today) would wait for the next frame.
     const std::size_t count = entries_.size();
     for (std::size_t i = 0; i < count; ++i) {
@@ -96,6 +97,19 @@ void TweenSystem::kill_owner(const GameObject* owner) {
 void TweenSystem::end(Entry& e) {
     if (!e.done) any_ended_ = true;
     e.done = true;
+}
+
+void TweenSystem::keep_previous(const float& channel) {
+    for (const auto& held : previous_)
+        if (held.first == &channel) return;
+    previous_.emplace_back(&channel, channel);
+}
+
+float TweenSystem::interpolated(const float& channel, float alpha) const {
+    if (alpha >= 1) return channel;
+    for (const auto& [address, before] : previous_)
+        if (address == &channel) return std::lerp(before, channel, alpha);
+    return channel;
 }
 
 bool TweenSystem::take_ended() { return std::exchange(any_ended_, false); }
@@ -177,12 +191,18 @@ Tween color(TweenSystem& s, Color& c, GameObject* owner, Color to, float duratio
 Tween fade(TweenSystem& s, Color& c, GameObject* owner, float to, float duration) {
     const float from = c.a;
     // The alpha is its own channel: kill_target(&color) stops colour and fade together.
-    return s.launch(&c, owner, duration, [&c, from, to](float p) { c.a = lerp(from, to, p); });
+    return s.launch(&c, owner, duration, [&s, &c, from, to](float p) {
+        s.keep_previous(c.a);
+        c.a = lerp(from, to, p);
+    });
 }
 
 Tween value(TweenSystem& s, float& v, GameObject* owner, float to, float duration) {
     const float from = v;
-    return s.launch(&v, owner, duration, [&v, from, to](float p) { v = lerp(from, to, p); });
+    return s.launch(&v, owner, duration, [&s, &v, from, to](float p) {
+        s.keep_previous(v);
+        v = lerp(from, to, p);
+    });
 }
 
 } // namespace tween

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vorla::engine {
@@ -42,7 +43,7 @@ private:
     std::uint64_t serial_ = 0;
 };
 
-// Tweens advance once per frame by the frame's game time. Each drives one channel of one
+// Tweens advance by the scene's fixed steps. Each drives one channel of one
 // target (one position axis, a scale, a rotation, an RGB colour, an alpha) and holds its
 // owner object weakly: destroying the owner kills the tween without a further step.
 class TweenSystem {
@@ -64,6 +65,12 @@ public:
     bool take_ended();
     std::size_t active_count() const;
     std::size_t active_count(const void* target) const;
+
+    // Alphas and other float channels move only on steps; to draw them between the last two,
+    // a tween keeps the value a channel had before the last advance first changed it.
+    void keep_previous(const float& channel);
+    // The channel as of `alpha` of the way from before the last advance to now.
+    float interpolated(const float& channel, float alpha) const;
 
 private:
     friend class Tween;
@@ -88,6 +95,8 @@ private:
     std::vector<std::unique_ptr<Entry>> entries_;
     std::uint64_t next_serial_ = 1;
     bool any_ended_ = false;
+    // Channels changed in the last advance, with their values before it.
+    std::vector<std::pair<const float*, float>> previous_;
 };
 
 // The tween kinds the game uses. Each captures its start value at launch. Transform tweens

@@ -22,9 +22,9 @@ struct Placement {
     Vec2 apply(Vec2 p) const { return origin + p * scale; }
 };
 
-Placement place(const Widget& widget) {
+Placement place(const Widget& widget, float interpolation) {
     const Widget* parent = parent_widget(widget.object());
-    const Placement outer = parent ? place(*parent) : Placement{Rect{{0, 0}, reference_resolution}};
+    const Placement outer = parent ? place(*parent, interpolation) : Placement{Rect{{0, 0}, reference_resolution}};
     Vec2 size = widget.size;
     if (widget.stretch_x) size.x = outer.unscaled.size.x + widget.size.x;
     if (widget.stretch_y) size.y = outer.unscaled.size.y + widget.size.y;
@@ -32,25 +32,30 @@ Placement place(const Widget& widget) {
     Placement p;
     p.unscaled = Rect{anchor_point - size * widget.pivot, size};
     // The own scale works about the pivot, after (inside) every parent's.
-    const Vec2 own(widget.object().local_scale());
+    const Vec2 own(widget.object().interpolated_local_scale(interpolation));
     p.scale = outer.scale * own;
     p.origin = outer.apply(anchor_point) - anchor_point * p.scale;
     return p;
 }
 } // namespace
 
-Rect layout_rect(const Widget& widget) {
-    const Placement p = place(widget);
+Rect layout_rect(const Widget& widget, float interpolation) {
+    const Placement p = place(widget, interpolation);
     return Rect{p.apply(p.unscaled.min), p.unscaled.size * p.scale};
 }
 
-Vec2 layout_scale(const Widget& widget) { return place(widget).scale; }
+Vec2 layout_scale(const Widget& widget, float interpolation) { return place(widget, interpolation).scale; }
 
-float group_alpha(const GameObject& object) {
+float group_alpha(const GameObject& object, float interpolation) {
+    const TweenSystem& tweens = object.scene().tweens();
     float alpha = 1;
     for (const GameObject* o = &object; o; o = o->parent())
-        if (const auto* g = o->get<OpacityGroup>()) alpha *= g->alpha;
+        if (const auto* g = o->get<OpacityGroup>()) alpha *= tweens.interpolated(g->alpha, interpolation);
     return alpha;
+}
+
+float drawn_channel(const Widget& widget, const float& channel, float interpolation) {
+    return widget.object().scene().tweens().interpolated(channel, interpolation);
 }
 
 PointerHandler* hit_test(const Scene& scene, Vec2 point) {

@@ -36,13 +36,17 @@ public:
     bool world_space = false;
 };
 
-// Layout of a widget on the canvas, from its parents' widgets.
-Rect layout_rect(const Widget& widget);
+// Layout of a widget on the canvas, from its parents' widgets. Drawing passes the scene's
+// interpolation to place it between the last two steps, as moving objects are; 1 is where
+// it is now (hit tests, the rules).
+Rect layout_rect(const Widget& widget, float interpolation = 1);
 // The scale of the widget's own and its parent widgets' objects, multiplied together: how
 // much larger than its size the widget is drawn (and its text).
-Vec2 layout_scale(const Widget& widget);
+Vec2 layout_scale(const Widget& widget, float interpolation = 1);
 // The alpha of all opacity groups above and on the widget's object.
-float group_alpha(const GameObject& object);
+float group_alpha(const GameObject& object, float interpolation = 1);
+// One of a widget's tweened channels (its colour's alpha) as drawn between the last two steps.
+float drawn_channel(const Widget& widget, const float& channel, float interpolation);
 
 enum class FillMethod { None, Horizontal, Vertical, Radial };
 

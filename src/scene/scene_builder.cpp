@@ -46,7 +46,9 @@ game::ball& build_ball(const SceneData& data, game::Context& ctx) {
     root.set_local_scale(Vec3(data.ball.scale));
     auto& b = root.add<game::ball>(ctx);
 
-    GameObject& body = scene.create("body", &root);
+    GameObject& pivot = scene.create("squash", &root);
+    b.squash_pivot = &pivot;
+    GameObject& body = scene.create("body", &pivot);
     body.set_local_position({0, data.ball.radius, 0});
     auto& renderer = body.add<engine::MeshRenderer>();
     renderer.mesh = engine::Mesh::Ball;

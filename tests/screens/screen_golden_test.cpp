@@ -4,6 +4,7 @@
 #include "rendered_game.h"
 
 #include "engine/game_object.h"
+#include "engine/ui.h"
 #include "golden.h"
 
 #include <gtest/gtest.h>
@@ -99,7 +100,8 @@ TEST_F(ScreenGolden, AScriptedGameShowsEachScreen) {
     // The card pops in: a twentieth of a second in, it and all it holds are drawn at its scale.
     rendered->run(0.05);
     const engine::GameObject& card = *ui.endgamepanel.endgame;
-    const float popping = card.local_scale().x;
+    // As drawn: between its scales at the last two steps.
+    const float popping = engine::layout_scale(*card.get<engine::Widget>(), g.scene().interpolation()).x;
     ASSERT_GT(popping, 0.3f);
     ASSERT_LT(popping, 0.95f);
     const int popping_width = white_columns(rendered->last_frame());

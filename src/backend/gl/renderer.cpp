@@ -53,9 +53,9 @@ void Renderer::draw(const engine::Scene& scene, glm::ivec2 drawable) {
     glClearColor(clear.r, clear.g, clear.b, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
-    stats_.widget_draw_calls += widgets_->draw_screen(frame_.backdrops, drawable);
+    stats_.widget_draw_calls += widgets_->draw_screen(frame_.backdrops, drawable, frame_.interpolation);
     if (frame_.camera) draw_3d(scene, drawable, {clear.r, clear.g, clear.b});
-    stats_.widget_draw_calls += widgets_->draw_screen(frame_.overlay, drawable);
+    stats_.widget_draw_calls += widgets_->draw_screen(frame_.overlay, drawable, frame_.interpolation);
     target_->finish();
     texts_->end_frame();
 }

@@ -66,13 +66,13 @@ void UiPass::begin(const glm::mat4& matrix, glm::vec3 eye, float depth_pull, glm
     glDepthMask(GL_FALSE);
 }
 
-int UiPass::draw_screen(const std::vector<const engine::Widget*>& widgets, glm::ivec2 drawable) {
+int UiPass::draw_screen(const std::vector<const engine::Widget*>& widgets, glm::ivec2 drawable, float interpolation) {
     if (widgets.empty()) return 0;
     const WidgetFrame frame = screen_frame(drawable);
     begin(frame.matrix, glm::vec3(0), 0, glm::vec2(no_fog));
     glDisable(GL_DEPTH_TEST);
     int calls = 0;
-    for (const engine::Widget* widget : widgets) calls += draw_widget(*widget, frame);
+    for (const engine::Widget* widget : widgets) calls += draw_widget(*widget, frame, interpolation);
     glBindVertexArray(0);
     glDepthMask(GL_TRUE);
     return calls;
@@ -90,28 +90,31 @@ int UiPass::draw_world(const std::vector<WorldWidget>& widgets, const CameraView
     glEnable(GL_DEPTH_TEST);
     int calls = 0;
     for (const WorldWidget& w : sorted_)
-        if (const auto frame = world_frame(*w.root, view)) calls += draw_widget(*w.widget, *frame);
+        if (const auto frame = world_frame(*w.root, view)) calls += draw_widget(*w.widget, *frame, view.interpolation);
     glBindVertexArray(0);
     glDepthMask(GL_TRUE);
     return calls;
 }
 
-int UiPass::draw_widget(const engine::Widget& widget, const WidgetFrame& frame) {
-    const float alpha = engine::group_alpha(widget.object());
+int UiPass::draw_widget(const engine::Widget& widget, const WidgetFrame& frame, float interpolation) {
+    const float alpha = engine::group_alpha(widget.object(), interpolation);
     if (alpha <= 0) return 0;
-    const engine::Rect rect = engine::layout_rect(widget);
-    if (const auto* image = dynamic_cast<const engine::Image*>(&widget)) return draw_image(*image, rect, frame, alpha);
-    if (const auto* text = dynamic_cast<const engine::Text*>(&widget)) return draw_text(*text, rect, frame, alpha);
+    const engine::Rect rect = engine::layout_rect(widget, interpolation);
+    if (const auto* image = dynamic_cast<const engine::Image*>(&widget))
+        return draw_image(*image, rect, frame, alpha, interpolation);
+    if (const auto* text = dynamic_cast<const engine::Text*>(&widget))
+        return draw_text(*text, rect, frame, alpha, interpolation);
     return 0;
 }
 
-int UiPass::draw_image(const engine::Image& image, const engine::Rect& laid_out, const WidgetFrame& frame, float alpha) {
+int UiPass::draw_image(const engine::Image& image, const engine::Rect& laid_out, const WidgetFrame& frame, float alpha,
+                       float interpolation) {
     // Sprites keep their shape; plain rectangles at the canvas's edge reach the screen's.
     const bool plain = image.sprite.empty();
     const engine::Rect rect = plain && frame.visible ? bleed_to(laid_out, *frame.visible) : laid_out;
     Quad quad;
     quad.color = image.color;
-    quad.color.a *= alpha;
+    quad.color.a = engine::drawn_channel(image, image.color.a, interpolation) * alpha;
     quad.fill_method = image.fill_method;
     quad.fill = std::clamp(image.fill_amount, 0.0f, 1.0f);
     if (quad.color.a <= 0 || (quad.fill_method != engine::FillMethod::None && quad.fill <= 0)) return 0;
@@ -152,12 +155,15 @@ bool UiPass::clear_rect(const Quad& quad, const WidgetFrame& frame) {
 
 // Lines are stacked from the top of the rect, or of a block centred in it, each aligned
 // across it.
-int UiPass::draw_text(const engine::Text& text, const engine::Rect& rect, const WidgetFrame& frame, float alpha) {
-    if (text.color.a * alpha <= 0 || text.font_size <= 0) return 0;
+int UiPass::draw_text(const engine::Text& text, const engine::Rect& rect, const WidgetFrame& frame, float alpha,
+                      float interpolation) {
+    engine::Color color = text.color;
+    color.a = engine::drawn_channel(text, text.color.a, interpolation);
+    if (color.a * alpha <= 0 || text.font_size <= 0) return 0;
     const int pixel_size = int(std::lround(text.font_size * frame.pixels_per_unit));
     const TextBlock* block = texts_.get(text.text, pixel_size, text.bold);
     if (!block) return 0;
-    const engine::Vec2 scale = engine::layout_scale(text);
+    const engine::Vec2 scale = engine::layout_scale(text, interpolation);
     if (scale.x * scale.y == 0) return 0;
     // One texel per target pixel keeps screen text crisp.
     const float units_per_pixel = 1 / frame.pixels_per_unit;
@@ -197,7 +203,7 @@ int UiPass::draw_text(const engine::Text& text, const engine::Rect& rect, const 
     };
     int calls = 0;
     if (text.shadow.a > 0) calls += draw_lines(text.shadow, text.shadow_offset * scale);
-    return calls + draw_lines(text.color, engine::Vec2(0));
+    return calls + draw_lines(color, engine::Vec2(0));
 }
 
 void UiPass::draw_quad(const Quad& quad) {

@@ -26,7 +26,8 @@ public:
     bool ok() const { return program_.ok(); }
     const std::string& error() const { return program_.error(); }
 
-    int draw_screen(const std::vector<const engine::Widget*>& widgets, glm::ivec2 drawable);
+    // Widgets are drawn `interpolation` of the way between the last two fixed steps.
+    int draw_screen(const std::vector<const engine::Widget*>& widgets, glm::ivec2 drawable, float interpolation);
     // World widgets far to near by their tree's position; within a tree, in creation order.
     // They fade out over `fog_range` (distances from the eye) as the meshes do.
     int draw_world(const std::vector<WorldWidget>& widgets, const CameraView& view, glm::vec2 fog_range);
@@ -43,9 +44,11 @@ private:
         float texture_width = 1;
     };
     void begin(const glm::mat4& matrix, glm::vec3 eye, float depth_pull, glm::vec2 fog_range);
-    int draw_widget(const engine::Widget& widget, const WidgetFrame& frame);
-    int draw_image(const engine::Image& image, const engine::Rect& rect, const WidgetFrame& frame, float alpha);
-    int draw_text(const engine::Text& text, const engine::Rect& rect, const WidgetFrame& frame, float alpha);
+    int draw_widget(const engine::Widget& widget, const WidgetFrame& frame, float interpolation);
+    int draw_image(const engine::Image& image, const engine::Rect& rect, const WidgetFrame& frame, float alpha,
+                   float interpolation);
+    int draw_text(const engine::Text& text, const engine::Rect& rect, const WidgetFrame& frame, float alpha,
+                  float interpolation);
     void draw_quad(const Quad& quad);
     bool clear_rect(const Quad& quad, const WidgetFrame& frame);
 

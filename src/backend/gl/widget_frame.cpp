@@ -29,7 +29,7 @@ std::optional<WidgetFrame> world_frame(const engine::Widget& root, const CameraV
     if (std::abs(local.x * local.y) < 1e-9f || std::abs(world.x * world.y) < 1e-9f) return std::nullopt;
     // layout_rect already applies the root's own scale; the parents' scale comes on top.
     const engine::Vec2 parents = world / local;
-    const engine::Rect rect = engine::layout_rect(root);
+    const engine::Rect rect = engine::layout_rect(root, view.interpolation);
     const engine::Vec2 pivot_point = rect.min + rect.size * root.pivot - root.offset;
     WidgetFrame frame;
     frame.matrix = view.view_projection;

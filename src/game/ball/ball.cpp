@@ -22,6 +22,19 @@ void ball::jump() {
 void ball::bounce() {
     object().set_local_scale({2, 1, 2});
     tween::scale_y(scene().tweens(), object(), 2, 0.4f);
+    squash();
+}
+
+// The body flattens and widens on the tile for a moment, then springs back.
+void ball::squash() {
+    constexpr engine::Vec3 squashed{1.25f, 0.8f, 1.25f};
+    constexpr float seconds = 0.1f;
+    if (!squash_pivot) return;
+    auto& tweens = scene().tweens();
+    tweens.kill("squash");
+    squash_pivot->set_local_scale(squashed);
+    squash_pivot->restart_pose(); // flattened at once, not drawn flattening
+    tween::scale(tweens, *squash_pivot, engine::Vec3(1), seconds).ease(Ease::OutQuad).id("squash");
 }
 
 void ball::stopjump() {
@@ -84,6 +97,8 @@ void ball::resetball() {
     object().set_position({0, 0, 0});
     contact->restart_sweep();
     balltransform->set_local_scale({1, 1, 1});
+    tweens.kill("squash");
+    if (squash_pivot) squash_pivot->set_local_scale({1, 1, 1});
 }
 
 void ball::stopball() {

@@ -17,6 +17,9 @@ public:
     engine::Material* ballmaterial = nullptr;
     engine::MeshRenderer* ballrenderer = nullptr;
     engine::GameObject* balltransform = nullptr;
+    // Between the ball object and its body, at the ball's foot: the landing's look-only squash
+    // scales it, so neither the collider nor the fates' swelling of the body feel it.
+    engine::GameObject* squash_pivot = nullptr;
     std::array<engine::GameObject*, 2> particleobjects{};
     std::array<engine::Color, 2> ballcolors{};
     // The physics collider through which the tiles see the ball.
@@ -38,6 +41,7 @@ protected:
 
 private:
     void bounce();
+    void squash();
     void stopjump();
     engine::Routine jumproutine();
     void stopball();
