@@ -81,7 +81,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!known.count(response.status)) fault("unexpected status", response);
     // Every answer of the API is JSON (a preflight's is empty), and every refusal says why.
     auto body = nlohmann::json::parse(response.body, nullptr, false);
-    if (response.status == 204 ? !response.body.empty() : body.is_discarded()) fault("a reply that is not JSON", response);
-    if (response.status >= 400 && !(body.is_object() && body.contains("error"))) fault("an error without its text", response);
+    if (response.status == 204 ? !response.body.empty() : body.is_discarded())
+        fault("a reply that is not JSON", response);
+    if (response.status >= 400 && !(body.is_object() && body.contains("error")))
+        fault("an error without its text", response);
     return 0;
 }

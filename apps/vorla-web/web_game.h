@@ -1,14 +1,14 @@
 #pragma once
 #include "app/local_services.h"
 #include "app/session.h"
-#include "backend/sdl/advert_overlay.h"
 #include "backend/gl/gl_screen_capture.h"
-#include "backend/sdl/sdl_input.h"
 #include "backend/gl/renderer.h"
+#include "backend/sdl/advert_overlay.h"
+#include "backend/sdl/sdl_input.h"
+#include "backend/sdl/sdl_mixer_device.h"
 #include "backend/sdl/window.h"
 #include "backend/text_entry/text_field_keyboard.h"
 #include "backend/web/browser/page_focus.h"
-#include "backend/sdl/sdl_mixer_device.h"
 #include "platform/core/trace.h"
 
 #include <chrono>

@@ -48,7 +48,8 @@ bool HeadlessClip::save(const game::recordmanager& recorder, const std::filesyst
         line = fmt::format("{}: clip not saved: {}", file.string(), problem);
         return false;
     }
-    line = fmt::format("clip of {} frames, {} x {}, saved to {}", images.size(), images[0].width, images[0].height, file.string());
+    line = fmt::format("clip of {} frames, {} x {}, saved to {}", images.size(), images[0].width, images[0].height,
+                       file.string());
     return true;
 }
 

@@ -2,26 +2,26 @@
 #include "headless_main.h"
 #include "headless_clip.h"
 
-#include "app/local_services.h"
-#include "app/session.h"
-#include "backend/headless/scripted_keyboard.h"
-#include "backend/headless/headless_advert_presenter.h"
-#include "backend/headless/recording_audio_device.h"
-#include "backend/headless/headless_capture.h"
-#include "backend/headless/jsonl_trace.h"
 #include "app/headless/report.h"
 #include "app/headless/runner.h"
+#include "app/local_services.h"
+#include "app/session.h"
+#include "backend/headless/headless_advert_presenter.h"
+#include "backend/headless/headless_capture.h"
+#include "backend/headless/jsonl_trace.h"
+#include "backend/headless/recording_audio_device.h"
 #include "backend/headless/script.h"
+#include "backend/headless/scripted_keyboard.h"
 #include "platform/core/log.h"
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <optional>
-#include <algorithm>
-#include <atomic>
 #include <random>
 #include <thread>
 
@@ -130,7 +130,8 @@ int run_headless(const Options& options, const scene::SceneData& data, const std
     // A bot batch with nothing to replay or keep runs its players side by side.
     if (options.autopilot && options.games > 1 && options.script.empty() && options.trace.empty() &&
         options.settings.empty() && options.clip.empty()) {
-        const auto totals = play_batches(data, options.seed.value_or(1), options.games, options.bot_skills, options.fps);
+        const auto totals =
+            play_batches(data, options.seed.value_or(1), options.games, options.bot_skills, options.fps);
         print_totals(totals);
         if (!options.report.empty()) headless::write_report(options.report, totals, data);
         return 0;

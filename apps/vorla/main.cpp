@@ -39,7 +39,8 @@ int main(int argc, char** argv) {
         const auto assets = assets_folder(argv[0]);
         const auto scene_file = options.scene.empty() ? assets / "scene.json" : std::filesystem::path(options.scene);
         if (options.headless) return app::run_headless(options, scene::load_scene(scene_file), assets);
-        return app::run_window(options, std::async(std::launch::async, [scene_file] { return scene::load_scene(scene_file); }),
+        return app::run_window(options,
+                               std::async(std::launch::async, [scene_file] { return scene::load_scene(scene_file); }),
                                assets, started);
     } catch (const std::invalid_argument& e) {
         std::cerr << "vorla: " << e.what() << '\n' << app::usage();

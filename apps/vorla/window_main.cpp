@@ -3,19 +3,19 @@
 
 #include "app/local_services.h"
 #include "app/session.h"
+#include "backend/gl/gl_screen_capture.h"
+#include "backend/gl/renderer.h"
 #include "backend/sdl/advert_hold.h"
 #include "backend/sdl/advert_overlay.h"
-#include "backend/gl/gl_screen_capture.h"
-#include "backend/sdl/sdl_input.h"
 #include "backend/sdl/overlay_event_pump.h"
-#include "backend/gl/renderer.h"
+#include "backend/sdl/sdl_input.h"
+#include "backend/sdl/sdl_mixer_device.h"
 #include "backend/sdl/window.h"
 #include "backend/text_entry/text_field_keyboard.h"
-#include "backend/sdl/sdl_mixer_device.h"
 #include "platform/core/log.h"
+#include "platform/core/trace.h"
 #include "platform/media/folder_clip_saver.h"
 #include "platform/media/pictures_folder.h"
-#include "platform/core/trace.h"
 
 #include <SDL.h>
 
@@ -114,7 +114,8 @@ int run_window(const Options& options, std::future<scene::SceneData> scene_data,
         if (scene.target_frame_rate() > 0) window->set_frame_rate(scene.target_frame_rate());
         window->swap();
         if (first) {
-            const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+            const double ms =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
             log->write("first frame after " + std::to_string(static_cast<int>(ms)) + " ms");
             first = false;
         }

@@ -12,4 +12,4 @@ namespace vorla::app {
 // file throws out of here. `started`: when the program started, for the first frame's log line.
 int run_window(const Options& options, std::future<scene::SceneData> scene, const std::filesystem::path& assets,
                std::chrono::steady_clock::time_point started);
-}
+} // namespace vorla::app

@@ -1,10 +1,10 @@
 // Main-thread cost of the sound calls the game makes every landing and every frame.
 #include "audio/audio_test_support.h"
 
-#include "engine/audio.h"
-#include "engine/scene.h"
 #include "backend/headless/recording_audio_device.h"
 #include "backend/sdl/sdl_mixer_device.h"
+#include "engine/audio.h"
+#include "engine/scene.h"
 
 #include <benchmark/benchmark.h>
 

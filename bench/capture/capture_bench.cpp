@@ -2,10 +2,11 @@
 // in a window opened and smoothed as the game's is, captures scaled and spaced as the scene
 // says) without capture, with the game's capture (GPU copy only), and with every capture
 // read back to the CPU; and the memory the captures hold once the budget is reached.
-//   build/bench/capture/vorla_capture_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
+//   build/bench/capture/vorla_capture_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
+//   --benchmark_report_aggregates_only=true
 // On the offscreen driver unless SDL_VIDEODRIVER says otherwise (x11 under Xvfb).
-#include "app/session.h"
 #include "app/headless/autopilot.h"
+#include "app/session.h"
 #include "backend/gl/gl_screen_capture.h"
 #include "backend/gl/renderer.h"
 #include "backend/sdl/window.h"
@@ -72,9 +73,9 @@ struct Play {
         renderer = std::make_unique<gl::Renderer>(std::string(VORLA_SOURCE_ASSETS), nullptr, gl::AntiAliasing::Auto);
         game::Services services;
         if (mode != NoCapture)
-            services.capture = &capture.emplace(gl::CaptureSource{0, [this] { return window->drawable_size(); }},
-                                                mode == ReadEveryFrame ? gl::Readback::EveryFrame : gl::Readback::OnRequest,
-                                                data.capture.height);
+            services.capture = &capture.emplace(
+                gl::CaptureSource{0, [this] { return window->drawable_size(); }},
+                mode == ReadEveryFrame ? gl::Readback::EveryFrame : gl::Readback::OnRequest, data.capture.height);
         remove_store();
         settings = platform::open_sqlite_settings(file, log);
         session = std::make_unique<app::Session>(data, *settings, log, trace, 5, services);
@@ -113,7 +114,8 @@ struct Play {
         glFinish();
     }
     void report(benchmark::State& state) const {
-        state.counters["end_of_frame_ms"] = benchmark::Counter(end_of_frame_seconds * 1e3, benchmark::Counter::kAvgIterations);
+        state.counters["end_of_frame_ms"] =
+            benchmark::Counter(end_of_frame_seconds * 1e3, benchmark::Counter::kAvgIterations);
         const game::recordmanager* recorder = session->built().recorder;
         if (!recorder || !capture) return;
         state.counters["held_MiB"] = double(recorder->heldbytes()) / (1024.0 * 1024.0);

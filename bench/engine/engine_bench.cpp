@@ -1,8 +1,8 @@
 // Cost of one engine frame in a scene shaped like a game in play: rows of three tiles with
 // trigger boxes, some pulsing and turning, a hopping ball that sweeps over them, a camera
 // that follows it.
-#include "engine/trigger_shape.h"
 #include "engine/scene.h"
+#include "engine/trigger_shape.h"
 #include "engine/tween.h"
 
 #include <benchmark/benchmark.h>

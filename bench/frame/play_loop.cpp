@@ -1,8 +1,8 @@
 #include "play_loop.h"
 
 #include "game/rules/manager.h"
-#include "scene/scene_file.h"
 #include "game/ui/uimanager.h"
+#include "scene/scene_file.h"
 
 #include <epoxy/gl.h>
 

@@ -1,10 +1,10 @@
 #pragma once
 // The window loop of the game in play, on an offscreen window: the autopilot steers, a
 // touch starts the next game, and each frame reports the CPU time of its two halves.
-#include "app/session.h"
 #include "app/headless/autopilot.h"
-#include "backend/headless/jsonl_trace.h"
+#include "app/session.h"
 #include "backend/gl/renderer.h"
+#include "backend/headless/jsonl_trace.h"
 #include "backend/sdl/window.h"
 #include "platform/core/log.h"
 #include "platform/core/settings_store.h"

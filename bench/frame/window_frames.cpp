@@ -35,14 +35,16 @@ double process_cpu_seconds() {
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-double now_seconds() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+double now_seconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 struct Config {
     gl::AntiAliasing aa = gl::AntiAliasing::Auto;
     bool capture = false;
     int width = 540, height = 960;
     int frames = 600;
-    int fps = 0; // 0: as fast as it goes, like the peer's measurement
+    int fps = 0;   // 0: as fast as it goes, like the peer's measurement
     int every = 0; // captures every this many frames; 0: as the scene says
     // Frames before counting: the track built, texts cached, and the captures' budget filled
     // (from then on their memory is reused, as over a long session).
@@ -86,7 +88,8 @@ int main(int argc, char** argv) {
     if (config.every > 0) data.capture.everyframes = config.every;
     gl::GlScreenCapture capture({0, [&window] { return window->drawable_size(); }}, gl::Readback::OnRequest,
                                 data.capture.height);
-    const auto folder = std::filesystem::temp_directory_path() / fmt::format("vorla-window-frames-{}", std::random_device{}());
+    const auto folder =
+        std::filesystem::temp_directory_path() / fmt::format("vorla-window-frames-{}", std::random_device{}());
     std::filesystem::create_directories(folder);
     auto settings = platform::open_sqlite_settings(folder / "settings.sqlite", log);
     headless::JsonlTrace trace(nullptr, nullptr);
@@ -120,7 +123,8 @@ int main(int argc, char** argv) {
             ++total;
         }
         if (counted == 0) result = 1;
-        std::printf("{\"aa\": \"%s\", \"capture\": %s, \"size\": \"%dx%d\", \"frames\": %d, \"cpu_ms\": %.3f, \"wall_ms\": %.3f, "
+        std::printf("{\"aa\": \"%s\", \"capture\": %s, \"size\": \"%dx%d\", \"frames\": %d, \"cpu_ms\": %.3f, "
+                    "\"wall_ms\": %.3f, "
                     "\"renderer\": \"%s\"}\n",
                     gl::antialiasing_name(renderer.antialiasing()), config.capture ? "true" : "false", config.width,
                     config.height, counted, counted ? cpu * 1e3 / counted : 0.0, counted ? wall * 1e3 / counted : 0.0,

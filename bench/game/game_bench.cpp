@@ -1,7 +1,7 @@
 // The engine and game cost of one simulated frame during play, and of a whole game.
+#include "app/headless/runner.h"
 #include "app/session.h"
 #include "backend/headless/jsonl_trace.h"
-#include "app/headless/runner.h"
 #include "game/rules/manager.h"
 #include "platform/core/log.h"
 #include "scene/scene_file.h"
@@ -32,7 +32,9 @@ struct Bench {
         options.autopilot = true;
         runner = std::make_unique<headless::Runner>(*session, trace, options, seed);
     }
-    bool playing() const { return session->built().manager->gameactive && session->built().manager->state == "Jumping"; }
+    bool playing() const {
+        return session->built().manager->gameactive && session->built().manager->state == "Jumping";
+    }
 };
 
 void frame_during_play(benchmark::State& state) {

@@ -2,8 +2,8 @@
 // record read, from client threads that each keep one connection, as the game does.
 //
 //   leaderboard_bench [--records N] [--seconds S] [--clients C]
-#include "platform/core/log.h"
 #include "leaderboard_store/sqlite_store.h"
+#include "platform/core/log.h"
 #include "platform/database/push_id.h"
 #include "server/leaderboard_server.h"
 
@@ -49,7 +49,7 @@ std::vector<std::string> seed(const std::filesystem::path& file, int records) {
     std::vector<std::string> made;
     for (int i = 0; i < records; ++i) {
         made.push_back(ids.next());
-        std::int64_t score = -static_cast<std::int64_t>(random() % 5000);   // many ties, as real scores have
+        std::int64_t score = -static_cast<std::int64_t>(random() % 5000); // many ties, as real scores have
         // An install owns one record: each player its own token.
         writes.push_back({"Vorla", made.back(), "Player " + std::to_string(i), score, fmt::format("{:064d}", i)});
     }
@@ -59,7 +59,7 @@ std::vector<std::string> seed(const std::filesystem::path& file, int records) {
 }
 
 struct Samples {
-    std::vector<double> top, record;   // microseconds
+    std::vector<double> top, record; // microseconds
     long errors = 0;
 };
 
@@ -90,7 +90,7 @@ Samples run_saves(int port, int rounds) {
     client.set_url_encode(false);
     const std::string id = platform::database::PushIdGenerator().next();
     httplib::Headers headers{{"X-Vorla-Token", std::string(64, 'c')}};
-    Samples samples;   // `record` holds the saves here
+    Samples samples; // `record` holds the saves here
     for (int i = 0; i < rounds; ++i) {
         auto body = fmt::format(R"({{"{0}/Name":"Bench","{0}/Score":{1}}})", id, -(i % 5000));
         auto start = Clock::now();
@@ -114,8 +114,7 @@ double percentile(std::vector<double>& v, double p) {
 
 void report(const char* what, std::vector<double> v) {
     fmt::print("{:<14} {:>8}  p50 {:>7.3f} ms  p95 {:>7.3f} ms  p99 {:>7.3f} ms  max {:>7.3f} ms\n", what, v.size(),
-               percentile(v, 50) / 1000, percentile(v, 95) / 1000, percentile(v, 99) / 1000,
-               percentile(v, 100) / 1000);
+               percentile(v, 50) / 1000, percentile(v, 95) / 1000, percentile(v, 99) / 1000, percentile(v, 100) / 1000);
 }
 
 } // namespace
@@ -131,7 +130,7 @@ int main(int argc, char** argv) {
 
     platform::NullLog log;
     server::ServerOptions options;
-    options.address_requests_per_second = 0;   // every client is on loopback
+    options.address_requests_per_second = 0; // every client is on loopback
     options.token_writes_per_minute = 0;
     server::LeaderboardServer leaderboard(dir / "board.db", log, options);
     int port = leaderboard.start("127.0.0.1", 0);

@@ -13,11 +13,11 @@
 #include <httplib.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <signal.h>
 #include <spawn.h>
-#include <fcntl.h>
 #include <sys/epoll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -48,8 +48,8 @@ struct Settings {
     std::vector<int> clients = {64, 1024};
     std::vector<int> instances = {1, 2, 4};
     std::vector<std::string> backends = {"sqlite", "redis"};
-    int new_players = 100;   // a second
-    int threads = 4;         // event loops per instance
+    int new_players = 100; // a second
+    int threads = 4;       // event loops per instance
 };
 
 std::vector<std::string> split(const std::string& text) {
@@ -159,9 +159,19 @@ int free_port() {
 }
 
 std::unique_ptr<Child> start_instance(const Settings& s, const std::vector<std::string>& store) {
-    std::vector<std::string> args = {s.program, "--port", "0", "--threads", std::to_string(s.threads),
-                                     "--requests-per-second", "0", "--writes-per-minute", "0",
-                                     "--connections-per-address", "0", "--max-connections", "20000"};
+    std::vector<std::string> args = {s.program,
+                                     "--port",
+                                     "0",
+                                     "--threads",
+                                     std::to_string(s.threads),
+                                     "--requests-per-second",
+                                     "0",
+                                     "--writes-per-minute",
+                                     "0",
+                                     "--connections-per-address",
+                                     "0",
+                                     "--max-connections",
+                                     "20000"};
     args.insert(args.end(), store.begin(), store.end());
     return std::make_unique<Child>(args, true);
 }
@@ -211,8 +221,9 @@ std::string request_text(Kind kind, int players, std::mt19937& random) {
     if (kind == top) return "GET /Vorla/Users.json?orderBy=%22Score%22&limitToFirst=40 HTTP/1.1\r\nHost: b\r\n\r\n";
     if (kind == record) return fmt::format("GET /Vorla/Users/{}.json HTTP/1.1\r\nHost: b\r\n\r\n", player_id(i));
     auto body = fmt::format(R"({{"{}/Score":{}}})", player_id(i), -static_cast<int>(random() % 100000));
-    return fmt::format("PATCH /Vorla/Users.json HTTP/1.1\r\nHost: b\r\nX-Vorla-Token: {}\r\nContent-Length: {}\r\n\r\n{}",
-                       player_token(i), body.size(), body);
+    return fmt::format(
+        "PATCH /Vorla/Users.json HTTP/1.1\r\nHost: b\r\nX-Vorla-Token: {}\r\nContent-Length: {}\r\n\r\n{}",
+        player_token(i), body.size(), body);
 }
 
 Kind pick(std::mt19937& random) {
@@ -296,7 +307,9 @@ Samples arrive(const std::vector<int>& ports, int per_second, Clock::time_point 
             samples.errors += !r || r->status != 200;
         };
         auto body = fmt::format(R"({{"{0}/Name":"New {1}","{0}/Score":0}})", player_id(i), i);
-        timed(write, [&] { return c.Patch("/Vorla/Users.json", {{"X-Vorla-Token", player_token(i)}}, body, "application/json"); });
+        timed(write, [&] {
+            return c.Patch("/Vorla/Users.json", {{"X-Vorla-Token", player_token(i)}}, body, "application/json");
+        });
         timed(top, [&] { return c.Get("/Vorla/Users.json?orderBy=%22Score%22&limitToFirst=40"); });
         timed(record, [&] { return c.Get("/Vorla/Users/" + player_id(i) + ".json"); });
     }
@@ -338,7 +351,10 @@ void measure(const Settings& s, const Run& run, std::vector<std::unique_ptr<Chil
     std::vector<Samples> parts(static_cast<std::size_t>(loops));
     std::vector<std::thread> threads;
     for (int l = 0; l < loops; ++l)
-        threads.emplace_back([&, l] { parts[static_cast<std::size_t>(l)] = drive(ports, run.clients / loops, s.players, until, 7u + static_cast<unsigned>(l)); });
+        threads.emplace_back([&, l] {
+            parts[static_cast<std::size_t>(l)] =
+                drive(ports, run.clients / loops, s.players, until, 7u + static_cast<unsigned>(l));
+        });
     Samples newcomers = arrive(ports, s.new_players, until, next_id);
     for (auto& t : threads) t.join();
     double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
@@ -353,19 +369,20 @@ void measure(const Settings& s, const Run& run, std::vector<std::unique_ptr<Chil
     auto new_reads = newcomers.us[top];
     new_reads.insert(new_reads.end(), newcomers.us[record].begin(), newcomers.us[record].end());
     double rate = static_cast<double>(load.requests) / elapsed;
-    fmt::print("| {} | {} | {} | {:.0f} | {:.0f} | {:.2f} | {:.2f} | {:.2f} | {:.2f} | {:.2f} | {} | {:.2f} | {:.1f} / {:.1f} |\n",
-               run.backend, run.instances, run.clients, rate,
-               static_cast<double>(reads.size()) / elapsed, percentile(reads, 50), percentile(reads, 99),
-               percentile(all, 99), percentile(all, 100), percentile(load.us[write], 99), newcomers.requests / 3,
-               percentile(new_reads, 100), store_cpu, client_cpu);
+    fmt::print("| {} | {} | {} | {:.0f} | {:.0f} | {:.2f} | {:.2f} | {:.2f} | {:.2f} | {:.2f} | {} | {:.2f} | {:.1f} / "
+               "{:.1f} |\n",
+               run.backend, run.instances, run.clients, rate, static_cast<double>(reads.size()) / elapsed,
+               percentile(reads, 50), percentile(reads, 99), percentile(all, 99), percentile(all, 100),
+               percentile(load.us[write], 99), newcomers.requests / 3, percentile(new_reads, 100), store_cpu,
+               client_cpu);
     if (load.errors + newcomers.errors) fmt::print("   ({} errors)\n", load.errors + newcomers.errors);
     std::fflush(stdout);
 }
 
 // redis-benchmark's rate for one command against the same Redis.
 double redis_benchmark(int port, int clients, const std::vector<std::string>& command) {
-    std::vector<std::string> args = {"redis-benchmark", "-p", std::to_string(port), "-c", std::to_string(clients),
-                                     "-n", "400000", "--csv"};
+    std::vector<std::string> args = {
+        "redis-benchmark", "-p", std::to_string(port), "-c", std::to_string(clients), "-n", "400000", "--csv"};
     args.insert(args.end(), command.begin(), command.end());
     Child bench(args, true);
     double rate = 0;
@@ -385,11 +402,12 @@ int main(int argc, char** argv) try {
     auto dir = std::filesystem::temp_directory_path() / fmt::format("vorla-load-{}", ::getpid());
     std::filesystem::create_directories(dir);
     std::atomic<int> next_id{s.players};
-    fmt::print("{} players, {} s a run, {} new players a second, {} event loops an instance, {} cores\n\n",
-               s.players, s.seconds, s.new_players, s.threads, std::thread::hardware_concurrency());
-    fmt::print("| backend | instances | clients | requests/s | reads/s | read p50 ms | read p99 ms | all p99 ms | all max ms "
-               "| write p99 ms | new players | new-player read max ms | CPU s servers+Redis / clients |\n"
-               "|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+    fmt::print("{} players, {} s a run, {} new players a second, {} event loops an instance, {} cores\n\n", s.players,
+               s.seconds, s.new_players, s.threads, std::thread::hardware_concurrency());
+    fmt::print(
+        "| backend | instances | clients | requests/s | reads/s | read p50 ms | read p99 ms | all p99 ms | all max ms "
+        "| write p99 ms | new players | new-player read max ms | CPU s servers+Redis / clients |\n"
+        "|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
     for (const auto& backend : s.backends) {
         auto seeded_at = Clock::now();
         std::unique_ptr<Child> redis;
@@ -397,25 +415,29 @@ int main(int argc, char** argv) try {
         int redis_port = 0;
         if (backend == "redis") {
             redis_port = free_port();
-            redis = std::make_unique<Child>(std::vector<std::string>{"redis-server", "--port", std::to_string(redis_port),
-                                                                     "--bind", "127.0.0.1", "--save", "", "--appendonly", "no",
-                                                                     "--dir", dir.string(), "--maxclients", "20000"},
-                                            false);
+            redis =
+                std::make_unique<Child>(std::vector<std::string>{"redis-server", "--port", std::to_string(redis_port),
+                                                                 "--bind", "127.0.0.1", "--save", "", "--appendonly",
+                                                                 "no", "--dir", dir.string(), "--maxclients", "20000"},
+                                        false);
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
             auto url = fmt::format("redis://127.0.0.1:{}", redis_port);
             leaderboard_store::RedisStore seeder(url, std::chrono::milliseconds(10000));
             for (int from = 0; from < s.players; from += 10000)
-                if (seeder.write_many(players(from, std::min(s.players, from + 10000))).status != leaderboard_store::WriteStatus::written)
+                if (seeder.write_many(players(from, std::min(s.players, from + 10000))).status !=
+                    leaderboard_store::WriteStatus::written)
                     throw std::runtime_error("seeding Redis failed");
             store = {"--redis", url};
         } else {
             leaderboard_store::SqliteStore seeder(dir / "board.db");
             for (int from = 0; from < s.players; from += 100000)
-                if (seeder.write_all(players(from, std::min(s.players, from + 100000))).status != leaderboard_store::WriteStatus::written)
+                if (seeder.write_all(players(from, std::min(s.players, from + 100000))).status !=
+                    leaderboard_store::WriteStatus::written)
                     throw std::runtime_error("seeding SQLite failed");
             store = {"--db", (dir / "board.db").string()};
         }
-        fmt::print("| {} seeded in {:.1f} s |\n", backend, std::chrono::duration<double>(Clock::now() - seeded_at).count());
+        fmt::print("| {} seeded in {:.1f} s |\n", backend,
+                   std::chrono::duration<double>(Clock::now() - seeded_at).count());
         for (int instances : backend == "redis" ? s.instances : std::vector<int>{1})
             for (int clients : s.clients) {
                 std::vector<std::unique_ptr<Child>> servers;
@@ -426,8 +448,8 @@ int main(int argc, char** argv) try {
             for (int clients : s.clients) {
                 auto zrange = redis_benchmark(redis_port, clients, {"ZRANGE", "vorla:{Vorla}:scores", "0", "39"});
                 auto zrank = redis_benchmark(redis_port, clients, {"ZRANK", "vorla:{Vorla}:scores", player_id(12345)});
-                fmt::print("| redis-benchmark | | {} | ZRANGE 0 39: {:.0f}/s, ZRANK: {:.0f}/s, mean {:.0f}/s |\n", clients,
-                           zrange, zrank, (zrange + zrank) / 2);
+                fmt::print("| redis-benchmark | | {} | ZRANGE 0 39: {:.0f}/s, ZRANK: {:.0f}/s, mean {:.0f}/s |\n",
+                           clients, zrange, zrank, (zrange + zrank) / 2);
             }
     }
     std::filesystem::remove_all(dir);

@@ -37,8 +37,8 @@ std::string install_id_of(platform::SettingsStore& settings) {
 } // namespace
 
 LocalServices::LocalServices(const scene::ServiceData& data, const std::filesystem::path& data_folder,
-                             const std::filesystem::path& assets, platform::MainThreadQueue& queue,
-                             platform::Log& log, platform::Trace& trace, platform::SettingsStore& settings,
+                             const std::filesystem::path& assets, platform::MainThreadQueue& queue, platform::Log& log,
+                             platform::Trace& trace, platform::SettingsStore& settings,
                              platform::AdvertPresenter& presenter, platform::OnScreenKeyboard* keyboard)
     : install_id_(install_id_of(settings)) {
     platform::LocalAnalyticsConfig analytics;

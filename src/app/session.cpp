@@ -3,8 +3,7 @@
 namespace vorla::app {
 
 Session::Session(const scene::SceneData& data, platform::SettingsStore& settings, platform::Log& log,
-                 platform::Trace& trace, std::uint64_t seed, game::Services services,
-                 platform::MainThreadQueue* queue)
+                 platform::Trace& trace, std::uint64_t seed, game::Services services, platform::MainThreadQueue* queue)
     : queue_(queue ? queue : &own_queue_), context_{scene_, settings, log, trace, services} {
     scene_.random().seed(seed);
     built_ = scene::build_scene(data, context_);

@@ -16,9 +16,8 @@ namespace vorla::app {
 // make one and drive its frames.
 class Session {
 public:
-    Session(const scene::SceneData& data, platform::SettingsStore& settings, platform::Log& log,
-            platform::Trace& trace, std::uint64_t seed, game::Services services = {},
-            platform::MainThreadQueue* queue = nullptr);
+    Session(const scene::SceneData& data, platform::SettingsStore& settings, platform::Log& log, platform::Trace& trace,
+            std::uint64_t seed, game::Services services = {}, platform::MainThreadQueue* queue = nullptr);
 
     engine::Scene& scene() { return scene_; }
     game::Context& context() { return context_; }

@@ -11,7 +11,7 @@ class GameObject;
 class Animation : public Component {
 public:
     GameObject* target = nullptr;
-    float squash = 0.6f;  // y scale at the deepest point
+    float squash = 0.6f; // y scale at the deepest point
     float duration = 0.3f;
     void play();
 

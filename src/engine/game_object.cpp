@@ -56,9 +56,9 @@ Vec3 GameObject::interpolated_local_scale(float alpha) const {
 
 Mat4 GameObject::interpolated_matrix(float alpha) const {
     const Mat4 local = moving() ? compose(glm::mix(previous_.position, local_position_, alpha),
-                                        glm::slerp(previous_.rotation, local_rotation_, alpha),
-                                        glm::mix(previous_.scale, local_scale_, alpha))
-                              : compose(local_position_, local_rotation_, local_scale_);
+                                          glm::slerp(previous_.rotation, local_rotation_, alpha),
+                                          glm::mix(previous_.scale, local_scale_, alpha))
+                                : compose(local_position_, local_rotation_, local_scale_);
     return parent_ ? parent_->interpolated_matrix(alpha) * local : local;
 }
 

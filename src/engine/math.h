@@ -15,9 +15,7 @@ struct Color {
     friend bool operator==(const Color&, const Color&) = default;
 };
 
-inline Color rgb255(int r, int g, int b, float a = 1.0f) {
-    return {r / 255.0f, g / 255.0f, b / 255.0f, a};
-}
+inline Color rgb255(int r, int g, int b, float a = 1.0f) { return {r / 255.0f, g / 255.0f, b / 255.0f, a}; }
 
 inline const Quat identity_rotation{1, 0, 0, 0};
 

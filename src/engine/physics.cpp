@@ -63,7 +63,9 @@ void Physics::sort_triggers() {
     }
 }
 
-bool Physics::touching(Pair pair) const { return std::find(touching_.begin(), touching_.end(), pair) != touching_.end(); }
+bool Physics::touching(Pair pair) const {
+    return std::find(touching_.begin(), touching_.end(), pair) != touching_.end();
+}
 
 void Physics::find_contacts() {
     now_.clear();

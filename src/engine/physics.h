@@ -41,11 +41,11 @@ private:
     bool touching(Pair pair) const;
     void sort_triggers();
 
-    std::vector<TriggerShape*> movers_; // colliders that are not triggers, in order of adding
+    std::vector<TriggerShape*> movers_;   // colliders that are not triggers, in order of adding
     std::vector<TriggerShape*> triggers_; // sorted by their bounds' least z
-    std::vector<TriggerShape*> stale_;  // triggers to work out again
-    float longest_ = 0;             // the longest z extent a trigger has had
-    bool resort_ = false;           // a trigger was added
+    std::vector<TriggerShape*> stale_;    // triggers to work out again
+    float longest_ = 0;                   // the longest z extent a trigger has had
+    bool resort_ = false;                 // a trigger was added
     std::uint64_t next_order_ = 0;
     std::vector<Pair> touching_;
     // Scratch of the step, kept to save allocations.

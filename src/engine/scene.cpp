@@ -71,7 +71,8 @@ void Scene::wake_built() {
             if (!o->parent_) roots.push_back(o);
         }
     }
-    std::sort(roots.begin(), roots.end(), [](const GameObject* a, const GameObject* b) { return a->serial_ < b->serial_; });
+    std::sort(roots.begin(), roots.end(),
+              [](const GameObject* a, const GameObject* b) { return a->serial_ < b->serial_; });
     // The order is fixed before any component wakes: waking may change the trees.
     std::vector<Component*> woken;
     for (GameObject* root : roots) collect_woken(*root, false, woken);

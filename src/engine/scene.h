@@ -62,8 +62,7 @@ public:
     private:
         Scene& scene_;
     };
-    GameObject& instantiate(const ObjectTemplate& recipe, Vec3 position, Quat rotation,
-                            GameObject* parent = nullptr);
+    GameObject& instantiate(const ObjectTemplate& recipe, Vec3 position, Quat rotation, GameObject* parent = nullptr);
     // Gone from every list at once (no more callbacks, routines, tweens or contacts);
     // freed at the end of the frame.
     void destroy(GameObject& object);

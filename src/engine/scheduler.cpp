@@ -117,9 +117,8 @@ std::size_t Scheduler::running_count() const {
 }
 
 std::size_t Scheduler::running_count(const Component& owner, std::string_view name) const {
-    return std::count_if(entries_.begin(), entries_.end(), [&](const auto& e) {
-        return !e->dead && e->owner == &owner && e->name_storage == name;
-    });
+    return std::count_if(entries_.begin(), entries_.end(),
+                         [&](const auto& e) { return !e->dead && e->owner == &owner && e->name_storage == name; });
 }
 
 } // namespace vorla::engine

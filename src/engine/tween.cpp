@@ -155,13 +155,10 @@ Tween move_axis(TweenSystem& s, GameObject& o, Axis axis, float to, float durati
 
 Tween scale(TweenSystem& s, GameObject& o, Vec3 to, float duration) {
     const Vec3 from = o.local_scale();
-    return s.launch(&o, &o, duration,
-                    [&o, from, to](float p) { o.set_local_scale(lerp(from, to, p)); });
+    return s.launch(&o, &o, duration, [&o, from, to](float p) { o.set_local_scale(lerp(from, to, p)); });
 }
 
-Tween scale_uniform(TweenSystem& s, GameObject& o, float to, float duration) {
-    return scale(s, o, Vec3(to), duration);
-}
+Tween scale_uniform(TweenSystem& s, GameObject& o, float to, float duration) { return scale(s, o, Vec3(to), duration); }
 
 Tween scale_y(TweenSystem& s, GameObject& o, float to, float duration) {
     const float from = o.local_scale().y;

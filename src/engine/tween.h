@@ -34,9 +34,7 @@ public:
     bool active() const;
     std::uint64_t serial() const { return serial_; }
 
-    friend detail::WaitAwaiter operator co_await(const Tween& tween) {
-        return {WaitKind::Tween, 0, tween.serial_};
-    }
+    friend detail::WaitAwaiter operator co_await(const Tween& tween) { return {WaitKind::Tween, 0, tween.serial_}; }
 
 private:
     TweenSystem* system_ = nullptr;

@@ -15,7 +15,9 @@ inline constexpr Vec2 reference_resolution{1080, 1920};
 struct Rect {
     Vec2 min{0};
     Vec2 size{0};
-    bool contains(Vec2 p) const { return p.x >= min.x && p.y >= min.y && p.x <= min.x + size.x && p.y <= min.y + size.y; }
+    bool contains(Vec2 p) const {
+        return p.x >= min.x && p.y >= min.y && p.x <= min.x + size.x && p.y <= min.y + size.y;
+    }
 };
 
 // Where a UI element sits: an anchor point of the parent's rect (0..1 across, 0..1 down),

@@ -1,8 +1,8 @@
 #pragma once
 #include <array>
 #include <compare>
-#include <memory>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 

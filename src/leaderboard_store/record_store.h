@@ -20,23 +20,23 @@ struct RecordWrite {
 
 struct StoredRecord {
     std::string id;
-    std::optional<std::string> name;   // absent until a write sets it
+    std::optional<std::string> name; // absent until a write sets it
     std::int64_t score = 0;
-    std::int64_t rank = 0;             // 1 + records before it by score, then id
+    std::int64_t rank = 0; // 1 + records before it by score, then id
 };
 
 enum class WriteStatus {
     written,
-    not_owner,     // the record belongs to another install
-    needs_score,   // a new record without "Score"
-    has_record,    // the install already owns another record of this game
-    failed,        // the store could not write
-    unavailable,   // the store cannot be reached just now
+    not_owner,   // the record belongs to another install
+    needs_score, // a new record without "Score"
+    has_record,  // the install already owns another record of this game
+    failed,      // the store could not write
+    unavailable, // the store cannot be reached just now
 };
 
 struct WriteResult {
     WriteStatus status = WriteStatus::written;
-    std::string detail;   // what failed, for `failed` and `unavailable`
+    std::string detail; // what failed, for `failed` and `unavailable`
 };
 
 class StoreError : public std::runtime_error {

@@ -61,7 +61,7 @@ return {fields[1] or false, fields[2], redis.call('ZRANK', KEYS[2], ARGV[1])}
 
 struct Script {
     const char* text;
-    std::string digest;   // SHA-1, as EVALSHA names a script
+    std::string digest; // SHA-1, as EVALSHA names a script
 };
 
 std::string sha1_hex(std::string_view text) {
@@ -97,9 +97,7 @@ std::string key_prefix(std::string_view app) { return fmt::format("vorla:{{{}}}:
 
 std::string text_of(const redisReply* reply) { return std::string(reply->str, reply->len); }
 
-bool is_text(const redisReply* reply) {
-    return reply->type == REDIS_REPLY_STRING || reply->type == REDIS_REPLY_STATUS;
-}
+bool is_text(const redisReply* reply) { return reply->type == REDIS_REPLY_STRING || reply->type == REDIS_REPLY_STATUS; }
 
 std::int64_t integer_of(const redisReply* reply) {
     if (reply->type == REDIS_REPLY_INTEGER) return reply->integer;
@@ -128,9 +126,19 @@ bool is_passing(std::string_view error) {
 
 std::vector<std::string> write_args(const RecordWrite& w) {
     auto prefix = key_prefix(w.app);
-    return {"EVALSHA", script(write_script).digest, "4", prefix + "record:" + w.id, prefix + "scores",
-            prefix + "owners", prefix + "names", w.id, hex_of(sha256(w.token)), w.name.value_or(""), w.name ? "1" : "0",
-            w.score ? std::to_string(*w.score) : "", w.score ? "1" : "0"};
+    return {"EVALSHA",
+            script(write_script).digest,
+            "4",
+            prefix + "record:" + w.id,
+            prefix + "scores",
+            prefix + "owners",
+            prefix + "names",
+            w.id,
+            hex_of(sha256(w.token)),
+            w.name.value_or(""),
+            w.name ? "1" : "0",
+            w.score ? std::to_string(*w.score) : "",
+            w.score ? "1" : "0"};
 }
 
 WriteResult result_of(const redisReply* reply) {
@@ -164,7 +172,8 @@ std::optional<RedisAddress> parse_redis_url(std::string_view url, std::string& p
             address.db = *db;
         }
         if (address.socket_path.empty() || address.socket_path.front() != '/')
-            return problem = "a unix:// Redis URL names an absolute socket path, as unix:///run/redis.sock", std::nullopt;
+            return problem = "a unix:// Redis URL names an absolute socket path, as unix:///run/redis.sock",
+                   std::nullopt;
         return address;
     }
     if (url.substr(0, 8) != "redis://")
@@ -308,19 +317,22 @@ WriteResult RedisStore::write(const RecordWrite& w) { return write_many({w}); }
 
 WriteResult RedisStore::write_many(const std::vector<RecordWrite>& writes) {
     try {
-        return on_connection(*this, borrow(), [&](Connection& c) {
-            // The first write makes sure Redis knows the script; the rest go out together.
-            if (writes.empty()) return WriteResult{};
-            auto first = result_of(c.run(write_args(writes.front())).get());
-            if (first.status != WriteStatus::written || writes.size() == 1) return first;
-            for (std::size_t i = 1; i < writes.size(); ++i) c.append(write_args(writes[i]));
-            WriteResult result;
-            for (std::size_t i = 1; i < writes.size(); ++i) {
-                auto one = result_of(c.next_reply().get());
-                if (result.status == WriteStatus::written) result = one;
-            }
-            return result;
-        }, &RedisStore::give_back);
+        return on_connection(
+            *this, borrow(),
+            [&](Connection& c) {
+                // The first write makes sure Redis knows the script; the rest go out together.
+                if (writes.empty()) return WriteResult{};
+                auto first = result_of(c.run(write_args(writes.front())).get());
+                if (first.status != WriteStatus::written || writes.size() == 1) return first;
+                for (std::size_t i = 1; i < writes.size(); ++i) c.append(write_args(writes[i]));
+                WriteResult result;
+                for (std::size_t i = 1; i < writes.size(); ++i) {
+                    auto one = result_of(c.next_reply().get());
+                    if (result.status == WriteStatus::written) result = one;
+                }
+                return result;
+            },
+            &RedisStore::give_back);
     } catch (const StoreUnavailable& e) {
         return {WriteStatus::unavailable, e.what()};
     } catch (const StoreError& e) {
@@ -330,29 +342,35 @@ WriteResult RedisStore::write_many(const std::vector<RecordWrite>& writes) {
 
 std::vector<StoredRecord> RedisStore::first_by_score(std::string_view app, std::int64_t limit) {
     auto prefix = key_prefix(app);
-    return on_connection(*this, borrow(), [&](Connection& c) {
-        auto reply = c.run({"EVALSHA", script(top_script).digest, "2", prefix + "scores", prefix + "names",
-                            std::to_string(limit)});
-        std::vector<StoredRecord> records;
-        for (std::size_t i = 0; i + 2 < reply->elements; i += 3) {
-            auto* score = reply->element[i + 2];
-            records.push_back({text_of(reply->element[i]), optional_text(reply->element[i + 1]), integer_of(score),
-                               static_cast<std::int64_t>(records.size()) + 1});
-        }
-        return records;
-    }, &RedisStore::give_back);
+    return on_connection(
+        *this, borrow(),
+        [&](Connection& c) {
+            auto reply = c.run({"EVALSHA", script(top_script).digest, "2", prefix + "scores", prefix + "names",
+                                std::to_string(limit)});
+            std::vector<StoredRecord> records;
+            for (std::size_t i = 0; i + 2 < reply->elements; i += 3) {
+                auto* score = reply->element[i + 2];
+                records.push_back({text_of(reply->element[i]), optional_text(reply->element[i + 1]), integer_of(score),
+                                   static_cast<std::int64_t>(records.size()) + 1});
+            }
+            return records;
+        },
+        &RedisStore::give_back);
 }
 
 std::optional<StoredRecord> RedisStore::find(std::string_view app, std::string_view id) {
     auto prefix = key_prefix(app);
-    return on_connection(*this, borrow(), [&](Connection& c) -> std::optional<StoredRecord> {
-        auto reply = c.run({"EVALSHA", script(find_script).digest, "2", prefix + "record:" + std::string(id),
-                            prefix + "scores", std::string(id)});
-        if (reply->type != REDIS_REPLY_ARRAY || reply->elements != 3) return std::nullopt;
-        auto* rank = reply->element[2];
-        return StoredRecord{std::string(id), optional_text(reply->element[0]), integer_of(reply->element[1]),
-                            rank->type == REDIS_REPLY_INTEGER ? rank->integer + 1 : 0};
-    }, &RedisStore::give_back);
+    return on_connection(
+        *this, borrow(),
+        [&](Connection& c) -> std::optional<StoredRecord> {
+            auto reply = c.run({"EVALSHA", script(find_script).digest, "2", prefix + "record:" + std::string(id),
+                                prefix + "scores", std::string(id)});
+            if (reply->type != REDIS_REPLY_ARRAY || reply->elements != 3) return std::nullopt;
+            auto* rank = reply->element[2];
+            return StoredRecord{std::string(id), optional_text(reply->element[0]), integer_of(reply->element[1]),
+                                rank->type == REDIS_REPLY_INTEGER ? rank->integer + 1 : 0};
+        },
+        &RedisStore::give_back);
 }
 
 } // namespace vorla::leaderboard_store

@@ -15,7 +15,7 @@ namespace vorla::leaderboard_store {
 
 // Where Redis listens: redis://HOST[:PORT][/DB] or unix:///PATH[?db=DB].
 struct RedisAddress {
-    std::string host;        // empty for a unix socket
+    std::string host; // empty for a unix socket
     int port = 6379;
     std::string socket_path;
     int db = 0;
@@ -26,11 +26,10 @@ std::optional<RedisAddress> parse_redis_url(std::string_view url, std::string& p
 // The leaderboard in Redis, for several servers over one Redis. Each record is a hash
 // (name, score, the owner token's SHA-256), ranks and the top come from one sorted set
 // per game (ties by id, as sorted sets order equal scores by member), one hash per game
-// maps each owner to its record and another each record to its name (for the top). Every write is one Lua script, so the owner check and
-// the write happen in Redis as one step. Nothing is cached here: any server's read sees
-// every acknowledged write. A Redis that cannot be reached makes each call fail with
-// StoreUnavailable within `timeout`, and the next call connects again by itself.
-// Safe from many threads: each call borrows one of a pool of connections.
+// maps each owner to its record and another each record to its name (for the top). Every write is one Lua script, so
+// the owner check and the write happen in Redis as one step. Nothing is cached here: any server's read sees every
+// acknowledged write. A Redis that cannot be reached makes each call fail with StoreUnavailable within `timeout`, and
+// the next call connects again by itself. Safe from many threads: each call borrows one of a pool of connections.
 class RedisStore final : public RecordStore {
 public:
     // Throws StoreError when the URL is malformed; Redis need not be up yet.

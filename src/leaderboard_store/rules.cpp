@@ -48,13 +48,11 @@ TextCheck check_text(std::string_view text) {
     return TextCheck::ok;
 }
 
-
 namespace rules {
 namespace {
 
 bool is_url_safe(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
-           c == '-';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
 }
 
 bool all_url_safe(std::string_view s) { return std::all_of(s.begin(), s.end(), is_url_safe); }

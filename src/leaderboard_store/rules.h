@@ -12,7 +12,6 @@ enum class TextCheck { ok, invalid_utf8, control_character };
 // U+10FFFF) and holds no control characters (U+0000-U+001F, U+007F-U+009F).
 TextCheck check_text(std::string_view text);
 
-
 // What a client may store in the leaderboard. The embedded store and the server share these,
 // so a write refused by one is refused by the other with the same words.
 namespace rules {

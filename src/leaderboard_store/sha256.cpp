@@ -10,8 +10,7 @@ namespace vorla::leaderboard_store {
 Sha256Digest sha256(std::string_view data) {
     Sha256Digest digest{};
     unsigned int size = 0;
-    if (EVP_Digest(data.data(), data.size(), digest.data(), &size, EVP_sha256(), nullptr) != 1 ||
-        size != digest.size())
+    if (EVP_Digest(data.data(), data.size(), digest.data(), &size, EVP_sha256(), nullptr) != 1 || size != digest.size())
         throw std::runtime_error("SHA-256 failed");
     return digest;
 }

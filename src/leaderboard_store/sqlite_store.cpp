@@ -51,8 +51,7 @@ std::optional<std::string> optional_text(const SQLite::Column& column) {
 
 struct SqliteStore::Statements {
     explicit Statements(SQLite::Database& db)
-        : data_version(db, "PRAGMA data_version"),
-          all_keys(db, "SELECT app, score, id FROM records"),
+        : data_version(db, "PRAGMA data_version"), all_keys(db, "SELECT app, score, id FROM records"),
           owner(db, "SELECT score, token_hash FROM records WHERE app = ? AND id = ?"),
           owned(db, "SELECT 1 FROM records WHERE app = ? AND token_hash = ? LIMIT 1"),
           insert(db, "INSERT INTO records (app, id, name, score, token_hash) VALUES (?, ?, ?, ?, ?)"),
@@ -75,9 +74,7 @@ SqliteStore::SqliteStore(const std::filesystem::path& file) : db_(open_file(file
 
 SqliteStore::~SqliteStore() = default;
 
-WriteResult SqliteStore::write(const RecordWrite& write) {
-    return write_all({write});
-}
+WriteResult SqliteStore::write(const RecordWrite& write) { return write_all({write}); }
 
 WriteResult SqliteStore::write_all(const std::vector<RecordWrite>& writes) {
     std::vector<IndexChange> changes;
@@ -86,7 +83,7 @@ WriteResult SqliteStore::write_all(const std::vector<RecordWrite>& writes) {
         sync_index();
         for (const auto& w : writes) {
             auto result = apply(w, changes);
-            if (result.status != WriteStatus::written) return result;   // rolls back
+            if (result.status != WriteStatus::written) return result; // rolls back
         }
         transaction.commit();
     } catch (const SQLite::Exception& e) {

@@ -24,8 +24,7 @@ std::vector<std::string_view> split(std::string_view path) {
 TreePath parse_tree_path(std::string_view path) {
     auto parts = split(path);
     for (auto part : parts)
-        if (!rules::is_safe_segment(part))
-            return BadPath{"path segments are 1 to 64 of A-Z a-z 0-9 _ -"};
+        if (!rules::is_safe_segment(part)) return BadPath{"path segments are 1 to 64 of A-Z a-z 0-9 _ -"};
     if (parts.size() < 2 || parts.size() > 3 || parts[1] != rules::records_segment)
         return UnknownPath{fmt::format("nothing is stored at \"{}\"; records live under <app>/Users", path)};
     if (parts.size() == 2) return CollectionPath{std::string(parts[0])};

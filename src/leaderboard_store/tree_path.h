@@ -14,19 +14,18 @@ struct ChildQuery {
     std::optional<std::int64_t> limit_to_first;
 };
 
-
 // Where a path points in the leaderboard tree.
-struct CollectionPath {   // <app>/Users: all records of one game
+struct CollectionPath { // <app>/Users: all records of one game
     std::string app;
 };
-struct RecordPath {       // <app>/Users/<player id>: one record
+struct RecordPath { // <app>/Users/<player id>: one record
     std::string app;
     std::string id;
 };
-struct BadPath {          // not a path a client may use; refused as malformed
+struct BadPath { // not a path a client may use; refused as malformed
     std::string reason;
 };
-struct UnknownPath {      // well formed, but nothing lives there
+struct UnknownPath { // well formed, but nothing lives there
     std::string reason;
 };
 

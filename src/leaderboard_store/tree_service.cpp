@@ -1,6 +1,6 @@
 #include "leaderboard_store/tree_service.h"
-#include "leaderboard_store/rules.h"
 #include "leaderboard_store/record_store.h"
+#include "leaderboard_store/rules.h"
 #include "leaderboard_store/update_body.h"
 
 #include <fmt/format.h>
@@ -31,7 +31,8 @@ std::optional<Reply> token_refusal(std::string_view token) {
 
 std::optional<Reply> query_refusal(const std::optional<ChildQuery>& query) {
     if (!query) return Reply::error(400, "list records with orderBy=\"Score\" and limitToFirst");
-    if (query->order_by_child != rules::score_field) return Reply::error(400, "records can only be ordered by \"Score\"");
+    if (query->order_by_child != rules::score_field)
+        return Reply::error(400, "records can only be ordered by \"Score\"");
     if (!query->limit_to_first) return Reply::error(400, "limitToFirst is required");
     if (*query->limit_to_first < 1 || *query->limit_to_first > rules::max_query_limit)
         return Reply::error(400, fmt::format("limitToFirst must be from 1 to {}", rules::max_query_limit));
@@ -68,8 +69,8 @@ std::variant<RecordWrite, Reply> TreeService::check_update(std::string_view path
     if (auto refusal = path_refusal(target)) return *refusal;
     if (auto refusal = token_refusal(token)) return *refusal;
     auto* collection = std::get_if<CollectionPath>(&target);
-    auto parsed = collection ? read_update_body(*collection, body)
-                             : read_update_body(std::get<RecordPath>(target), body);
+    auto parsed =
+        collection ? read_update_body(*collection, body) : read_update_body(std::get<RecordPath>(target), body);
     if (!parsed.write) return Reply::error(400, parsed.problem);
     parsed.write->token = std::string(token);
     return std::move(*parsed.write);

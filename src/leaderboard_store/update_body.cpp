@@ -20,8 +20,8 @@ std::optional<std::string> set_score(RecordWrite& w, const nlohmann::ordered_jso
     if (!value.is_number_integer()) return "\"Score\" must be an integer";
     // Scores are never positive; a large unsigned one must not wrap into range.
     if (value.is_number_unsigned() && value.get<std::uint64_t>() > 0)
-        return fmt::format("\"Score\" must be an integer from {} to {}, not {}", rules::min_score,
-                           rules::max_score, value.get<std::uint64_t>());
+        return fmt::format("\"Score\" must be an integer from {} to {}, not {}", rules::min_score, rules::max_score,
+                           value.get<std::uint64_t>());
     auto score = value.get<std::int64_t>();
     if (auto problem = rules::score_problem(score)) return problem;
     w.score = score;

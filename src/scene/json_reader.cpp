@@ -94,7 +94,8 @@ json parse_scene_json(std::string_view text, const std::string& file) {
 JsonReader::JsonReader(const json& json, std::string path, const std::string& file)
     : json_(json), path_(std::move(path)), file_(file) {
     if (!json_.is_object())
-        throw SceneError(fmt::format("{}: {}: expected an object, found {}", file_, path_.empty() ? "top level" : path_, type_name(json_)));
+        throw SceneError(fmt::format("{}: {}: expected an object, found {}", file_, path_.empty() ? "top level" : path_,
+                                     type_name(json_)));
 }
 
 std::string JsonReader::where(const std::string& key) const { return path_.empty() ? key : path_ + "." + key; }
@@ -122,7 +123,8 @@ std::vector<JsonReader> JsonReader::objects(const std::string& key) const {
     std::vector<JsonReader> out;
     for (std::size_t i = 0; i < value.size(); ++i) {
         const std::string at = fmt::format("{}[{}]", where(key), i);
-        if (!value[i].is_object()) throw SceneError(fmt::format("{}: {}: expected an object, found {}", file_, at, type_name(value[i])));
+        if (!value[i].is_object())
+            throw SceneError(fmt::format("{}: {}: expected an object, found {}", file_, at, type_name(value[i])));
         out.emplace_back(value[i], at, file_);
     }
     return out;
@@ -142,7 +144,9 @@ float JsonReader::number(const std::string& key, float lo, float hi, float fallb
 
 int JsonReader::integer(const std::string& key, int lo, int hi) const {
     const json& value = field(key);
-    if (!value.is_number_integer()) fail(key, fmt::format("expected a whole number, found {}", value.is_number() ? "a fraction" : type_name(value)));
+    if (!value.is_number_integer())
+        fail(key,
+             fmt::format("expected a whole number, found {}", value.is_number() ? "a fraction" : type_name(value)));
     const auto v = value.get<long long>();
     if (v < lo || v > hi) fail(key, fmt::format("{} is out of range {} to {}", v, lo, hi));
     return static_cast<int>(v);
@@ -169,7 +173,8 @@ std::string JsonReader::text(const std::string& key, const std::string& fallback
     return has(key) ? text(key) : (read_.insert(key), fallback);
 }
 
-std::string JsonReader::choice(const std::string& key, std::initializer_list<const char*> options, const char* fallback) const {
+std::string JsonReader::choice(const std::string& key, std::initializer_list<const char*> options,
+                               const char* fallback) const {
     std::string value = text(key, fallback);
     for (const char* option : options)
         if (value == option) return value;
@@ -178,7 +183,8 @@ std::string JsonReader::choice(const std::string& key, std::initializer_list<con
 
 engine::Vec3 JsonReader::vec3(const std::string& key) const {
     const json& value = field(key);
-    if (!value.is_array() || value.size() != 3 || !value[0].is_number() || !value[1].is_number() || !value[2].is_number())
+    if (!value.is_array() || value.size() != 3 || !value[0].is_number() || !value[1].is_number() ||
+        !value[2].is_number())
         fail(key, "expected a list of three numbers");
     return {value[0].get<float>(), value[1].get<float>(), value[2].get<float>()};
 }
@@ -189,7 +195,9 @@ engine::Vec3 JsonReader::vec3(const std::string& key, engine::Vec3 fallback) con
 
 engine::Color JsonReader::parse_color(const json& value, const std::string& at) const {
     // "#rrggbb" or "#rrggbbaa".
-    const auto bad = [&] { throw SceneError(fmt::format("{}: {}: expected a colour as \"#rrggbb\" or \"#rrggbbaa\"", file_, at)); };
+    const auto bad = [&] {
+        throw SceneError(fmt::format("{}: {}: expected a colour as \"#rrggbb\" or \"#rrggbbaa\"", file_, at));
+    };
     if (!value.is_string()) bad();
     const std::string s = value.get<std::string>();
     if ((s.size() != 7 && s.size() != 9) || s[0] != '#') bad();
@@ -210,7 +218,8 @@ std::vector<engine::Color> JsonReader::colors(const std::string& key, std::size_
     if (!value.is_array()) fail(key, fmt::format("expected a list of colours, found {}", type_name(value)));
     if (value.size() < min_count) fail(key, fmt::format("needs at least {} colours, has {}", min_count, value.size()));
     std::vector<engine::Color> out;
-    for (std::size_t i = 0; i < value.size(); ++i) out.push_back(parse_color(value[i], fmt::format("{}[{}]", where(key), i)));
+    for (std::size_t i = 0; i < value.size(); ++i)
+        out.push_back(parse_color(value[i], fmt::format("{}[{}]", where(key), i)));
     return out;
 }
 
@@ -220,7 +229,9 @@ std::vector<std::string> JsonReader::texts(const std::string& key, std::size_t m
     if (value.size() < min_count) fail(key, fmt::format("needs at least {} entries, has {}", min_count, value.size()));
     std::vector<std::string> out;
     for (std::size_t i = 0; i < value.size(); ++i) {
-        if (!value[i].is_string()) throw SceneError(fmt::format("{}: {}[{}]: expected a text, found {}", file_, where(key), i, type_name(value[i])));
+        if (!value[i].is_string())
+            throw SceneError(
+                fmt::format("{}: {}[{}]: expected a text, found {}", file_, where(key), i, type_name(value[i])));
         out.push_back(value[i].get<std::string>());
     }
     return out;

@@ -1,17 +1,17 @@
 #include "scene/scene_builder.h"
 
+#include "engine/audio.h"
+#include "engine/render.h"
+#include "engine/trigger_shape.h"
 #include "game/audio/soundmanager.h"
 #include "game/ball/ball.h"
-#include "engine/audio.h"
 #include "game/ball/camerafollow.h"
 #include "game/capture/recordmanager.h"
-#include "engine/trigger_shape.h"
-#include "engine/render.h"
 #include "game/rules/manager.h"
 #include "game/services/AdManager.h"
-#include "game/tiles/platform.h"
 #include "game/services/AnalyticsManager.h"
 #include "game/services/databasemanager.h"
+#include "game/tiles/platform.h"
 #include "game/track/mapgenerator.h"
 #include "game/ui/uimanager.h"
 
@@ -159,9 +159,11 @@ BuiltScene build_scene(const SceneData& data, game::Context& ctx) {
     built.manager->cam = &built.camera->object();
     built.touchsurface = ctx.scene.find("touchsurface");
     if (data.capture.enabled)
-        built.recorder = &ctx.scene.create("recordmanager").add<game::recordmanager>(
-            ctx, ctx.services.capture,
-            game::captureshape{data.capture.budgetbytes, data.capture.everyframes, data.capture.clipseconds});
+        built.recorder =
+            &ctx.scene.create("recordmanager")
+                 .add<game::recordmanager>(
+                     ctx, ctx.services.capture,
+                     game::captureshape{data.capture.budgetbytes, data.capture.everyframes, data.capture.clipseconds});
     if (built.recorder && ctx.services.clips) build_clip_control(data, ctx, *built.uimanager, *built.recorder);
     return built;
 }

@@ -35,6 +35,7 @@ engine::ObjectTemplate tile_template(const TileData& tile, game::Context& contex
 game::uimanager& build_ui(const SceneData& data, game::Context& context);
 
 // The restart screen's control that saves the last game as a clip (with a clip saver only).
-void build_clip_control(const SceneData& data, game::Context& context, game::uimanager& ui, game::recordmanager& recorder);
+void build_clip_control(const SceneData& data, game::Context& context, game::uimanager& ui,
+                        game::recordmanager& recorder);
 
 } // namespace vorla::scene

@@ -20,8 +20,8 @@ struct ManagerData {
 struct BallData {
     std::array<engine::Color, 2> ballcolors{};
     std::array<engine::Color, 2> trailcolors{};
-    float scale = 2;            // the ball object's scale before its first landing
-    float radius = 0.5f;        // visible body, before the object's scale
+    float scale = 2;              // the ball object's scale before its first landing
+    float radius = 0.5f;          // visible body, before the object's scale
     float contactradius = 0.125f; // the collider the tiles see, before the object's scale
 };
 
@@ -54,8 +54,8 @@ struct TileData {
     std::vector<TriggerData> triggers;
     std::array<int, 2> soundrange{0, 1};
     Motion motion = Motion::None;
-    bool marker = false;      // the perfect tile's marker
-    bool arrow = false;       // booster chevrons
+    bool marker = false;         // the perfect tile's marker
+    bool arrow = false;          // booster chevrons
     std::string spikes = "none"; // "none", "full", or "half" (the trigger with type "Spiked")
     engine::Color effectcolor{1, 1, 1, 1};
     engine::Color metercolor{1, 1, 1, 1};
@@ -99,9 +99,9 @@ struct ServiceData {
 struct CaptureData {
     bool enabled = true;
     long long budgetbytes = 64ll * 1024 * 1024;
-    int everyframes = 1;     // one capture every this many rendered frames
-    int height = 0;          // captures are scaled down to this height; 0: the screen's
-    float clipseconds = 4;   // how much of the last game a saved clip holds
+    int everyframes = 1;   // one capture every this many rendered frames
+    int height = 0;        // captures are scaled down to this height; 0: the screen's
+    float clipseconds = 4; // how much of the last game a saved clip holds
 };
 
 struct DisplayData {

@@ -81,7 +81,8 @@ TileData read_tile(const JsonReader& r) {
     for (const JsonReader& trigger : r.objects("triggers")) t.triggers.push_back(read_trigger(trigger));
     if (t.triggers.empty()) r.fail("triggers", "a tile needs at least one trigger volume");
     t.soundrange = r.int_pair("soundrange", t.soundrange);
-    if (t.soundrange[0] < 0 || t.soundrange[1] < t.soundrange[0]) r.fail("soundrange", "expected [lowest, highest + 1] with 0 <= lowest <= highest + 1");
+    if (t.soundrange[0] < 0 || t.soundrange[1] < t.soundrange[0])
+        r.fail("soundrange", "expected [lowest, highest + 1] with 0 <= lowest <= highest + 1");
     const std::string motion = r.choice("motion", {"none", "moving", "turning"}, "none");
     t.motion = motion == "moving" ? Motion::Moving : motion == "turning" ? Motion::Turning : Motion::None;
     t.marker = r.boolean("marker", false);
@@ -105,7 +106,9 @@ MapData read_map(const JsonReader& r) {
     m.allplatformobjects = read_table(r, "allplatformobjects");
     for (const JsonReader& tile : r.objects("platformobjects")) m.platformobjects.push_back(read_tile(tile));
     // The start rows place templates 0 and 4.
-    if (m.platformobjects.size() < 5) r.fail("platformobjects", fmt::format("needs at least 5 tile templates (the start rows use 0 and 4), has {}", m.platformobjects.size()));
+    if (m.platformobjects.size() < 5)
+        r.fail("platformobjects", fmt::format("needs at least 5 tile templates (the start rows use 0 and 4), has {}",
+                                              m.platformobjects.size()));
     check_table(r, "normalplatformobjects", m.normalplatformobjects, m.platformobjects.size());
     check_table(r, "allplatformobjects", m.allplatformobjects, m.platformobjects.size());
     r.done();
@@ -175,7 +178,9 @@ void check_landing_types(const JsonReader& map, const MapData& m) {
             for (const char* type : landing_types) known = known || t.type == type;
             // A tile may report an unknown type on purpose (it then scores nothing), but a
             // typo is far more likely: refuse it.
-            if (!known) map.fail(fmt::format("platformobjects[{}].triggers.type", i), fmt::format("\"{}\" is not a landing type", t.type));
+            if (!known)
+                map.fail(fmt::format("platformobjects[{}].triggers.type", i),
+                         fmt::format("\"{}\" is not a landing type", t.type));
         }
 }
 
@@ -197,7 +202,8 @@ SceneData parse_scene(std::string_view text, const std::string& file_name) {
     for (std::size_t i = 0; i < data.mapgenerator.platformobjects.size(); ++i) {
         const auto [lo, hi] = data.mapgenerator.platformobjects[i].soundrange;
         if (std::max(lo, hi - 1) >= static_cast<int>(data.sound.sounds.size()))
-            map.fail(fmt::format("platformobjects[{}].soundrange", i), fmt::format("reaches past the {} sounds", data.sound.sounds.size()));
+            map.fail(fmt::format("platformobjects[{}].soundrange", i),
+                     fmt::format("reaches past the {} sounds", data.sound.sounds.size()));
     }
     data.services = read_services(root.object("services"));
     if (root.has("capture")) data.capture = read_capture(root.object("capture"));

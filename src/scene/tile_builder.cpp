@@ -1,9 +1,9 @@
 // Tile templates: a slab with a look per kind, trigger volumes and the kind's behaviour.
 #include "scene/scene_builder.h"
 
-#include "engine/trigger_shape.h"
 #include "engine/render.h"
 #include "engine/scene.h"
+#include "engine/trigger_shape.h"
 #include "game/rules/collider.h"
 #include "game/tiles/movingplatform.h"
 #include "game/tiles/platform.h"
@@ -23,9 +23,12 @@ namespace {
 const engine::Color danger_plate = engine::rgb255(43, 45, 58);
 
 engine::Color shade(engine::Color c, float f) { return {c.r * f, c.g * f, c.b * f, c.a}; }
-engine::Color pale(engine::Color c, float f) { return {c.r + (1 - c.r) * f, c.g + (1 - c.g) * f, c.b + (1 - c.b) * f, c.a}; }
+engine::Color pale(engine::Color c, float f) {
+    return {c.r + (1 - c.r) * f, c.g + (1 - c.g) * f, c.b + (1 - c.b) * f, c.a};
+}
 
-GameObject& mesh_child(GameObject& parent, const char* name, engine::Mesh mesh, Vec3 size, Vec3 at, engine::Color color) {
+GameObject& mesh_child(GameObject& parent, const char* name, engine::Mesh mesh, Vec3 size, Vec3 at,
+                       engine::Color color) {
     GameObject& child = parent.scene().create(name, &parent);
     child.set_local_position(at);
     auto& r = child.add<engine::MeshRenderer>();
@@ -43,7 +46,8 @@ GameObject& body(GameObject& root, const TileData& t, const char* name, engine::
 void add_spikes(GameObject& root, const TileData& t) {
     if (t.spikes == "none") return;
     if (t.spikes == "full") {
-        mesh_child(root, "spikes", engine::Mesh::Spikes, {t.size.x * 0.9f, 1.0f, t.size.z * 0.9f}, {0, 0, 0}, {0.85f, 0.87f, 0.9f, 1});
+        mesh_child(root, "spikes", engine::Mesh::Spikes, {t.size.x * 0.9f, 1.0f, t.size.z * 0.9f}, {0, 0, 0},
+                   {0.85f, 0.87f, 0.9f, 1});
         return;
     }
     // Half spikes sit over the "Spiked" trigger's half of the tile, on a dark plate that tells
@@ -102,9 +106,12 @@ void build_tile(GameObject& root, const TileData& t, game::Context& ctx) {
     animation.target = &look;
     tile.animation = &animation;
     add_spikes(root, t);
-    if (t.arrow) mesh_child(root, "arrow", engine::Mesh::Arrow, {t.size.x * 0.5f, 0.1f, t.size.z * 0.5f}, {0, 0.02f, 0}, shade(t.color, 1.35f));
+    if (t.arrow)
+        mesh_child(root, "arrow", engine::Mesh::Arrow, {t.size.x * 0.5f, 0.1f, t.size.z * 0.5f}, {0, 0.02f, 0},
+                   shade(t.color, 1.35f));
     if (t.marker) {
-        GameObject& ring = mesh_child(root, "marker", engine::Mesh::Ring, {2.2f, 0.2f, 2.2f}, {0, 0.6f, 0}, {1, 0.95f, 0.55f, 1});
+        GameObject& ring =
+            mesh_child(root, "marker", engine::Mesh::Ring, {2.2f, 0.2f, 2.2f}, {0, 0.6f, 0}, {1, 0.95f, 0.55f, 1});
         static_cast<game::platformperfect&>(tile).canvasobject = &ring;
     }
     if (t.motion == Motion::Moving) {

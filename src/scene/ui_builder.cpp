@@ -30,8 +30,8 @@ namespace {
 
 using palette::card;
 using palette::ink;
-using palette::white;
 using palette::text_shadow;
+using palette::white;
 
 Text& shadowed(Text& text, float offset = 6) {
     text.shadow = text_shadow;
@@ -71,7 +71,8 @@ struct Layout {
         return t;
     }
 
-    Image& image(GameObject& parent, const char* name, Vec2 anchor, Vec2 offset, Vec2 size, Color color, float radius = 0) {
+    Image& image(GameObject& parent, const char* name, Vec2 anchor, Vec2 offset, Vec2 size, Color color,
+                 float radius = 0) {
         auto& i = place<Image>(scene.create(name, &parent), anchor, offset, size);
         i.color = color;
         i.corner_radius = radius;
@@ -122,7 +123,8 @@ void newbest_badge(Layout& l, GameObject& parent, Vec2 anchor, Vec2 offset, cons
     l.place<engine::Widget>(face, {0.5f, 0.5f}, {0, 0}, size);
     l.image(face, "newbestback", {0.5f, 0.5f}, {0, 0}, size, {1, 0.78f, 0.2f, 1}, size.y / 2);
     l.image(face, "newbeststar", {0.5f, 0.5f}, {-140, 0}, {60, 60}, ink).sprite = "star.png";
-    l.text(face, "newbesttext", {0.5f, 0.5f}, {34, 0}, {280, 80}, 44, ink, engine::TextAlign::Center, "NEW BEST").bold = true;
+    l.text(face, "newbesttext", {0.5f, 0.5f}, {34, 0}, {280, 80}, 44, ink, engine::TextAlign::Center, "NEW BEST").bold =
+        true;
     auto& cue = badge.add<game::newbest_badge>();
     cue.watch = &watch;
     cue.face = &face;
@@ -136,7 +138,8 @@ void leaderboard(Layout& l, GameObject& panel, game::uimanager& ui) {
     const Vec2 anchor{0.5f, 0};
     l.image(panel, "leaderboardcard", anchor, {0, top + height / 2}, {900, height}, white, 40);
     auto column = [&](const char* name, float x, float width, engine::TextAlign align) {
-        Text& t = l.text(panel, name, anchor, {x, columns_top + columns_height / 2}, {width, columns_height}, font, ink, align);
+        Text& t = l.text(panel, name, anchor, {x, columns_top + columns_height / 2}, {width, columns_height}, font, ink,
+                         align);
         t.align_top = true;
         return &t;
     };
@@ -170,20 +173,23 @@ void menu(Layout& l, const UiData& data, game::uimanager& ui, game::Context& ctx
     // Dims the track behind the menu so its texts read.
     Image& scrim = l.image(panel, "scrim", {0.5f, 0.5f}, {0, 0}, {0, 0}, {0.08f, 0.09f, 0.18f, 0.45f});
     scrim.stretch_x = scrim.stretch_y = true;
-    shadowed(l.text(panel, "title", {0.5f, 0}, {0, 230}, {1000, 200}, 170, white, engine::TextAlign::Center, data.title), 8)
+    shadowed(
+        l.text(panel, "title", {0.5f, 0}, {0, 230}, {1000, 200}, 170, white, engine::TextAlign::Center, data.title), 8)
         .bold = true;
 
     // The best score and the player's name and rank.
     l.image(panel, "bestcard", {0.5f, 0}, {0, 470}, {900, 170}, card, 40);
     l.text(panel, "besttitle", {0.5f, 0}, {-300, 430}, {260, 60}, 40, ink, engine::TextAlign::Center, "BEST");
     ui.highscoretext = &l.text(panel, "highscore", {0.5f, 0}, {-300, 495}, {260, 90}, 72, ink);
-    ui.highscorename = &l.text(panel, "highscorename", {0.5f, 0}, {60, 470}, {440, 80}, 54, ink, engine::TextAlign::Left);
-    ui.highscorerank = &l.text(panel, "highscorerank", {0.5f, 0}, {350, 470}, {160, 80}, 54, ink, engine::TextAlign::Right);
+    ui.highscorename =
+        &l.text(panel, "highscorename", {0.5f, 0}, {60, 470}, {440, 80}, 54, ink, engine::TextAlign::Left);
+    ui.highscorerank =
+        &l.text(panel, "highscorerank", {0.5f, 0}, {350, 470}, {160, 80}, 54, ink, engine::TextAlign::Right);
 
     leaderboard(l, panel, ui);
 
-    ui.sound.musicobjects = switch_control(l, panel, "musicswitch", {-92, 92}, "note",
-                                           [] { game::soundmanager::ins()->processmusic(); });
+    ui.sound.musicobjects =
+        switch_control(l, panel, "musicswitch", {-92, 92}, "note", [] { game::soundmanager::ins()->processmusic(); });
     ui.sound.soundeffectobjects = switch_control(l, panel, "soundswitch", {-236, 92}, "speaker",
                                                  [] { game::soundmanager::ins()->processsoundeffect(); });
 
@@ -195,13 +201,15 @@ void menu(Layout& l, const UiData& data, game::uimanager& ui, game::Context& ctx
 
     GameObject& start = l.panel(&panel, "startmenu");
     ui.startmenu = &start;
-    shadowed(l.text(start, "tapprompt", {0.5f, 1}, {0, -240}, {1000, 120}, 80, white, engine::TextAlign::Center, data.tapprompt));
+    shadowed(l.text(start, "tapprompt", {0.5f, 1}, {0, -240}, {1000, 120}, 80, white, engine::TextAlign::Center,
+                    data.tapprompt));
 
     GameObject& restart = l.panel(&panel, "restartmenu", false);
     ui.restartmenu = &restart;
     l.text(restart, "lastscoretitle", {0.5f, 1}, {0, -370}, {600, 60}, 44, white, engine::TextAlign::Center, "SCORE");
     ui.lastscoretext = &shadowed(l.text(restart, "lastscore", {0.5f, 1}, {0, -290}, {600, 110}, 100, white));
-    shadowed(l.text(restart, "tapprompt", {0.5f, 1}, {0, -160}, {1000, 100}, 64, white, engine::TextAlign::Center, data.tapprompt));
+    shadowed(l.text(restart, "tapprompt", {0.5f, 1}, {0, -160}, {1000, 100}, 64, white, engine::TextAlign::Center,
+                    data.tapprompt));
 }
 
 void hud(Layout& l, const UiData& data, game::uimanager& ui, game::Context& ctx) {
@@ -214,7 +222,8 @@ void hud(Layout& l, const UiData& data, game::uimanager& ui, game::Context& ctx)
     // The boost meter and the two glows of its warning look.
     // Soft glows fading in from both sides of the screen.
     for (int side = 0; side < 2; ++side) {
-        Image& glow = l.image(panel, "boostglow", {side == 0 ? 0.0f : 1.0f, 0.5f}, {side == 0 ? 140.0f : -140.0f, 0}, {280, 1920}, {1, 1, 1, 0});
+        Image& glow = l.image(panel, "boostglow", {side == 0 ? 0.0f : 1.0f, 0.5f}, {side == 0 ? 140.0f : -140.0f, 0},
+                              {280, 1920}, {1, 1, 1, 0});
         glow.sprite = side == 0 ? "glow_left.png" : "glow_right.png";
         glow.set_enabled(false);
         ui.boostwarningobjects.boosterimages[side] = &glow;
@@ -238,7 +247,8 @@ void hud(Layout& l, const UiData& data, game::uimanager& ui, game::Context& ctx)
     auto& group = tutorial.add<engine::OpacityGroup>();
     l.place<engine::Widget>(tutorial, {0.5f, 1}, {0, -420}, {900, 300});
     l.image(tutorial, "tutorialcard", {0.5f, 0.5f}, {0, 0}, {760, 250}, {0, 0, 0, 0.35f}, 60);
-    l.text(tutorial, "tutorialtext", {0.5f, 0.5f}, {0, -55}, {740, 90}, 64, white, engine::TextAlign::Center, data.tutorialtext);
+    l.text(tutorial, "tutorialtext", {0.5f, 0.5f}, {0, -55}, {740, 90}, 64, white, engine::TextAlign::Center,
+           data.tutorialtext);
     GameObject& finger = l.scene.create("tutorialfinger", &tutorial);
     l.place<Image>(finger, {0.5f, 0.5f}, {0, 55}, {96, 96}).sprite = "finger.png";
     finger.add<game::finger_swipe>().span = 220;
@@ -255,7 +265,9 @@ void hud(Layout& l, const UiData& data, game::uimanager& ui, game::Context& ctx)
         GameObject& fail = ctx.scene.create("failimage", &end);
         l.place<engine::Widget>(fail, {0.5f, 0.5f}, {0, 0}, {860, 420});
         l.image(fail, "failmark", {0.5f, 0.5f}, {0, -75}, {170, 170}, reasons[i]).sprite = marks[i];
-        l.text(fail, "failtext", {0.5f, 0.5f}, {0, 90}, {800, 130}, 110, reasons[i], engine::TextAlign::Center, data.failtexts[i]).bold = true;
+        l.text(fail, "failtext", {0.5f, 0.5f}, {0, 90}, {800, 130}, 110, reasons[i], engine::TextAlign::Center,
+               data.failtexts[i])
+            .bold = true;
         fail.set_active(false);
         ui.endgamepanel.failimages[i] = &fail;
     }

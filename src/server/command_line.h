@@ -8,8 +8,8 @@
 namespace vorla::server {
 
 struct CommandLine {
-    std::filesystem::path db;   // the SQLite file, or
-    std::string redis;          // a Redis URL
+    std::filesystem::path db; // the SQLite file, or
+    std::string redis;        // a Redis URL
     int port = -1;
     std::string host = "127.0.0.1";
     std::size_t threads = 4;
@@ -25,7 +25,7 @@ struct CommandLine {
 
 struct ParsedCommandLine {
     std::optional<CommandLine> options;
-    std::string problem;   // empty with no options: help was asked for
+    std::string problem; // empty with no options: help was asked for
 };
 
 ParsedCommandLine parse_command_line(const std::vector<std::string>& args);

@@ -19,9 +19,9 @@ namespace {
 // One request on its way in: the head once it is read, then the body as it streams.
 struct RequestState {
     HttpRequest request;
-    bool refused = false;         // a reply went out before the body was read
-    bool too_large = false;       // the body streamed past the limit
-    std::size_t dropped = 0;      // bytes of it read and thrown away since
+    bool refused = false;    // a reply went out before the body was read
+    bool too_large = false;  // the body streamed past the limit
+    std::size_t dropped = 0; // bytes of it read and thrown away since
 };
 
 // The library can only answer a request before its body or after all of it. A body that
@@ -45,10 +45,9 @@ MHD_Result collect(void* list, MHD_ValueKind, const char* key, const char* value
 
 MHD_Result send(MHD_Connection* connection, const HttpResponse& reply) {
     MHD_Response* response =
-        reply.file >= 0
-            ? MHD_create_response_from_fd64(reply.file_size, reply.file)
-            : MHD_create_response_from_buffer(reply.body.size(), const_cast<char*>(reply.body.data()),
-                                              MHD_RESPMEM_MUST_COPY);
+        reply.file >= 0 ? MHD_create_response_from_fd64(reply.file_size, reply.file)
+                        : MHD_create_response_from_buffer(reply.body.size(), const_cast<char*>(reply.body.data()),
+                                                          MHD_RESPMEM_MUST_COPY);
     if (!response) return MHD_NO;
     for (const auto& [name, value] : reply.headers) MHD_add_response_header(response, name.c_str(), value.c_str());
     auto queued = MHD_queue_response(connection, static_cast<unsigned>(reply.status), response);
@@ -59,7 +58,8 @@ MHD_Result send(MHD_Connection* connection, const HttpResponse& reply) {
 HttpResponse refusal(int status, std::string message) {
     // Sent before the body is read: the rest of the connection's bytes cannot be trusted to
     // start a new request, so the connection ends with this reply.
-    return {status, fmt::format(R"({{"error":"{}"}})", message),
+    return {status,
+            fmt::format(R"({{"error":"{}"}})", message),
             {{"Content-Type", "application/json"}, {"Cache-Control", "no-store"}, {"Connection", "close"}}};
 }
 
@@ -139,10 +139,10 @@ struct HttpDaemon::Callbacks {
         return send(connection, *refused);
     }
 
-    static MHD_Result receive(HttpDaemon& daemon, MHD_Connection*, const char* upload,
-                              std::size_t* upload_size, RequestState& state) {
+    static MHD_Result receive(HttpDaemon& daemon, MHD_Connection*, const char* upload, std::size_t* upload_size,
+                              RequestState& state) {
         auto size = *upload_size;
-        *upload_size = 0;   // taken, kept or dropped
+        *upload_size = 0; // taken, kept or dropped
         if (state.refused) return MHD_YES;
         if (!state.too_large && state.request.body.size() + size > daemon.limits_.max_body) {
             // A chunked body passed the limit while streaming: keep none of it.
@@ -205,17 +205,13 @@ int HttpDaemon::start(const std::string& host, int port) {
     }
     daemon_ = MHD_start_daemon(
         flags, static_cast<std::uint16_t>(port), nullptr, nullptr, &Callbacks::on_request, this,
-        MHD_OPTION_EXTERNAL_LOGGER, &Callbacks::on_log, this,
-        MHD_OPTION_SOCK_ADDR, reinterpret_cast<sockaddr*>(&address),
-        MHD_OPTION_THREAD_POOL_SIZE, static_cast<unsigned>(limits_.threads),
-        MHD_OPTION_CONNECTION_LIMIT, static_cast<unsigned>(limits_.max_connections),
-        MHD_OPTION_PER_IP_CONNECTION_LIMIT, static_cast<unsigned>(limits_.connections_per_address),
-        MHD_OPTION_CONNECTION_MEMORY_LIMIT, limits_.connection_memory,
-        MHD_OPTION_CONNECTION_TIMEOUT, limits_.idle_timeout_seconds,
-        MHD_OPTION_LISTEN_BACKLOG_SIZE, 1024u,
-        MHD_OPTION_NOTIFY_COMPLETED, &Callbacks::on_completed, this,
-        MHD_OPTION_UNESCAPE_CALLBACK, &Callbacks::keep_encoded, this,
-        MHD_OPTION_END);
+        MHD_OPTION_EXTERNAL_LOGGER, &Callbacks::on_log, this, MHD_OPTION_SOCK_ADDR,
+        reinterpret_cast<sockaddr*>(&address), MHD_OPTION_THREAD_POOL_SIZE, static_cast<unsigned>(limits_.threads),
+        MHD_OPTION_CONNECTION_LIMIT, static_cast<unsigned>(limits_.max_connections), MHD_OPTION_PER_IP_CONNECTION_LIMIT,
+        static_cast<unsigned>(limits_.connections_per_address), MHD_OPTION_CONNECTION_MEMORY_LIMIT,
+        limits_.connection_memory, MHD_OPTION_CONNECTION_TIMEOUT, limits_.idle_timeout_seconds,
+        MHD_OPTION_LISTEN_BACKLOG_SIZE, 1024u, MHD_OPTION_NOTIFY_COMPLETED, &Callbacks::on_completed, this,
+        MHD_OPTION_UNESCAPE_CALLBACK, &Callbacks::keep_encoded, this, MHD_OPTION_END);
     if (!daemon_) throw std::runtime_error(fmt::format("cannot listen on {}:{}", host, port));
     const auto* info = MHD_get_daemon_info(daemon_, MHD_DAEMON_INFO_BIND_PORT);
     return info ? info->port : port;

@@ -18,8 +18,8 @@ using HeaderList = std::vector<std::pair<std::string, std::string>>;
 struct HttpRequest {
     std::string method;
     std::string path;
-    HeaderList query;     // name and value pairs, still encoded, in order
-    HeaderList headers;   // names as sent
+    HeaderList query;   // name and value pairs, still encoded, in order
+    HeaderList headers; // names as sent
     std::string body;
     std::string client_address;
 
@@ -33,16 +33,16 @@ struct HttpResponse {
     int status = 200;
     std::string body;
     HeaderList headers;
-    int file = -1;                   // an open file to send in place of `body`; the response closes it
+    int file = -1; // an open file to send in place of `body`; the response closes it
     std::uint64_t file_size = 0;
 };
 
 // What one connection may hold. Idle and slow connections cost a socket, never a thread.
 struct HttpLimits {
-    std::size_t threads = 4;                      // event loops, each serving many connections
+    std::size_t threads = 4; // event loops, each serving many connections
     std::size_t max_connections = 10000;
-    std::size_t connections_per_address = 0;     // 0: no limit
-    std::size_t connection_memory = 16 * 1024;   // request line and headers must fit in it
+    std::size_t connections_per_address = 0;   // 0: no limit
+    std::size_t connection_memory = 16 * 1024; // request line and headers must fit in it
     std::size_t max_headers = 64;
     std::size_t max_body = 4096;
     unsigned idle_timeout_seconds = 10;
@@ -59,7 +59,7 @@ public:
     using Logger = std::function<void(std::string_view)>;
 
     HttpDaemon(HttpLimits limits, Handler handler, Logger logger);
-    ~HttpDaemon();   // stops
+    ~HttpDaemon(); // stops
     HttpDaemon(const HttpDaemon&) = delete;
     HttpDaemon& operator=(const HttpDaemon&) = delete;
 

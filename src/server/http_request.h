@@ -9,7 +9,7 @@
 namespace vorla::server {
 
 struct DecodedPath {
-    std::optional<std::string> path;   // absent: refused
+    std::optional<std::string> path; // absent: refused
     std::string problem;
 };
 
@@ -25,8 +25,8 @@ std::optional<std::string> percent_decode(std::string_view text);
 std::optional<std::string> tree_path_of(std::string_view request_path);
 
 struct QueryParams {
-    std::optional<leaderboard_store::ChildQuery> query;   // absent: a plain read
-    std::string problem;                                   // why the parameters were refused
+    std::optional<leaderboard_store::ChildQuery> query; // absent: a plain read
+    std::string problem;                                // why the parameters were refused
 };
 
 // Reads orderBy="<child>" (a quoted JSON string) and limitToFirst=<n> from still-encoded

@@ -9,7 +9,7 @@ namespace vorla::server {
 
 struct JsonBody {
     std::optional<nlohmann::ordered_json> json;
-    std::string problem;   // why the text was refused
+    std::string problem; // why the text was refused
 };
 
 // Parses a request body, refusing malformed JSON (including invalid UTF-8) and nesting past

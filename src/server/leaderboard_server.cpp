@@ -36,8 +36,9 @@ LeaderboardServer::LeaderboardServer(std::unique_ptr<leaderboard_store::RecordSt
     : log_(log), options_(std::move(options)), store_(std::move(store)), tree_(*store_),
       by_address_(options_.address_requests_per_second, options_.address_burst),
       by_token_(options_.token_writes_per_minute / 60.0, options_.token_burst),
-      http_(options_.http, [this](const HttpRequest& r) { return answer(r); },
-            [this](std::string_view line) { log_.write(fmt::format("vorla-leaderboard: {}", line)); }) {
+      http_(
+          options_.http, [this](const HttpRequest& r) { return answer(r); },
+          [this](std::string_view line) { log_.write(fmt::format("vorla-leaderboard: {}", line)); }) {
     if (options_.web) web_.emplace(*options_.web);
 }
 
@@ -82,13 +83,15 @@ HttpResponse LeaderboardServer::api(const HttpRequest& request, const std::strin
     if (request.method == "OPTIONS") {
         // A CORS preflight: the browser asks before a PATCH with the token header.
         auto response = json_reply(204, "");
-        response.headers.insert(response.headers.end(), {{"Access-Control-Allow-Methods", "GET, PATCH, OPTIONS"},
-                                                         {"Access-Control-Allow-Headers", "Content-Type, X-Vorla-Token"},
-                                                         {"Access-Control-Max-Age", "600"}});
+        response.headers.insert(response.headers.end(),
+                                {{"Access-Control-Allow-Methods", "GET, PATCH, OPTIONS"},
+                                 {"Access-Control-Allow-Headers", "Content-Type, X-Vorla-Token"},
+                                 {"Access-Control-Max-Age", "600"}});
         return response;
     }
     if (auto wait = by_address_.take(client_of(request))) {
-        auto response = reply(Reply::error(429, fmt::format("too many requests from this address; retry in {} s", *wait)));
+        auto response =
+            reply(Reply::error(429, fmt::format("too many requests from this address; retry in {} s", *wait)));
         response.headers.emplace_back("Retry-After", std::to_string(*wait));
         return response;
     }
@@ -97,7 +100,8 @@ HttpResponse LeaderboardServer::api(const HttpRequest& request, const std::strin
     if (auto refusal = refuse_target(*tree_path)) return *refusal;
     if (request.method == "GET" || request.method == "HEAD") return read(*tree_path, request);
     if (request.method == "PATCH") return write(*tree_path, request);
-    auto response = reply(Reply::error(405, fmt::format("{} is not allowed; use GET or PATCH", printable(request.method, 16))));
+    auto response =
+        reply(Reply::error(405, fmt::format("{} is not allowed; use GET or PATCH", printable(request.method, 16))));
     response.headers.emplace_back("Allow", "GET, PATCH, OPTIONS");
     return response;
 }
@@ -146,7 +150,8 @@ HttpResponse LeaderboardServer::write(const std::string& tree_path, const HttpRe
     if (auto* refusal = std::get_if<Reply>(&checked)) return reply(*refusal);
     // Only writes that meet every rule count: a refused one changes nothing.
     if (auto wait = by_token_.take(digest_key(token))) {
-        auto response = reply(Reply::error(429, fmt::format("too many writes from this install; retry in {} s", *wait)));
+        auto response =
+            reply(Reply::error(429, fmt::format("too many writes from this install; retry in {} s", *wait)));
         response.headers.emplace_back("Retry-After", std::to_string(*wait));
         return response;
     }
@@ -157,7 +162,8 @@ HttpResponse LeaderboardServer::write(const std::string& tree_path, const HttpRe
 HttpResponse LeaderboardServer::reply(const Reply& answer) { return json_reply(answer.status, text_of(answer)); }
 
 HttpResponse LeaderboardServer::json_reply(int status, std::string text) {
-    HttpResponse response{status, std::move(text), {{"Content-Type", "application/json"}, {"Cache-Control", "no-store"}}};
+    HttpResponse response{
+        status, std::move(text), {{"Content-Type", "application/json"}, {"Cache-Control", "no-store"}}};
     response.headers.emplace_back("Access-Control-Allow-Origin", options_.allow_origin);
     if (options_.allow_origin != "*") response.headers.emplace_back("Vary", "Origin");
     return response;

@@ -22,14 +22,14 @@ namespace vorla::server {
 struct ServerOptions {
     HttpLimits http;
     int max_json_depth = 8;
-    std::vector<std::string> apps = {"Vorla"};   // the leaderboards this server keeps
-    std::string allow_origin = "*";              // for a game served from another origin
-    double address_requests_per_second = 50;     // 0: no limit
+    std::vector<std::string> apps = {"Vorla"}; // the leaderboards this server keeps
+    std::string allow_origin = "*";            // for a game served from another origin
+    double address_requests_per_second = 50;   // 0: no limit
     double address_burst = 100;
-    double token_writes_per_minute = 10;         // 0: no limit
+    double token_writes_per_minute = 10; // 0: no limit
     double token_burst = 10;
-    bool trust_forwarded_for = false;            // behind a proxy: the client is X-Forwarded-For's last entry
-    std::optional<std::filesystem::path> web;    // the web build, served beside the API
+    bool trust_forwarded_for = false;         // behind a proxy: the client is X-Forwarded-For's last entry
+    std::optional<std::filesystem::path> web; // the web build, served beside the API
 };
 
 // The shared leaderboard over HTTP: serves the requests the REST client makes, on a record
@@ -70,7 +70,7 @@ private:
     ServerOptions options_;
     std::unique_ptr<leaderboard_store::RecordStore> store_;
     leaderboard_store::TreeService tree_;
-    std::mutex store_mutex_;   // held around the store when it is not safe from many threads
+    std::mutex store_mutex_; // held around the store when it is not safe from many threads
     ReplyCache cache_;
     RateLimiter by_address_, by_token_;
     std::optional<StaticFiles> web_;

@@ -52,7 +52,8 @@ bool accepts(std::string_view accept_encoding, std::string_view coding) {
     std::size_t start = 0;
     while (start < accept_encoding.size()) {
         auto comma = accept_encoding.find(',', start);
-        auto item = accept_encoding.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
+        auto item =
+            accept_encoding.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
         start = comma == std::string_view::npos ? accept_encoding.size() : comma + 1;
         while (!item.empty() && item.front() == ' ') item.remove_prefix(1);
         auto semicolon = item.find(';');
@@ -76,7 +77,7 @@ std::string http_date(std::time_t time) {
 
 struct Variant {
     fs::path file;
-    std::string coding;   // "" for the file itself
+    std::string coding; // "" for the file itself
 };
 
 Variant pick_variant(const fs::path& root, const fs::path& file, std::string_view accept_encoding) {
@@ -93,12 +94,21 @@ Variant pick_variant(const fs::path& root, const fs::path& file, std::string_vie
 
 std::string mime_type_of(const fs::path& file) {
     static const std::map<std::string, std::string> types = {
-        {".html", "text/html; charset=utf-8"}, {".js", "text/javascript; charset=utf-8"},
-        {".mjs", "text/javascript; charset=utf-8"}, {".wasm", "application/wasm"},
-        {".data", "application/octet-stream"}, {".webmanifest", "application/manifest+json"},
-        {".json", "application/json"}, {".css", "text/css; charset=utf-8"}, {".png", "image/png"},
-        {".svg", "image/svg+xml"}, {".ico", "image/x-icon"}, {".txt", "text/plain; charset=utf-8"},
-        {".wav", "audio/wav"}, {".ttf", "font/ttf"}, {".woff2", "font/woff2"},
+        {".html", "text/html; charset=utf-8"},
+        {".js", "text/javascript; charset=utf-8"},
+        {".mjs", "text/javascript; charset=utf-8"},
+        {".wasm", "application/wasm"},
+        {".data", "application/octet-stream"},
+        {".webmanifest", "application/manifest+json"},
+        {".json", "application/json"},
+        {".css", "text/css; charset=utf-8"},
+        {".png", "image/png"},
+        {".svg", "image/svg+xml"},
+        {".ico", "image/x-icon"},
+        {".txt", "text/plain; charset=utf-8"},
+        {".wav", "audio/wav"},
+        {".ttf", "font/ttf"},
+        {".woff2", "font/woff2"},
     };
     auto it = types.find(file.extension().string());
     return it == types.end() ? "application/octet-stream" : it->second;
@@ -107,7 +117,8 @@ std::string mime_type_of(const fs::path& file) {
 StaticFiles::StaticFiles(const fs::path& folder) {
     std::error_code error;
     root_ = fs::canonical(folder, error);
-    if (error || !fs::is_directory(root_)) throw std::runtime_error(fmt::format("--web {}: not a folder", folder.string()));
+    if (error || !fs::is_directory(root_))
+        throw std::runtime_error(fmt::format("--web {}: not a folder", folder.string()));
 }
 
 HttpResponse StaticFiles::serve(const HttpRequest& request, const std::string& path) const {
@@ -129,8 +140,11 @@ HttpResponse StaticFiles::serve(const HttpRequest& request, const std::string& p
     auto etag = fmt::format("\"{:x}-{:x}{}\"", info.st_size,
                             static_cast<std::uint64_t>(info.st_mtim.tv_sec) * 1000000000ull + info.st_mtim.tv_nsec,
                             variant.coding.empty() ? "" : "-" + variant.coding);
-    HeaderList headers{{"Content-Type", mime_type_of(*file)}, {"Cache-Control", "no-cache"},
-                       {"ETag", etag}, {"Last-Modified", http_date(info.st_mtim.tv_sec)}, {"Vary", "Accept-Encoding"},
+    HeaderList headers{{"Content-Type", mime_type_of(*file)},
+                       {"Cache-Control", "no-cache"},
+                       {"ETag", etag},
+                       {"Last-Modified", http_date(info.st_mtim.tv_sec)},
+                       {"Vary", "Accept-Encoding"},
                        {"X-Content-Type-Options", "nosniff"}};
     if (!variant.coding.empty()) headers.emplace_back("Content-Encoding", variant.coding);
     auto if_none_match = request.header("If-None-Match");

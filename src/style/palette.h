@@ -5,9 +5,9 @@
 namespace vorla::palette {
 
 inline constexpr engine::Color white{1, 1, 1, 1};
-inline constexpr engine::Color ink{0.13f, 0.15f, 0.22f, 1};     // text on light cards
+inline constexpr engine::Color ink{0.13f, 0.15f, 0.22f, 1}; // text on light cards
 inline constexpr engine::Color faded_ink{0.13f, 0.15f, 0.22f, 0.45f};
-inline constexpr engine::Color dim{0, 0, 0, 0.6f};              // over the screen behind a dialog
+inline constexpr engine::Color dim{0, 0, 0, 0.6f}; // over the screen behind a dialog
 // The menu's and end card's cards are opaque: the track must not show through the leaderboard.
 inline constexpr engine::Color card{1, 1, 1, 1};
 // Under white texts that stand on the track, so they read over light tiles too.

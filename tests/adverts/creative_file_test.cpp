@@ -38,7 +38,8 @@ TEST(AdvertCreativeFile, DecodesTheHouseAdvertToOpaqueRgba) {
     bool opaque = true;
     for (std::size_t i = 3; i < creative.rgba.size(); i += 4) opaque = opaque && creative.rgba[i] == 0xff;
     EXPECT_TRUE(opaque);
-    EXPECT_NE(std::count(creative.rgba.begin(), creative.rgba.end(), 0), static_cast<std::ptrdiff_t>(creative.rgba.size()));
+    EXPECT_NE(std::count(creative.rgba.begin(), creative.rgba.end(), 0),
+              static_cast<std::ptrdiff_t>(creative.rgba.size()));
 }
 
 TEST(AdvertCreativeFile, DecodesAnyPngItIsGiven) {

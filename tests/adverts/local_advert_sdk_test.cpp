@@ -84,7 +84,8 @@ TEST_F(AdvertLocalSdk, LoadsWithoutAnAdvertToServeFail) {
         {"", "house.png", "no ad unit id is configured"},
         {"house-interstitial", "", "no house advert creative is configured"},
         {"house-interstitial", "missing.png", "missing.png: no such creative"},
-        {"house-interstitial", "../adverts/house.png", "the creative \"../adverts/house.png\" is not a plain file name"},
+        {"house-interstitial", "../adverts/house.png",
+         "the creative \"../adverts/house.png\" is not a plain file name"},
         {"house-interstitial", "..", "the creative \"..\" is not a plain file name"},
     };
     for (const auto& c : cases) {

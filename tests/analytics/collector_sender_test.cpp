@@ -34,8 +34,8 @@ protected:
         return std::make_shared<EventJournal>(folder, "design", log, limits);
     }
     std::unique_ptr<CollectorSender> sender(std::string url, std::shared_ptr<EventJournal> journal) {
-        return std::make_unique<CollectorSender>(quick_options(std::move(url)),
-                                                 std::vector<std::shared_ptr<EventJournal>>{std::move(journal)}, queue, log);
+        return std::make_unique<CollectorSender>(
+            quick_options(std::move(url)), std::vector<std::shared_ptr<EventJournal>>{std::move(journal)}, queue, log);
     }
     static void append_events(EventJournal& journal, int from, int to) {
         for (int i = from; i <= to; ++i) journal.append(fmt::format(R"("name":"e{}","value":{})", i, i));
@@ -45,7 +45,8 @@ protected:
     bool wait_for_log(std::string_view text) {
         for (auto deadline = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < deadline;) {
             queue.drain();
-            if (std::any_of(log.lines.begin(), log.lines.end(), [&](const auto& line) { return line.find(text) != std::string::npos; }))
+            if (std::any_of(log.lines.begin(), log.lines.end(),
+                            [&](const auto& line) { return line.find(text) != std::string::npos; }))
                 return true;
             std::this_thread::sleep_for(2ms);
         }
@@ -97,7 +98,8 @@ TEST_F(AnalyticsCollector, ShipsEachServicesEventsInBatchesInOrder) {
     EXPECT_EQ(design[1]["name"], "Session Duration");
     EXPECT_EQ(design[1]["value"], 12.5);
     EXPECT_EQ(design[2]["value"].get<float>(), 0.1f);
-    EXPECT_EQ(collector.events("custom")[0]["params"], (nlohmann::json{{"Session End", 1}, {"Session Duration", 12.5}}));
+    EXPECT_EQ(collector.events("custom")[0]["params"],
+              (nlohmann::json{{"Session End", 1}, {"Session Duration", 12.5}}));
     EXPECT_EQ(collector.events("tracker")[0]["data"], R"({"Session End":1,"Session Duration":12.5})");
     EXPECT_EQ(collector.events("social")[0]["action"], "activate_app");
 }

@@ -124,7 +124,9 @@ TEST_F(AnalyticsJournal, EventsHeldPastTheBoundAreLostOldestFirst) {
 TEST_F(AnalyticsJournal, ALineTornByACrashStaysApartAndIsNeverShipped) {
     {
         std::ofstream torn(folder / "design.jsonl");
-        torn << R"({"seq":1,"time":"t","name":"a","value":1})" "\n" R"({"seq":2,"time":"t","na)";
+        torn << R"({"seq":1,"time":"t","name":"a","value":1})"
+                "\n"
+                R"({"seq":2,"time":"t","na)";
     }
     auto journal = open();
     append_events(journal, 3, 3);

@@ -17,9 +17,10 @@ TEST(AnalyticsEventJson, GameEventsReadAsTheGameSendsThem) {
     EXPECT_EQ(event_json({{"Starts", 1.0f}}), R"({"Starts":1})");
     EXPECT_EQ(event_json({{"Session End", 1.0f}, {"Session Duration", 12.5f}}),
               R"({"Session End":1,"Session Duration":12.5})");
-    EXPECT_EQ(event_json({{"Fails", 1.0f}, {"Fail Duration", 123456.79f}, {"Fail Score", 120.0f},
-                          {"Fail Reason - Time Out", 1.0f}}),
-              R"({"Fails":1,"Fail Duration":123456.79,"Fail Score":120,"Fail Reason - Time Out":1})");
+    EXPECT_EQ(
+        event_json(
+            {{"Fails", 1.0f}, {"Fail Duration", 123456.79f}, {"Fail Score", 120.0f}, {"Fail Reason - Time Out", 1.0f}}),
+        R"({"Fails":1,"Fail Duration":123456.79,"Fail Score":120,"Fail Reason - Time Out":1})");
     EXPECT_EQ(event_json({}), "{}");
 }
 
@@ -34,11 +35,21 @@ TEST(AnalyticsEventJson, NumbersAreTheShortestTextOfTheFloat) {
         float value;
         const char* text;
     } cases[] = {
-        {1.0f, "1"},           {12.5f, "12.5"},      {0.1f, "0.1"},
-        {123456.79f, "123456.79"}, {-2.5f, "-2.5"},  {0.0f, "0"},
-        {-0.0f, "-0"},         {16777216.0f, "16777216"}, {1e30f, "1e+30"},
-        {1e-30f, "1e-30"},     {3.4028235e38f, "3.4028235e+38"}, {1.4e-45f, "1e-45"},
-        {1e-5f, "1e-05"},      {nan, "null"},        {inf, "null"},
+        {1.0f, "1"},
+        {12.5f, "12.5"},
+        {0.1f, "0.1"},
+        {123456.79f, "123456.79"},
+        {-2.5f, "-2.5"},
+        {0.0f, "0"},
+        {-0.0f, "-0"},
+        {16777216.0f, "16777216"},
+        {1e30f, "1e+30"},
+        {1e-30f, "1e-30"},
+        {3.4028235e38f, "3.4028235e+38"},
+        {1.4e-45f, "1e-45"},
+        {1e-5f, "1e-05"},
+        {nan, "null"},
+        {inf, "null"},
         {-inf, "null"},
     };
     for (const auto& c : cases) {
@@ -64,7 +75,9 @@ TEST(AnalyticsEventJson, AnyNameBecomesValidJson) {
     const EventParams params = {
         {"line\nbreak\ttab", 1.0f},
         {std::string("nul\0here\x01", 9), 2.0f},
-        {"Fail Reason - Zeit \xC3\xBC" "berschritten", 3.0f},
+        {"Fail Reason - Zeit \xC3\xBC"
+         "berschritten",
+         3.0f},
     };
     const auto parsed = nlohmann::ordered_json::parse(event_json(params));
     ASSERT_EQ(parsed.size(), params.size());

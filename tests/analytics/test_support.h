@@ -1,9 +1,9 @@
 #pragma once
 // Small real pieces the analytics and advert tests share: a scratch folder, a log and a
 // trace that keep what they are given.
-#include "support/scratch_folder.h"
 #include "platform/core/log.h"
 #include "platform/core/trace.h"
+#include "support/scratch_folder.h"
 
 #include <filesystem>
 #include <fstream>
@@ -13,7 +13,6 @@
 #include <vector>
 
 namespace vorla::test {
-
 
 class KeptLog final : public platform::Log {
 public:
@@ -27,7 +26,9 @@ public:
         std::string ev;
         nlohmann::json fields;
     };
-    void record(std::string_view ev, nlohmann::json fields) override { events.push_back({std::string(ev), std::move(fields)}); }
+    void record(std::string_view ev, nlohmann::json fields) override {
+        events.push_back({std::string(ev), std::move(fields)});
+    }
     std::vector<Event> events;
 };
 

@@ -53,25 +53,28 @@ TEST_F(AnalyticsTraced, DesignCallsAreRecordedWithTheFloatsShortestValue) {
     design->record("Broken", std::numeric_limits<float>::quiet_NaN());
 
     EXPECT_EQ(recorded("analytics"), (std::vector<json>{
-                                          {{"service", "design"}, {"call", "initialise"}},
-                                          {{"service", "design"}, {"name", "Starts"}, {"value", 1}},
-                                          {{"service", "design"}, {"name", "Session Duration"}, {"value", 0.1}},
-                                          {{"service", "design"}, {"name", "Broken"}, {"value", nullptr}},
-                                      }));
+                                         {{"service", "design"}, {"call", "initialise"}},
+                                         {{"service", "design"}, {"name", "Starts"}, {"value", 1}},
+                                         {{"service", "design"}, {"name", "Session Duration"}, {"value", 0.1}},
+                                         {{"service", "design"}, {"name", "Broken"}, {"value", nullptr}},
+                                     }));
     EXPECT_EQ(recorded("analytics")[1].dump(), R"({"name":"Starts","service":"design","value":1})");
     EXPECT_EQ(read_json_lines(file("design")).size(), 4u) << "every call reaches the wrapped service";
 }
 
 TEST_F(AnalyticsTraced, CustomParametersAreRecordedInTheirOrder) {
-    custom->record("Vorla", {{"Fails", 1.0f}, {"Fail Duration", 7.75f}, {"Fail Score", 120.0f},
-                             {"Fail Reason - Time Out", 1.0f}, {"Fails", 2.0f}});
+    custom->record("Vorla", {{"Fails", 1.0f},
+                             {"Fail Duration", 7.75f},
+                             {"Fail Score", 120.0f},
+                             {"Fail Reason - Time Out", 1.0f},
+                             {"Fails", 2.0f}});
     EXPECT_EQ(recorded("analytics"),
-              (std::vector<json>{{{"service", "custom"},
-                                  {"name", "Vorla"},
-                                  {"params", json::array({json::array({"Fails", 1}), json::array({"Fail Duration", 7.75}),
-                                                          json::array({"Fail Score", 120}),
-                                                          json::array({"Fail Reason - Time Out", 1}),
-                                                          json::array({"Fails", 2})})}}}));
+              (std::vector<json>{
+                  {{"service", "custom"},
+                   {"name", "Vorla"},
+                   {"params", json::array({json::array({"Fails", 1}), json::array({"Fail Duration", 7.75}),
+                                           json::array({"Fail Score", 120}), json::array({"Fail Reason - Time Out", 1}),
+                                           json::array({"Fails", 2})})}}}));
     EXPECT_EQ(read_json_lines(file("custom")).size(), 1u);
 }
 
@@ -79,9 +82,9 @@ TEST_F(AnalyticsTraced, TrackerDataIsRecordedAsTheTextSent) {
     tracker->send("Vorla", R"({"Starts":1})");
     tracker->send("bad \xFF name", "");
     EXPECT_EQ(recorded("analytics"), (std::vector<json>{
-                                          {{"service", "tracker"}, {"name", "Vorla"}, {"data", R"({"Starts":1})"}},
-                                          {{"service", "tracker"}, {"name", "bad \xEF\xBF\xBD name"}, {"data", ""}},
-                                      }));
+                                         {{"service", "tracker"}, {"name", "Vorla"}, {"data", R"({"Starts":1})"}},
+                                         {{"service", "tracker"}, {"name", "bad \xEF\xBF\xBD name"}, {"data", ""}},
+                                     }));
     EXPECT_NO_THROW((void)trace.events.back().fields.dump()) << "the trace writer must be able to write every event";
     EXPECT_EQ(read_json_lines(file("tracker")).size(), 2u);
 }

@@ -1,9 +1,9 @@
 // The engine's audio sources driving the recording device, inside a real scene.
 #include "audio_test_support.h"
 
+#include "backend/headless/recording_audio_device.h"
 #include "engine/audio.h"
 #include "engine/scene.h"
-#include "backend/headless/recording_audio_device.h"
 #include "platform/core/trace.h"
 
 #include <gtest/gtest.h>

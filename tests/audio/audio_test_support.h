@@ -1,8 +1,8 @@
 #pragma once
 // Real pieces the audio tests share: a scratch folder, a log that keeps its lines, the
 // committed clips, and SDL's dummy audio driver (a real mixer without a sound card).
-#include "support/scratch_folder.h"
 #include "platform/core/log.h"
+#include "support/scratch_folder.h"
 
 #include <algorithm>
 #include <chrono>
@@ -24,7 +24,9 @@ public:
     void write(const std::string& name, std::string_view bytes) const {
         std::ofstream(path() / name, std::ios::binary) << bytes;
     }
-    void copy_in(const std::filesystem::path& file) const { std::filesystem::copy_file(file, path() / file.filename()); }
+    void copy_in(const std::filesystem::path& file) const {
+        std::filesystem::copy_file(file, path() / file.filename());
+    }
 };
 
 class KeptLog final : public platform::Log {

@@ -2,10 +2,10 @@
 // both devices: one log line naming the file, an empty clip, and the game plays on.
 #include "audio_test_support.h"
 
-#include "engine/audio.h"
-#include "engine/scene.h"
 #include "backend/headless/recording_audio_device.h"
 #include "backend/sdl/sdl_mixer_device.h"
+#include "engine/audio.h"
+#include "engine/scene.h"
 
 #include <gtest/gtest.h>
 
@@ -39,10 +39,8 @@ struct BrokenFolder {
         folder.write("empty.wav", "");
         folder.write("truncated.wav", head_of(committed_sounds() / "pop_0.wav", 30));
         std::filesystem::create_directory(folder.path() / "sub");
-        if (kind == Device::recording)
-            device = std::make_unique<platform::RecordingAudioDevice>(folder.path(), log);
-        else
-            device = std::make_unique<platform::SdlMixerDevice>(folder.path(), log);
+        if (kind == Device::recording) device = std::make_unique<platform::RecordingAudioDevice>(folder.path(), log);
+        else device = std::make_unique<platform::SdlMixerDevice>(folder.path(), log);
     }
 
     ScratchFolder folder;

@@ -2,9 +2,9 @@
 // its own thread exactly as with a sound card, only nobody hears it.
 #include "audio_test_support.h"
 
+#include "backend/sdl/sdl_mixer_device.h"
 #include "engine/audio.h"
 #include "engine/scene.h"
-#include "backend/sdl/sdl_mixer_device.h"
 
 #include <gtest/gtest.h>
 

@@ -19,7 +19,9 @@ std::optional<WavSamples> read_wav(const std::filesystem::path& file) {
 }
 
 double crossing_pitch(const WavSamples& wav, double from_seconds, double to_seconds) {
-    const auto at = [&](double t) { return std::min(wav.samples.size(), static_cast<std::size_t>(t * wav.layout.freq)); };
+    const auto at = [&](double t) {
+        return std::min(wav.samples.size(), static_cast<std::size_t>(t * wav.layout.freq));
+    };
     const std::size_t from = at(from_seconds);
     const std::size_t to = at(to_seconds);
     int crossings = 0;

@@ -13,7 +13,9 @@ struct WavSamples {
     SDL_AudioSpec layout{};
     std::vector<std::int16_t> samples; // 16-bit files only; empty otherwise
 
-    double seconds() const { return layout.freq ? static_cast<double>(samples.size()) / layout.channels / layout.freq : 0; }
+    double seconds() const {
+        return layout.freq ? static_cast<double>(samples.size()) / layout.channels / layout.freq : 0;
+    }
 };
 
 std::optional<WavSamples> read_wav(const std::filesystem::path& file);

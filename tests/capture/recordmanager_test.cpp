@@ -1,8 +1,8 @@
 // Frame capture: one record per rendered frame, bounded by the memory budget.
 #include "backend/headless/headless_capture.h"
+#include "engine/scene.h"
 #include "game/capture/recordmanager.h"
 #include "game/rules/manager.h"
-#include "engine/scene.h"
 #include "platform/core/log.h"
 #include "platform/core/trace.h"
 
@@ -107,15 +107,18 @@ TEST(FrameCapture, TheLastGamesFinalSecondsAreKeptAsItsClipWithinTheBudget) {
     rig.frames(300); // the menu and the next captures go on
     const auto later = rig.recorder->lastgameclip();
     ASSERT_EQ(later.size(), clip.size());
-    for (std::size_t i = 0; i < clip.size(); ++i) EXPECT_EQ(later[i].texture, clip[i].texture) << "the same frames, kept";
+    for (std::size_t i = 0; i < clip.size(); ++i)
+        EXPECT_EQ(later[i].texture, clip[i].texture) << "the same frames, kept";
     EXPECT_LE(static_cast<long long>(rig.recorder->heldbytes()), 40 * frame_bytes);
     EXPECT_EQ(rig.recorder->screenshots.size(), 40u - 15u) << "the kept clip's captures count against the budget";
 }
 
 TEST(FrameCapture, ClipImagesShowEachFrameUntilTheNextAndLeaveOutOtherSizes) {
     headless::HeadlessCapture small(4, 2), large(8, 4);
-    std::vector<game::clipframe> frames{
-        {small.capture(nullptr), 0.0}, {large.capture(nullptr), 1.0}, {large.capture(nullptr), 1.05}, {large.capture(nullptr), 1.1}};
+    std::vector<game::clipframe> frames{{small.capture(nullptr), 0.0},
+                                        {large.capture(nullptr), 1.0},
+                                        {large.capture(nullptr), 1.05},
+                                        {large.capture(nullptr), 1.1}};
     std::vector<std::vector<std::uint8_t>> pixels;
     for (const auto& f : frames) pixels.push_back(f.texture->pixels());
     const auto images = game::clipimages(frames, pixels);

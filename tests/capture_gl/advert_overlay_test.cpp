@@ -1,10 +1,10 @@
 // The house advert in the window: it covers the game, keeps touches from it and closes
 // only through its control, once the delay has passed.
 #include "backend/gl/advert_layout.h"
-#include "backend/sdl/advert_overlay.h"
-#include "backend/sdl/sdl_input.h"
-#include "backend/sdl/overlay_event_pump.h"
 #include "backend/gl/readback.h"
+#include "backend/sdl/advert_overlay.h"
+#include "backend/sdl/overlay_event_pump.h"
+#include "backend/sdl/sdl_input.h"
 #include "engine/scene.h"
 #include "support/gl_rig.h"
 
@@ -33,7 +33,8 @@ std::shared_ptr<const platform::AdvertCreative> red_blue_creative() {
     creative->height = 2;
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 4; ++x)
-            creative->rgba.insert(creative->rgba.end(), {std::uint8_t(x < 2 ? 255 : 0), 0, std::uint8_t(x < 2 ? 0 : 255), 255});
+            creative->rgba.insert(creative->rgba.end(),
+                                  {std::uint8_t(x < 2 ? 255 : 0), 0, std::uint8_t(x < 2 ? 0 : 255), 255});
     return creative;
 }
 
@@ -74,9 +75,7 @@ protected:
     void show() {
         overlay->present(red_blue_creative(), [this] { ++closes; });
     }
-    Vec2 close_point() const {
-        return gl::AdvertLayout::of(window->drawable_size(), {4, 2}).close_centre;
-    }
+    Vec2 close_point() const { return gl::AdvertLayout::of(window->drawable_size(), {4, 2}).close_centre; }
     // A whole press at a drawable point: down, a move, up; each pumped like the window loop.
     void press(Vec2 point, Pointer pointer, SDL_FingerID id = 1) {
         const Vec2 fraction = point / Vec2(window->drawable_size());

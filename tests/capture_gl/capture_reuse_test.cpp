@@ -1,8 +1,8 @@
 // Captures handed back are reused, so a game that captures every frame holds flat memory.
 #include "game/capture/recordmanager.h"
-#include "support/gl_rig.h"
 #include "platform/core/log.h"
 #include "platform/core/trace.h"
+#include "support/gl_rig.h"
 
 #include <gtest/gtest.h>
 
@@ -62,7 +62,9 @@ TEST_P(CaptureReuse, TheTextureCountStaysFlatOver200Frames) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Readbacks, CaptureReuse, ::testing::Values(Readback::OnRequest, Readback::EveryFrame),
-                         [](const auto& info) { return info.param == Readback::EveryFrame ? "EveryFrame" : "OnRequest"; });
+                         [](const auto& info) {
+                             return info.param == Readback::EveryFrame ? "EveryFrame" : "OnRequest";
+                         });
 
 TEST_F(CaptureReuse, ACaptureStillHeldElsewhereIsNotOverwritten) {
     GlScreenCapture capture(rig->window_source());

@@ -149,7 +149,8 @@ TEST_P(GlCapture, ScaledToAHeightLimitItHoldsTheFrameAveragedDown) {
         for (int x = 0; x < w; ++x)
             for (int c = 0; c < 3; ++c) {
                 auto at = [&](int fx, int fy) { return int(full[(std::size_t(fy) * full_w + fx) * 4 + c]); };
-                const int mean = (at(2 * x, 2 * y) + at(2 * x + 1, 2 * y) + at(2 * x, 2 * y + 1) + at(2 * x + 1, 2 * y + 1) + 2) / 4;
+                const int mean =
+                    (at(2 * x, 2 * y) + at(2 * x + 1, 2 * y) + at(2 * x, 2 * y + 1) + at(2 * x + 1, 2 * y + 1) + 2) / 4;
                 worst = std::max(worst, std::abs(mean - int(pixels[(std::size_t(y) * w + x) * 4 + c])));
             }
     EXPECT_LE(worst, 2) << "off by more than rounding from the frame averaged down";

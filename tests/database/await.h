@@ -35,8 +35,8 @@ inline platform::database::ReadOutcome await_read(platform::MainThreadQueue& que
 }
 
 inline platform::database::ReadOutcome await_top(platform::MainThreadQueue& queue,
-                                                 const platform::database::DatabaseReference& ref,
-                                                 std::int64_t count, std::string child = "Score") {
+                                                 const platform::database::DatabaseReference& ref, std::int64_t count,
+                                                 std::string child = "Score") {
     return await<platform::database::ReadOutcome>(
         queue, [&](auto done) { ref.order_by_child(child).limit_to_first(count).get(std::move(done)); });
 }

@@ -5,12 +5,12 @@
 #include "database/temp_dir.h"
 #include "leaderboard_store/redis_server.h"
 
+#include "leaderboard_store/redis_store.h"
+#include "leaderboard_store/sqlite_store.h"
 #include "platform/core/log.h"
 #include "platform/core/settings_store.h"
 #include "platform/database/database_client.h"
 #include "platform/database/install_token.h"
-#include "leaderboard_store/redis_store.h"
-#include "leaderboard_store/sqlite_store.h"
 #include "server/leaderboard_server.h"
 
 #include <gtest/gtest.h>
@@ -115,9 +115,9 @@ TEST_P(ClientContract, FortyOneRecordsListTheBestFortyBestFirstWithTiesByKey) {
     auto a = device("a");
     std::vector<std::pair<std::int64_t, std::string>> expected;
     for (int i = 0; i < 41; ++i) {
-        a.settings->set_string(install_token_key, "");   // each record from an install of its own
+        a.settings->set_string(install_token_key, ""); // each record from an install of its own
         auto id = a.root().push().key();
-        std::int64_t score = -((i * 7) % 13);   // many ties
+        std::int64_t score = -((i * 7) % 13); // many ties
         ASSERT_FALSE(save(a, id, "P" + std::to_string(i), score).fault);
         expected.emplace_back(score, id);
     }
@@ -160,7 +160,7 @@ TEST_P(ClientContract, RankFollowsEverySave) {
     EXPECT_EQ(int_of(record(a, ida).child("Rank")), 1);
     EXPECT_EQ(int_of(record(b, idb).child("Rank")), 2);
 
-    ASSERT_FALSE(save(b, idb, "B", -30).fault);   // a tie goes to the older id
+    ASSERT_FALSE(save(b, idb, "B", -30).fault); // a tie goes to the older id
     EXPECT_EQ(int_of(record(a, ida).child("Rank")), ida < idb ? 1 : 2);
     EXPECT_EQ(int_of(record(b, idb).child("Rank")), ida < idb ? 2 : 1);
 }
@@ -215,36 +215,99 @@ TEST_P(ClientContract, BadWritesAreRefusedAndChangeNothing) {
     auto id = a.root().push().key(), other = a.root().push().key();
     ASSERT_FALSE(save(a, id, "Ann", -5).fault);
     const std::vector<BadWrite> cases = {
-        {"score as text", [](auto& i) { return ChildValues{{i + "/Score", std::string("-57")}}; }, "integer"},
-        {"real score", [](auto& i) { return ChildValues{{i + "/Score", -1.5}}; }, "integer"},
-        {"boolean score", [](auto& i) { return ChildValues{{i + "/Score", true}}; }, "integer"},
-        {"null score", [](auto& i) { return ChildValues{{i + "/Score", Value{}}}; }, "integer"},
-        {"positive score", [](auto& i) { return ChildValues{{i + "/Score", std::int64_t{1}}}; }, "-2147483648 to 0"},
-        {"score below range", [](auto& i) { return ChildValues{{i + "/Score", std::int64_t{-2147483649LL}}}; },
+        {"score as text",
+         [](auto& i) {
+             return ChildValues{{i + "/Score", std::string("-57")}};
+         },
+         "integer"},
+        {"real score",
+         [](auto& i) {
+             return ChildValues{{i + "/Score", -1.5}};
+         },
+         "integer"},
+        {"boolean score",
+         [](auto& i) {
+             return ChildValues{{i + "/Score", true}};
+         },
+         "integer"},
+        {"null score",
+         [](auto& i) {
+             return ChildValues{{i + "/Score", Value{}}};
+         },
+         "integer"},
+        {"positive score",
+         [](auto& i) {
+             return ChildValues{{i + "/Score", std::int64_t{1}}};
+         },
          "-2147483648 to 0"},
-        {"name as number", [](auto& i) { return ChildValues{{i + "/Name", std::int64_t{42}}}; }, "string"},
-        {"name of 65 bytes", [](auto& i) { return ChildValues{{i + "/Name", std::string(65, 'x')}}; }, "64"},
-        {"name with a line break", [](auto& i) { return ChildValues{{i + "/Name", std::string("a\nb")}}; },
+        {"score below range",
+         [](auto& i) {
+             return ChildValues{{i + "/Score", std::int64_t{-2147483649LL}}};
+         },
+         "-2147483648 to 0"},
+        {"name as number",
+         [](auto& i) {
+             return ChildValues{{i + "/Name", std::int64_t{42}}};
+         },
+         "string"},
+        {"name of 65 bytes",
+         [](auto& i) {
+             return ChildValues{{i + "/Name", std::string(65, 'x')}};
+         },
+         "64"},
+        {"name with a line break",
+         [](auto& i) {
+             return ChildValues{{i + "/Name", std::string("a\nb")}};
+         },
          "control"},
-        {"name not UTF-8", [](auto& i) { return ChildValues{{i + "/Name", std::string("\xC3\x28")}}; }, "UTF-8"},
-        {"rank written", [](auto& i) { return ChildValues{{i + "/Rank", std::int64_t{1}}}; }, "\"Rank\""},
-        {"two records", [&](auto& i) { return ChildValues{{i + "/Name", std::string("x")}, {other + "/Score", std::int64_t{0}}}; },
+        {"name not UTF-8",
+         [](auto& i) {
+             return ChildValues{{i + "/Name", std::string("\xC3\x28")}};
+         },
+         "UTF-8"},
+        {"rank written",
+         [](auto& i) {
+             return ChildValues{{i + "/Rank", std::int64_t{1}}};
+         },
+         "\"Rank\""},
+        {"two records",
+         [&](auto& i) {
+             return ChildValues{{i + "/Name", std::string("x")}, {other + "/Score", std::int64_t{0}}};
+         },
          "one record"},
-        {"not a player id", [](auto&) { return ChildValues{{"../x/Name", std::string("x")}}; }, "player id"},
-        {"whole record", [](auto& i) { return ChildValues{{i, std::string("x")}}; }, "each key"},
+        {"not a player id",
+         [](auto&) {
+             return ChildValues{{"../x/Name", std::string("x")}};
+         },
+         "player id"},
+        {"whole record",
+         [](auto& i) {
+             return ChildValues{{i, std::string("x")}};
+         },
+         "each key"},
         {"empty update", [](auto&) { return ChildValues{}; }, "empty"},
-        {"new record without score", [&](auto&) { return ChildValues{{other + "/Name", std::string("x")}}; },
+        {"new record without score",
+         [&](auto&) {
+             return ChildValues{{other + "/Name", std::string("x")}};
+         },
          "needs a \"Score\""},
-        {"path trick", [](auto& i) { return ChildValues{{i + "/Name", std::string("x")}}; }, "path segments",
-         "Vorla/../Users"},
-        {"unknown path", [](auto& i) { return ChildValues{{i + "/Name", std::string("x")}}; }, "nothing is stored",
-         "Vorla/Scores"},
+        {"path trick",
+         [](auto& i) {
+             return ChildValues{{i + "/Name", std::string("x")}};
+         },
+         "path segments", "Vorla/../Users"},
+        {"unknown path",
+         [](auto& i) {
+             return ChildValues{{i + "/Name", std::string("x")}};
+         },
+         "nothing is stored", "Vorla/Scores"},
     };
     auto before = snapshot_text(top(a, 100));
     for (const auto& c : cases) {
         auto outcome = await_write(queue_, a.client->reference(c.path), c.values(id));
         ASSERT_TRUE(outcome.fault) << c.what;
-        EXPECT_NE(outcome.fault->message.find(c.fault_says), std::string::npos) << c.what << ": " << outcome.fault->message;
+        EXPECT_NE(outcome.fault->message.find(c.fault_says), std::string::npos)
+            << c.what << ": " << outcome.fault->message;
     }
     EXPECT_EQ(snapshot_text(top(a, 100)), before);
     EXPECT_FALSE(record(a, other).exists());
@@ -252,8 +315,13 @@ TEST_P(ClientContract, BadWritesAreRefusedAndChangeNothing) {
 
 TEST_P(ClientContract, QueriesOutsideTheRulesFault) {
     auto a = device("a");
-    struct Case { std::int64_t limit; const char* child; const char* fault_says; };
-    for (const auto& c : {Case{101, "Score", "1 to 100"}, Case{0, "Score", "1 to 100"}, Case{40, "Name", "\"Score\""}}) {
+    struct Case {
+        std::int64_t limit;
+        const char* child;
+        const char* fault_says;
+    };
+    for (const auto& c :
+         {Case{101, "Score", "1 to 100"}, Case{0, "Score", "1 to 100"}, Case{40, "Name", "\"Score\""}}) {
         auto read = await_top(queue_, a.root(), c.limit, c.child);
         ASSERT_TRUE(read.fault) << c.limit << " " << c.child;
         EXPECT_NE(read.fault->message.find(c.fault_says), std::string::npos) << read.fault->message;
@@ -273,13 +341,15 @@ TEST_P(ClientContract, RecordsAndOwnershipSurviveARestart) {
     auto r = record(a, id);
     EXPECT_EQ(to_text(r.child("Name").value()), "Ann");
     EXPECT_EQ(int_of(r.child("Score")), -57);
-    EXPECT_FALSE(save(a, id, "Ann", -58).fault);   // the token came back from the settings
+    EXPECT_FALSE(save(a, id, "Ann", -58).fault); // the token came back from the settings
     EXPECT_TRUE(save(b, id, "Bob", -59).fault);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryStore, ClientContract, testing::Values(Kind::embedded, Kind::rest, Kind::rest_over_redis),
                          [](const auto& info) {
-                             return info.param == Kind::embedded ? "Embedded" : info.param == Kind::rest ? "Rest" : "RestOverRedis";
+                             return info.param == Kind::embedded ? "Embedded"
+                                    : info.param == Kind::rest   ? "Rest"
+                                                                 : "RestOverRedis";
                          });
 
 } // namespace

@@ -18,9 +18,14 @@ TEST(Value, TextFormsAsTheGameShowsThem) {
 }
 
 TEST(Value, TreeOrderPutsNullFirstThenBooleansNumbersAndTexts) {
-    const std::vector<Value> ascending = {Value{},           Value{false},           Value{true},
-                                          Value{std::int64_t{-3}}, Value{-2.5},      Value{std::int64_t{2}},
-                                          Value{std::string("A")}, Value{std::string("a")}};
+    const std::vector<Value> ascending = {Value{},
+                                          Value{false},
+                                          Value{true},
+                                          Value{std::int64_t{-3}},
+                                          Value{-2.5},
+                                          Value{std::int64_t{2}},
+                                          Value{std::string("A")},
+                                          Value{std::string("a")}};
     for (std::size_t i = 0; i < ascending.size(); ++i)
         for (std::size_t j = 0; j < ascending.size(); ++j)
             EXPECT_EQ(compare_values(ascending[i], ascending[j]), i < j ? -1 : (i > j ? 1 : 0)) << i << " " << j;

@@ -48,7 +48,7 @@ TEST(WorkerPool, DropsWorkPastTheQueueBoundAndWorkWaitingAtClose) {
     {
         WorkerPool pool(1, 2);
         pool.submit(job(true));
-        started.get_future().wait();   // the worker is busy; two may wait, the fourth is refused
+        started.get_future().wait(); // the worker is busy; two may wait, the fourth is refused
         pool.submit(job(false));
         pool.submit(job(false));
         pool.submit(job(false));

@@ -7,9 +7,9 @@
 namespace vorla::engine {
 namespace {
 
-const std::vector<Ease> all_eases{Ease::Linear,   Ease::InSine,  Ease::OutSine,   Ease::InOutSine, Ease::InQuad,
-                                  Ease::OutQuad,  Ease::InOutQuad, Ease::InCubic, Ease::OutCubic,  Ease::InOutCubic,
-                                  Ease::InBack,   Ease::OutBack, Ease::InOutBack};
+const std::vector<Ease> all_eases{Ease::Linear,  Ease::InSine,    Ease::OutSine,  Ease::InOutSine, Ease::InQuad,
+                                  Ease::OutQuad, Ease::InOutQuad, Ease::InCubic,  Ease::OutCubic,  Ease::InOutCubic,
+                                  Ease::InBack,  Ease::OutBack,   Ease::InOutBack};
 
 struct Point {
     Ease ease;
@@ -20,16 +20,26 @@ struct Point {
 // Reference values of Robert Penner's curves (back overshoot 1.70158, in-out back 1.70158 * 1.525).
 const std::vector<Point> reference_points{
     {Ease::Linear, 0.3f, 0.3},
-    {Ease::InSine, 0.5f, 0.29289322},      {Ease::InSine, 0.25f, 0.07612047},
-    {Ease::OutSine, 0.5f, 0.70710678},     {Ease::OutSine, 0.75f, 0.92387953},
-    {Ease::InOutSine, 0.25f, 0.14644661},  {Ease::InOutSine, 0.75f, 0.85355339},
-    {Ease::InQuad, 0.5f, 0.25},            {Ease::OutQuad, 0.5f, 0.75},
-    {Ease::InOutQuad, 0.25f, 0.125},       {Ease::InOutQuad, 0.75f, 0.875},
-    {Ease::InCubic, 0.5f, 0.125},          {Ease::OutCubic, 0.5f, 0.875},
-    {Ease::InOutCubic, 0.25f, 0.0625},     {Ease::InOutCubic, 0.75f, 0.9375},
-    {Ease::InBack, 0.5f, -0.08769750},     {Ease::InBack, 0.75f, 0.18259031},
-    {Ease::OutBack, 0.5f, 1.08769750},     {Ease::OutBack, 0.25f, 0.81740969},
-    {Ease::InOutBack, 0.25f, -0.09968184}, {Ease::InOutBack, 0.5f, 0.5},
+    {Ease::InSine, 0.5f, 0.29289322},
+    {Ease::InSine, 0.25f, 0.07612047},
+    {Ease::OutSine, 0.5f, 0.70710678},
+    {Ease::OutSine, 0.75f, 0.92387953},
+    {Ease::InOutSine, 0.25f, 0.14644661},
+    {Ease::InOutSine, 0.75f, 0.85355339},
+    {Ease::InQuad, 0.5f, 0.25},
+    {Ease::OutQuad, 0.5f, 0.75},
+    {Ease::InOutQuad, 0.25f, 0.125},
+    {Ease::InOutQuad, 0.75f, 0.875},
+    {Ease::InCubic, 0.5f, 0.125},
+    {Ease::OutCubic, 0.5f, 0.875},
+    {Ease::InOutCubic, 0.25f, 0.0625},
+    {Ease::InOutCubic, 0.75f, 0.9375},
+    {Ease::InBack, 0.5f, -0.08769750},
+    {Ease::InBack, 0.75f, 0.18259031},
+    {Ease::OutBack, 0.5f, 1.08769750},
+    {Ease::OutBack, 0.25f, 0.81740969},
+    {Ease::InOutBack, 0.25f, -0.09968184},
+    {Ease::InOutBack, 0.5f, 0.5},
     {Ease::InOutBack, 0.75f, 1.09968184},
 };
 
@@ -49,9 +59,10 @@ TEST(Ease, EveryCurveStartsAtZeroAndEndsExactlyAtOne) {
 }
 
 TEST(Ease, InOutCurvesArePointSymmetricAndOutMirrorsIn) {
-    const std::vector<std::pair<Ease, Ease>> in_out{
-        {Ease::InSine, Ease::OutSine}, {Ease::InQuad, Ease::OutQuad},
-        {Ease::InCubic, Ease::OutCubic}, {Ease::InBack, Ease::OutBack}};
+    const std::vector<std::pair<Ease, Ease>> in_out{{Ease::InSine, Ease::OutSine},
+                                                    {Ease::InQuad, Ease::OutQuad},
+                                                    {Ease::InCubic, Ease::OutCubic},
+                                                    {Ease::InBack, Ease::OutBack}};
     for (int i = 0; i <= 20; ++i) {
         const float t = i / 20.0f;
         for (auto [in, out] : in_out) EXPECT_NEAR(evaluate(out, t), 1 - evaluate(in, 1 - t), 1e-6) << t;

@@ -78,7 +78,6 @@ TEST(Interpolation, AStillObjectIsDrawnWhereItIs) {
     for (float alpha : {0.0f, 0.3f, 1.0f}) EXPECT_EQ(Vec3(still.interpolated_matrix(alpha)[3]), Vec3(1, 2, 3));
 }
 
-
 // Put back at the origin after falling (as the ball is for a new game), then moving on:
 // drawn at the new place at once, and from there on, never between the old and the new.
 struct Placing {

@@ -1,8 +1,8 @@
 #pragma once
-#include "engine/trigger_shape.h"
 #include "engine/component.h"
 #include "engine/game_object.h"
 #include "engine/scene.h"
+#include "engine/trigger_shape.h"
 
 #include <functional>
 #include <ostream>

@@ -34,9 +34,7 @@ struct RoutineTest : ::testing::Test {
     GameObject& host = scene.create("host");
     Component& owner = host.add<Component>();
 
-    std::size_t running(const Component& c, std::string_view name) {
-        return scene.scheduler().running_count(c, name);
-    }
+    std::size_t running(const Component& c, std::string_view name) { return scene.scheduler().running_count(c, name); }
 };
 
 TEST_F(RoutineTest, FirstStepRunsInsideStartAndTheRestAtItsWaits) {

@@ -117,10 +117,12 @@ struct SameStepCase {
 TEST_F(TriggerTest, AHandlerCanCancelTheLaterContactsOfItsStep) {
     const std::vector<SameStepCase> cases{
         {"nothing", [](Scene&, GameObject&, TriggerShape&, TriggerShape&) {}, 1},
-        {"switch off the ball collider", [](Scene&, GameObject&, TriggerShape& c, TriggerShape&) { c.set_enabled(false); }, 0},
+        {"switch off the ball collider",
+         [](Scene&, GameObject&, TriggerShape& c, TriggerShape&) { c.set_enabled(false); }, 0},
         {"deactivate the ball", [](Scene&, GameObject& b, TriggerShape&, TriggerShape&) { b.set_active(false); }, 0},
         {"destroy the ball", [](Scene& s, GameObject& b, TriggerShape&, TriggerShape&) { s.destroy(b); }, 0},
-        {"switch off the second tile", [](Scene&, GameObject&, TriggerShape&, TriggerShape& c) { c.set_enabled(false); }, 0},
+        {"switch off the second tile",
+         [](Scene&, GameObject&, TriggerShape&, TriggerShape& c) { c.set_enabled(false); }, 0},
     };
     for (const SameStepCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -164,7 +166,8 @@ TEST(TriggerReach, ATriggerBroughtWithinReachEntersWhateverMovedIt) {
     const std::vector<ReachCase> cases{
         {"its parent moves along z", [](GameObject& p, GameObject&, TriggerShape&) { p.set_position(Vec3(0)); }},
         {"it moves itself", [](GameObject&, GameObject& b, TriggerShape&) { b.set_position(Vec3(0)); }},
-        {"its parent grows along z", [](GameObject& p, GameObject&, TriggerShape&) { p.set_local_scale(Vec3(1, 1, 401)); }},
+        {"its parent grows along z",
+         [](GameObject& p, GameObject&, TriggerShape&) { p.set_local_scale(Vec3(1, 1, 401)); }},
         {"its box grows", [](GameObject&, GameObject&, TriggerShape& t) { t.set_size(Vec3(1, 1, 401)); }},
         {"its centre moves", [](GameObject&, GameObject&, TriggerShape& t) { t.set_center(Vec3(0, 0, -200)); }},
     };

@@ -57,7 +57,9 @@ std::vector<KindCase> kind_cases() {
          },
          [](TweenTest& t) { EXPECT_EQ(t.object.rotation(), glm::angleAxis(2.5f, glm::normalize(Vec3(1, 2, 3)))); }},
         {"rotate where the short way ends on the negated quaternion",
-         [](TweenTest& t) { return tween::rotate(t.tweens, t.object, glm::angleAxis(glm::radians(350.0f), Vec3(0, 1, 0)), 0.5f); },
+         [](TweenTest& t) {
+             return tween::rotate(t.tweens, t.object, glm::angleAxis(glm::radians(350.0f), Vec3(0, 1, 0)), 0.5f);
+         },
          [](TweenTest& t) { EXPECT_EQ(t.object.rotation(), glm::angleAxis(glm::radians(350.0f), Vec3(0, 1, 0))); }},
     };
 }
@@ -96,7 +98,8 @@ TEST_F(TweenTest, CompletesInTheFirstStepItsDurationIsReached) {
         float duration;
         int frames;
     };
-    for (const Case c : {Case{0.25f, 16}, Case{0.5f, 30}, Case{0.75f, 46}, Case{1.0f, 60}, Case{2.0f, 120}, Case{8.0f, 480}}) {
+    for (const Case c :
+         {Case{0.25f, 16}, Case{0.5f, 30}, Case{0.75f, 46}, Case{1.0f, 60}, Case{2.0f, 120}, Case{8.0f, 480}}) {
         SCOPED_TRACE(c.duration);
         float v = 0;
         const Tween t = tween::value(tweens, v, &object, 1, c.duration);

@@ -18,9 +18,7 @@ engine::Vec3 drawn_scale(const engine::Mat4& m) {
     return {glm::length(engine::Vec3(m[0])), glm::length(engine::Vec3(m[1])), glm::length(engine::Vec3(m[2]))};
 }
 
-engine::Mat4 drawn_body(Game& g) {
-    return g.ball().balltransform->interpolated_matrix(g.scene().interpolation());
-}
+engine::Mat4 drawn_body(Game& g) { return g.ball().balltransform->interpolated_matrix(g.scene().interpolation()); }
 
 // Runs to the next landing; false when the game ended first.
 bool land(Game& g) {

@@ -66,7 +66,8 @@ Played play(double fps, std::vector<ScriptEvent> extra = {}) {
     for (const Event& e : g.of("landing"))
         p.landings.push_back(std::to_string(e.fields["row"].get<int>()) + " " + e.fields["type"].get<std::string>());
     const auto ends = g.of("gameend");
-    if (!ends.empty()) p.end = ends[0].fields["reason"].get<std::string>() + " " + std::to_string(ends[0].fields["score"].get<int>());
+    if (!ends.empty())
+        p.end = ends[0].fields["reason"].get<std::string>() + " " + std::to_string(ends[0].fields["score"].get<int>());
     return p;
 }
 

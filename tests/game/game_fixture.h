@@ -1,16 +1,16 @@
 #pragma once
 // A whole game in-process, driven frame by frame at 60 frames a second, with its trace
 // kept in memory.
-#include "support/scratch_folder.h"
+#include "app/headless/runner.h"
 #include "app/session.h"
 #include "backend/headless/jsonl_trace.h"
-#include "app/headless/runner.h"
 #include "game/ball/ball.h"
 #include "game/rules/manager.h"
-#include "platform/core/log.h"
-#include "scene/scene_file.h"
 #include "game/track/mapgenerator.h"
 #include "game/ui/uimanager.h"
+#include "platform/core/log.h"
+#include "scene/scene_file.h"
+#include "support/scratch_folder.h"
 
 #include <nlohmann/json.hpp>
 
@@ -55,8 +55,7 @@ class Game {
 public:
     explicit Game(const nlohmann::json& scene_json = default_scene_json(), std::uint64_t seed = 7,
                   std::filesystem::path settings_file = {}, headless::RunOptions run = {})
-        : data_(scene::parse_scene(scene_json.dump(), "test scene")),
-          trace_(nullptr, nullptr) {
+        : data_(scene::parse_scene(scene_json.dump(), "test scene")), trace_(nullptr, nullptr) {
         if (settings_file.empty()) settings_file = dir_.path() / "settings.sqlite";
         settings_ = platform::open_sqlite_settings(settings_file, log_);
         trace_.listen([this](std::string_view ev, const nlohmann::json& fields) {

@@ -50,8 +50,10 @@ TEST(BalanceReport, SumsUpScoresReasonsLengthsAndKindsByLevel) {
 
 TEST(BalanceReport, ShowsFatesAndTheMedianLengthOfEachSkillLevel) {
     const std::string text = report_text(four_games());
-    EXPECT_NE(text.find("blind                 2    50.0%    50.0%      0.0%           8 s"), std::string::npos) << text;
-    EXPECT_NE(text.find("expert                2     0.0%    50.0%     50.0%          14 s"), std::string::npos) << text;
+    EXPECT_NE(text.find("blind                 2    50.0%    50.0%      0.0%           8 s"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("expert                2     0.0%    50.0%     50.0%          14 s"), std::string::npos)
+        << text;
 }
 
 // Batches split over threads merge to the totals of one batch, and the totals stay the

@@ -39,7 +39,9 @@ inline nlohmann::json drawn_only(nlohmann::json scene, const std::string& kind) 
     nlohmann::json table = nlohmann::json::array();
     for (std::size_t i = 0; i <= index; ++i) {
         const bool it = i == index;
-        table.push_back({{"platformname", it ? kind : "skipped"}, {"chance", 50}, {"change", 0},
+        table.push_back({{"platformname", it ? kind : "skipped"},
+                         {"chance", 50},
+                         {"change", 0},
                          {"requiredscore", it ? 0 : 1000000}});
     }
     map["normalplatformobjects"] = table;
@@ -55,9 +57,7 @@ inline void start_next_game(Game& g) {
 }
 
 // Fixed steps run so far: one every 0.02 s of game time, at most one per 60 fps frame.
-inline long fixed_steps(Game& g) {
-    return std::lround(std::floor(g.scene().time() / g.scene().fixed_step() + 1e-6));
-}
+inline long fixed_steps(Game& g) { return std::lround(std::floor(g.scene().time() / g.scene().fixed_step() + 1e-6)); }
 
 // Runs frames up to and including the next one that holds a fixed step.
 inline void step_fixed(Game& g) {

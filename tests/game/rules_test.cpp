@@ -2,8 +2,8 @@
 // landings that must be reported at the shortest hop and never between tiles.
 #include "rules_fixture.h"
 
-#include "game/ball/camerafollow.h"
 #include "engine/trigger_shape.h"
+#include "game/ball/camerafollow.h"
 #include "game/rules/collider.h"
 #include "game/tiles/platform.h"
 
@@ -120,9 +120,9 @@ TEST(LandingDispatch, EachLandingTypeChangesBoostScoreRowsAndSizeAsItsHandlerSay
         bool new_hop;
     };
     const Case cases[] = {
-        {"Normal", 0, 10, 1, 1, true},     {"Booster", 12, 20, 2, 1, true}, {"Perfect", 4, 10, 1, 1, true},
-        {"Mover", 8, 10, 1, 1, true},      {"Large", 0, 10, 1, 1.3f, true}, {"Small", 4, 10, 1, 0.8f, true},
-        {"Turnspike", 4, 10, 1, 1, true},  {"normal", 0, 0, 0, 1, false},   {"Bogus", 0, 0, 0, 1, false},
+        {"Normal", 0, 10, 1, 1, true},    {"Booster", 12, 20, 2, 1, true}, {"Perfect", 4, 10, 1, 1, true},
+        {"Mover", 8, 10, 1, 1, true},     {"Large", 0, 10, 1, 1.3f, true}, {"Small", 4, 10, 1, 0.8f, true},
+        {"Turnspike", 4, 10, 1, 1, true}, {"normal", 0, 0, 0, 1, false},   {"Bogus", 0, 0, 0, 1, false},
     };
     for (const Case& c : cases) {
         Game g(all_normal(default_scene_json()));

@@ -11,7 +11,8 @@ TEST(SceneFile, TheShippedSceneLoadsWithEveryLandingKind) {
     std::set<std::string> types;
     for (const auto& tile : data.mapgenerator.platformobjects)
         for (const auto& t : tile.triggers) types.insert(t.type);
-    EXPECT_EQ(types, (std::set<std::string>{"Normal", "Booster", "Perfect", "Mover", "Large", "Small", "Turnspike", "Spiked"}));
+    EXPECT_EQ(types, (std::set<std::string>{"Normal", "Booster", "Perfect", "Mover", "Large", "Small", "Turnspike",
+                                            "Spiked"}));
     EXPECT_EQ(data.mapgenerator.platformobjects[0].triggers[0].type, "Normal");
     EXPECT_GE(data.sound.sounds.size(), 6u);
 }
@@ -33,7 +34,8 @@ TEST(SceneFile, EveryClipOfTheSoundListIsPlayedAndTheResizeKindsPlayTheResizeSou
             EXPECT_EQ(sounds[tile.soundrange[0]], "resize.wav");
         }
     }
-    for (std::size_t n = 0; n < sounds.size(); ++n) EXPECT_TRUE(played.contains(static_cast<int>(n))) << sounds[n] << " is never played";
+    for (std::size_t n = 0; n < sounds.size(); ++n)
+        EXPECT_TRUE(played.contains(static_cast<int>(n))) << sounds[n] << " is never played";
 }
 
 std::string error_of(const nlohmann::json& scene) {
@@ -52,20 +54,35 @@ TEST(SceneFile, EachKindOfBreakageNamesTheFileTheFieldAndTheProblem) {
         const char* message;
     };
     const Case cases[] = {
-        {"missing", [](auto& j) { j["manager"].erase("jumpseconds"); }, "scene.json: manager.jumpseconds: missing field"},
-        {"mistyped", [](auto& j) { j["manager"]["platformzdistance"] = "ten"; }, "scene.json: manager.platformzdistance: expected a number, found a text"},
-        {"out of range", [](auto& j) { j["mapgenerator"]["allplatformobjects"][1]["change"] = 9; }, "scene.json: mapgenerator.allplatformobjects[1].change: 9 is out of range -5 to 5"},
+        {"missing", [](auto& j) { j["manager"].erase("jumpseconds"); },
+         "scene.json: manager.jumpseconds: missing field"},
+        {"mistyped", [](auto& j) { j["manager"]["platformzdistance"] = "ten"; },
+         "scene.json: manager.platformzdistance: expected a number, found a text"},
+        {"out of range", [](auto& j) { j["mapgenerator"]["allplatformobjects"][1]["change"] = 9; },
+         "scene.json: mapgenerator.allplatformobjects[1].change: 9 is out of range -5 to 5"},
         {"misspelt", [](auto& j) { j["ball"]["colour"] = "#ffffff"; }, "scene.json: ball.colour: unknown field"},
-        {"too few templates", [](auto& j) {
+        {"too few templates",
+         [](auto& j) {
              auto& map = j["mapgenerator"];
              for (const char* key : {"platformobjects", "normalplatformobjects", "allplatformobjects"})
                  while (map[key].size() > 4) map[key].erase(map[key].size() - 1);
-         }, "scene.json: mapgenerator.platformobjects: needs at least 5 tile templates (the start rows use 0 and 4), has 4"},
-        {"table too long", [](auto& j) { j["mapgenerator"]["allplatformobjects"].push_back(j["mapgenerator"]["allplatformobjects"][0]); }, "scene.json: mapgenerator.allplatformobjects: has 9 entries but there are only 8 tile templates"},
-        {"bad colour", [](auto& j) { j["ui"]["groundcolors"][2] = "blue"; }, "scene.json: ui.groundcolors[2]: expected a colour"},
-        {"typo in a type", [](auto& j) { j["mapgenerator"]["platformobjects"][0]["triggers"][0]["type"] = "normal"; }, "\"normal\" is not a landing type"},
-        {"sound past the list", [](auto& j) { j["mapgenerator"]["platformobjects"][0]["soundrange"] = nlohmann::json::array({0, 30}); }, "platformobjects[0].soundrange: reaches past the 9 sounds"},
-        {"fraction for a count", [](auto& j) { j["mapgenerator"]["platformcount"] = 2.5; }, "mapgenerator.platformcount: expected a whole number, found a fraction"},
+         },
+         "scene.json: mapgenerator.platformobjects: needs at least 5 tile templates (the start rows use 0 and 4), has "
+         "4"},
+        {"table too long",
+         [](auto& j) { j["mapgenerator"]["allplatformobjects"].push_back(j["mapgenerator"]["allplatformobjects"][0]); },
+         "scene.json: mapgenerator.allplatformobjects: has 9 entries but there are only 8 tile templates"},
+        {"bad colour", [](auto& j) { j["ui"]["groundcolors"][2] = "blue"; },
+         "scene.json: ui.groundcolors[2]: expected a colour"},
+        {"typo in a type", [](auto& j) { j["mapgenerator"]["platformobjects"][0]["triggers"][0]["type"] = "normal"; },
+         "\"normal\" is not a landing type"},
+        {"sound past the list",
+         [](auto& j) {
+             j["mapgenerator"]["platformobjects"][0]["soundrange"] = nlohmann::json::array({0, 30});
+         },
+         "platformobjects[0].soundrange: reaches past the 9 sounds"},
+        {"fraction for a count", [](auto& j) { j["mapgenerator"]["platformcount"] = 2.5; },
+         "mapgenerator.platformcount: expected a whole number, found a fraction"},
     };
     for (const Case& c : cases) {
         auto scene = default_scene_json();

@@ -9,22 +9,21 @@ namespace {
 using K = ScriptEvent::Kind;
 
 TEST(Script, ReadsEveryKindOfLineInTimeOrder) {
-    const auto events = parse_script(
-        "# a comment line\n"
-        "2.5 drag -40   # steer left\n"
-        "1 down\n"
-        "3 key back\n"
-        "4 focus lost\n"
-        "4.5 focus gained\n"
-        "5 keyboard open\n"
-        "6 keyboard done  Ann, the #1\n"
-        "7 keyboard cancel\n"
-        "8 autopilot on\n"
-        "9 autopilot off\r\n"
-        "\n",
-        "s");
-    const K kinds[] = {K::Down, K::Drag, K::Back, K::FocusLost, K::FocusGained, K::KeyboardOpen, K::KeyboardDone,
-                       K::KeyboardCancel, K::AutopilotOn, K::AutopilotOff};
+    const auto events = parse_script("# a comment line\n"
+                                     "2.5 drag -40   # steer left\n"
+                                     "1 down\n"
+                                     "3 key back\n"
+                                     "4 focus lost\n"
+                                     "4.5 focus gained\n"
+                                     "5 keyboard open\n"
+                                     "6 keyboard done  Ann, the #1\n"
+                                     "7 keyboard cancel\n"
+                                     "8 autopilot on\n"
+                                     "9 autopilot off\r\n"
+                                     "\n",
+                                     "s");
+    const K kinds[] = {K::Down,         K::Drag,         K::Back,           K::FocusLost,   K::FocusGained,
+                       K::KeyboardOpen, K::KeyboardDone, K::KeyboardCancel, K::AutopilotOn, K::AutopilotOff};
     ASSERT_EQ(events.size(), std::size(kinds));
     for (std::size_t i = 0; i < events.size(); ++i) EXPECT_EQ(events[i].kind, kinds[i]) << i;
     EXPECT_DOUBLE_EQ(events[0].seconds, 1.0);

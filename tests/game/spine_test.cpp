@@ -123,10 +123,8 @@ TEST(Spine, TheBestScoreIsStoredAndSubmittedOnlyWhenStrictlyBeaten) {
         std::vector<std::string> calls;
     };
     const Case cases[] = {
-        {0, 0, 0, {"getleaderboard", "getuserdata"}},
-        {0, 40, 40, {"savedata"}},
-        {120, 120, 120, {"getleaderboard", "getuserdata"}},
-        {120, 130, 130, {"savedata"}},
+        {0, 0, 0, {"getleaderboard", "getuserdata"}},       {0, 40, 40, {"savedata"}},
+        {120, 120, 120, {"getleaderboard", "getuserdata"}}, {120, 130, 130, {"savedata"}},
         {120, 30, 120, {"getleaderboard", "getuserdata"}},
     };
     for (const Case& c : cases) {
@@ -136,7 +134,8 @@ TEST(Spine, TheBestScoreIsStoredAndSubmittedOnlyWhenStrictlyBeaten) {
         play_to_score(g, c.score);
         EXPECT_EQ(g.settings().get_int("highestscore"), c.expected) << c.stored << " vs " << c.score;
         const auto calls = database_calls(g);
-        EXPECT_EQ(std::vector<std::string>(calls.begin() + before, calls.end()), c.calls) << c.stored << " vs " << c.score;
+        EXPECT_EQ(std::vector<std::string>(calls.begin() + before, calls.end()), c.calls)
+            << c.stored << " vs " << c.score;
     }
 }
 

@@ -174,7 +174,7 @@ TEST(Tiles, ByTheTimeItsReportIsHandledATileIsSwitchedOffAndAPerfectTileHasLostI
 
 struct MoverCase {
     float x;
-    int axis;        // 0 x, 1 y
+    int axis; // 0 x, 1 y
     float away, home;
     bool centre_look;
 };
@@ -183,7 +183,9 @@ TEST(MovingTiles, EachLaneLeavesForASecondAndComesBackForThreeWhileTheMeterCount
     Game g;
     g.run(0.1);
     const MoverCase cases[] = {
-        {-5, 0, -10, -5, false}, {0, 1, -5, 0, true}, {5, 0, 10, 5, false},
+        {-5, 0, -10, -5, false},
+        {0, 1, -5, 0, true},
+        {5, 0, 10, 5, false},
         {2.5f, 0, -10, -5, false}, // not a lane: moves as lane 0 does, with the template's look
     };
     std::vector<engine::GameObject*> tiles;
@@ -234,8 +236,9 @@ TEST(MovingTiles, TilesOnTheTrackFindTheirLanes) {
     Game g(drawn_only(default_scene_json(), "Mover"));
     g.touch();
     const auto& row = g.map().platforms[12].subplatforms;
-    const auto tracks = record(g, 4.5, {[&] { return row[0]->position().x; }, [&] { return row[1]->position().y; },
-                                        [&] { return row[2]->position().x; }});
+    const auto tracks = record(g, 4.5,
+                               {[&] { return row[0]->position().x; }, [&] { return row[1]->position().y; },
+                                [&] { return row[2]->position().x; }});
     EXPECT_FLOAT_EQ(*std::min_element(tracks[0].v.begin(), tracks[0].v.end()), -10);
     EXPECT_FLOAT_EQ(*std::min_element(tracks[1].v.begin(), tracks[1].v.end()), -5);
     EXPECT_FLOAT_EQ(*std::max_element(tracks[2].v.begin(), tracks[2].v.end()), 10);

@@ -71,8 +71,8 @@ TEST(KindSelection, TheScoreLevelStepsBy130FromTheBetterOfTheStoredBestAndTheCur
     struct Case {
         int best, score, level;
     };
-    const Case cases[] = {{0, 0, 0},     {129, 0, 0},    {130, 0, 130},  {259, 0, 130},
-                          {400, 0, 390}, {0, 260, 260},  {120, 390, 390}, {520, 10, 520}};
+    const Case cases[] = {{0, 0, 0},     {129, 0, 0},   {130, 0, 130},   {259, 0, 130},
+                          {400, 0, 390}, {0, 260, 260}, {120, 390, 390}, {520, 10, 520}};
     for (const Case& c : cases) {
         g.settings().set_int("highestscore", c.best);
         g.manager().score = c.score;
@@ -89,8 +89,8 @@ TEST(KindSelection, AnEntryNeeding200TakesPartFromLevel260AndNeverBefore) {
         float placement; // of the entry needing 200, after the draws
     };
     // A skipped entry keeps the placement it had: 0 until it first takes part, so never picked.
-    const Case cases[] = {{0, false, 0}, {200, false, 0}, {259, false, 0}, {260, true, 100}, {400, true, 100},
-                          {100, false, 100}};
+    const Case cases[] = {{0, false, 0},    {200, false, 0},  {259, false, 0},
+                          {260, true, 100}, {400, true, 100}, {100, false, 100}};
     std::vector<platformobjectsdata> table{entry(1), entry(99, 200)};
     for (const Case& c : cases) {
         g.settings().set_int("highestscore", c.best);

@@ -23,7 +23,9 @@ namespace vorla::test {
 
 enum class Backend { embedded, rest };
 
-inline void PrintTo(Backend backend, std::ostream* out) { *out << (backend == Backend::embedded ? "embedded" : "rest"); }
+inline void PrintTo(Backend backend, std::ostream* out) {
+    *out << (backend == Backend::embedded ? "embedded" : "rest");
+}
 
 class Board {
 public:
@@ -64,7 +66,7 @@ public:
 
     // A new record; `name` empty leaves it without a "Name".
     std::string add(std::optional<std::string> name, std::int64_t stored_score) {
-        settings_->set_string(platform::database::install_token_key, "");   // a new install's token
+        settings_->set_string(platform::database::install_token_key, ""); // a new install's token
         const std::string id = root().push().key();
         platform::database::ChildValues values{{id + "/Score", stored_score}};
         if (name) values[id + "/Name"] = *name;

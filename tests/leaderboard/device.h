@@ -5,16 +5,16 @@
 #include "board.h"
 #include "observed_client.h"
 
+#include "app/headless/runner.h"
 #include "app/session.h"
 #include "backend/headless/jsonl_trace.h"
-#include "app/headless/runner.h"
 #include "backend/headless/scripted_keyboard.h"
 #include "backend/text_entry/text_field_keyboard.h"
 #include "engine/ui.h"
 #include "game/rules/manager.h"
-#include "scene/scene_file.h"
 #include "game/ui/textinput.h"
 #include "game/ui/uimanager.h"
+#include "scene/scene_file.h"
 
 #include <nlohmann/json.hpp>
 
@@ -99,8 +99,8 @@ public:
         });
         game::Services services;
         services.database = client_.get();
-        services.keyboard = options.scripted_keyboard ? static_cast<platform::OnScreenKeyboard*>(&scripted_)
-                                                      : &keyboard;
+        services.keyboard =
+            options.scripted_keyboard ? static_cast<platform::OnScreenKeyboard*>(&scripted_) : &keyboard;
         session_ = std::make_unique<app::Session>(data_, *settings_, log_, trace_, 7, services, &queue_);
         keyboard.set_scene(&session_->scene());
         add_name_control();
@@ -164,7 +164,7 @@ public:
     }
 
     text_entry::TextFieldKeyboard keyboard;
-    std::vector<std::string> logged;   // the game's log lines
+    std::vector<std::string> logged; // the game's log lines
 
 private:
     // The name on the menu opens the keyboard. Wires the menu's name control the way the

@@ -114,7 +114,7 @@ TEST_P(Leaderboard, ElementsCarryTheNameAndTheNegatedScore) {
         std::optional<std::string> other_name;
         std::int64_t other_stored;
         int best;
-        Lines names;   // "me" for the player
+        Lines names; // "me" for the player
         Lines scores;
     };
     const Case cases[] = {
@@ -213,27 +213,27 @@ TEST_P(Leaderboard, AnotherInstallCannotOverwriteARecord) {
 // replies come from a server of the same convention that holds whatever it was given.
 TEST(LeaderboardReplies, OneUnreadableScoreAbandonsTheWholeUpdate) {
     struct Case {
-        const char* score;   // the JSON of Bob's "Score", or "" for none
+        const char* score; // the JSON of Bob's "Score", or "" for none
         bool listed;
     };
     const Case cases[] = {
-        {"", false},      {R"("abc")", false},      {"1.5", false},         {"true", false},
-        {R"("")", false}, {"-2147483649", false},   {R"({"x": 1})", false}, {R"("12x")", false},
+        {"", false},        {R"("abc")", false},    {"1.5", false},         {"true", false},
+        {R"("")", false},   {"-2147483649", false}, {R"({"x": 1})", false}, {R"("12x")", false},
         {R"("-12")", true},
     };
     const std::string id = "-NzAAAAAAAAAAAAAAAAA";
     Board board(Backend::rest);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.score[0] ? c.score : "absent");
-        const std::string bob = std::string(R"({"Name": "Bob", "Rank": 2)") + (c.score[0] ? ", \"Score\": " : "") +
-                                c.score + "}";
+        const std::string bob =
+            std::string(R"({"Name": "Bob", "Rank": 2)") + (c.score[0] ? ", \"Score\": " : "") + c.score + "}";
         FixedReplyServer server(R"({"-NzBBBBBBBBBBBBBBBBB": )" + bob + R"(, ")" + id +
                                     R"(": {"Name": "Ann", "Score": -5, "Rank": 1}})",
                                 R"({"Name": "Ann", "Score": -5, "Rank": 3})");
         Device d(board, DeviceOptions().with("userid", id).server(server.url()));
         d.ui().leaderboardnametext->text = "earlier";
         d.settle();
-        EXPECT_EQ(d.rank(), "3.");   // the fetches have come back
+        EXPECT_EQ(d.rank(), "3."); // the fetches have come back
         EXPECT_TRUE(leaderboard_lines(d).empty());
         if (c.listed) {
             EXPECT_EQ(d.names(), (Lines{"Ann", "Bob"}));
@@ -245,7 +245,8 @@ TEST(LeaderboardReplies, OneUnreadableScoreAbandonsTheWholeUpdate) {
 }
 
 TEST(LeaderboardReplies, ARecordWithoutRankLeavesTheRankAsItWas) {
-    for (const char* record : {R"({"Name": "Ann", "Score": -5})", R"({"Name": "Ann", "Score": -5, "Rank": ""})", "null"}) {
+    for (const char* record :
+         {R"({"Name": "Ann", "Score": -5})", R"({"Name": "Ann", "Score": -5, "Rank": ""})", "null"}) {
         SCOPED_TRACE(record);
         Board board(Backend::rest);
         FixedReplyServer server("{}", record);
@@ -290,8 +291,7 @@ TEST(LeaderboardFailures, AnUnreachableServerIsLoggedAndTheGamePlaysOn) {
         // The two fetches run side by side and fail in either order.
         auto lines = leaderboard_lines(d);
         std::sort(lines.begin(), lines.end());
-        for (std::size_t i = 0; i < c.expected.size(); ++i)
-            EXPECT_EQ(lines[i].rfind(c.expected[i], 0), 0u) << lines[i];
+        for (std::size_t i = 0; i < c.expected.size(); ++i) EXPECT_EQ(lines[i].rfind(c.expected[i], 0), 0u) << lines[i];
         EXPECT_EQ(d.names(), Lines{"earlier"});
 
         // The game goes on, and so do the fetches after it, failing the same way.

@@ -7,12 +7,10 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
-
 #include <string>
 #include <thread>
 
 namespace vorla::test {
-
 
 // Answers the list query with `list` and every record read with `record`, as JSON text.
 class FixedReplyServer {

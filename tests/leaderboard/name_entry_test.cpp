@@ -17,9 +17,9 @@ enum class Finish { enter, escape, close_control };
 
 struct Typing {
     const char* what;
-    std::vector<std::string> typed;   // text events, in order; "\b" is a backspace
+    std::vector<std::string> typed; // text events, in order; "\b" is a backspace
     Finish finish;
-    std::optional<std::string> stored;   // the new name, or none for the old one kept
+    std::optional<std::string> stored; // the new name, or none for the old one kept
 };
 
 void PrintTo(const Typing& t, std::ostream* out) { *out << t.what; }
@@ -39,7 +39,8 @@ const Typing typings[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Typings, NameEntry,
-                         testing::Combine(testing::Values(Backend::embedded, Backend::rest), testing::ValuesIn(typings)));
+                         testing::Combine(testing::Values(Backend::embedded, Backend::rest),
+                                          testing::ValuesIn(typings)));
 
 TEST_P(NameEntry, OnlyANameWithMoreThanSpacesIsStoredShownAndSaved) {
     const auto& [backend, typing] = GetParam();
@@ -79,7 +80,7 @@ TEST(NameEntryWatchers, OpeningTwiceSubmitsOnceForEachWatcher) {
     d.settle();
     d.client().notes.clear();
     d.press_name();
-    d.press_name();   // the first entry is dropped; both watchers follow the second
+    d.press_name(); // the first entry is dropped; both watchers follow the second
     d.keyboard.type("Kim");
     d.keyboard.enter();
     d.settle();
@@ -104,14 +105,14 @@ TEST(NameEntryWatchers, TheWatcherWaitsWhileTheEntryIsOpen) {
 
 TEST(NameEntryScript, TheHeadlessScriptOpensTheNameControlAndTypes) {
     Board board(Backend::rest);
-    auto script = headless::parse_script("0.5 keyboard open\n0.7 keyboard done Zoe\n1.0 keyboard open\n1.2 keyboard cancel\n",
-                                         "name script");
+    auto script = headless::parse_script(
+        "0.5 keyboard open\n0.7 keyboard done Zoe\n1.0 keyboard open\n1.2 keyboard cancel\n", "name script");
     Device d(board, DeviceOptions().scripted(script));
     d.run(1.5);
     EXPECT_EQ(d.settings().get_string("username"), "Zoe");
     EXPECT_EQ(to_text(OtherPlayers(board).record(d.userid()).child("Name").value()), "Zoe");
     EXPECT_EQ(d.names(), Lines{"Zoe"});
-    EXPECT_EQ(d.client().count("update Vorla"), 2u);   // the first launch, then the name
+    EXPECT_EQ(d.client().count("update Vorla"), 2u); // the first launch, then the name
 }
 
 } // namespace

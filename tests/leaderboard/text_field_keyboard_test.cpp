@@ -26,7 +26,11 @@ TEST(TextFieldCharacters, AppendsPrintableCodePointsUpToTheLimit) {
         {"a four-byte character is one", "abcdefghi", "😀😀", 10, "abcdefghi😀"},
         {"full already", "ABCDEFGHIJ", "K", 10, "ABCDEFGHIJ"},
         {"no limit", "", "ABCDEFGHIJKLMN", 0, "ABCDEFGHIJKLMN"},
-        {"control characters dropped", "", "a\nb\tc\x7f" "d\xC2\x85" "e", 0, "abcde"},
+        {"control characters dropped", "",
+         "a\nb\tc\x7f"
+         "d\xC2\x85"
+         "e",
+         0, "abcde"},
         {"a cut sequence dropped", "", "a\xC3", 0, "a"},
         {"overlong form dropped", "", "\xC0\xAFx\xE0\x80\xAFy", 0, "xy"},
         {"surrogate dropped", "", "\xED\xA0\x80z", 0, "z"},

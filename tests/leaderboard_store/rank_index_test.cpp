@@ -15,8 +15,8 @@ TEST(RankIndex, RanksByScoreThenIdAndFollowsMoves) {
 
     index.erase(RankKey::of(-5, "cccccccccccccccccccc"));
     index.insert(RankKey::of(-10, "cccccccccccccccccccc"));
-    index.insert(RankKey::of(-10, "cccccccccccccccccccc"));   // already there: no second copy
-    index.erase(RankKey::of(-1, "zzzzzzzzzzzzzzzzzzzz"));     // not there: nothing happens
+    index.insert(RankKey::of(-10, "cccccccccccccccccccc")); // already there: no second copy
+    index.erase(RankKey::of(-1, "zzzzzzzzzzzzzzzzzzzz"));   // not there: nothing happens
     EXPECT_EQ(index.size(), 3u);
     EXPECT_EQ(index.rank_of(RankKey::of(-10, "cccccccccccccccccccc")), 1);
     EXPECT_EQ(index.rank_of(RankKey::of(-5, "aaaaaaaaaaaaaaaaaaaa")), 3);

@@ -56,7 +56,7 @@ TEST_P(Stores, RanksMatchACountOfRecordsBeforeThroughRandomSaves) {
     for (int i = 0; i < 60; ++i) ids.push_back(new_id());
     for (int step = 0; step < 400; ++step) {
         const auto& id = ids[random() % ids.size()];
-        std::int64_t score = -static_cast<std::int64_t>(random() % 12);   // plenty of ties
+        std::int64_t score = -static_cast<std::int64_t>(random() % 12); // plenty of ties
         ASSERT_EQ(store_->write(score_write(id, score)).status, WriteStatus::written);
         scores[id] = score;
     }
@@ -120,7 +120,7 @@ TEST_F(Store, ABatchIsAppliedWholeOrNotAtAll) {
     ASSERT_EQ(store.write(score_write(owned, -1, token_b)).status, WriteStatus::written);
     std::vector<RecordWrite> batch;
     for (int i = 0; i < 30; ++i) batch.push_back(score_write(new_id(), -i));
-    batch.push_back(score_write(owned, -99, token_a));   // owned by b: the whole batch must fail
+    batch.push_back(score_write(owned, -99, token_a)); // owned by b: the whole batch must fail
     EXPECT_EQ(store.write_all(batch).status, WriteStatus::not_owner);
     EXPECT_EQ(store.first_by_score("Vorla", 100).size(), 1u);
     batch.pop_back();
@@ -182,10 +182,15 @@ TEST(RedisUrl, ReadsBothFormsAndSaysWhatIsWrong) {
     ASSERT_TRUE(unix_socket) << problem;
     EXPECT_EQ(unix_socket->socket_path, "/run/redis/redis.sock");
     EXPECT_EQ(unix_socket->db, 3);
-    struct Case { const char* url; const char* says; };
-    for (const auto& c : {Case{"http://cache:6379", "not a redis://"}, Case{"redis://cache:0", "1 to 65535"},
-                          Case{"redis://cache:6379/x", "number"}, Case{"redis://:secret@cache", "no user name or password"}, Case{"redis://:6379", "needs a host"},
-                          Case{"unix://relative.sock", "absolute"}, Case{"unix:///s.sock?timeout=1", "?db=N"}}) {
+    struct Case {
+        const char* url;
+        const char* says;
+    };
+    for (const auto& c :
+         {Case{"http://cache:6379", "not a redis://"}, Case{"redis://cache:0", "1 to 65535"},
+          Case{"redis://cache:6379/x", "number"}, Case{"redis://:secret@cache", "no user name or password"},
+          Case{"redis://:6379", "needs a host"}, Case{"unix://relative.sock", "absolute"},
+          Case{"unix:///s.sock?timeout=1", "?db=N"}}) {
         problem.clear();
         EXPECT_FALSE(parse_redis_url(c.url, problem)) << c.url;
         EXPECT_NE(problem.find(c.says), std::string::npos) << c.url << ": " << problem;
@@ -204,7 +209,7 @@ TEST(RedisStore, ARedisThatIsDownIsUnavailableAndIsReachedAgainWhenBack) {
     EXPECT_NE(refused.detail.find("cannot be reached"), std::string::npos) << refused.detail;
     EXPECT_THROW(store.find("Vorla", id), StoreUnavailable);
     EXPECT_THROW(store.first_by_score("Vorla", 40), StoreUnavailable);
-    redis.start();   // nothing kept: no append-only file in this one
+    redis.start(); // nothing kept: no append-only file in this one
     EXPECT_FALSE(store.find("Vorla", id));
     EXPECT_EQ(store.write(score_write(id, -7)).status, WriteStatus::written);
     EXPECT_EQ(store.find("Vorla", id)->score, -7);

@@ -23,15 +23,15 @@ extern char** environ;
 
 namespace vorla::test {
 
-#define VORLA_SKIP_WITHOUT_REDIS()                                                             \
-    if (!::vorla::test::RedisServer::installed())                                              \
+#define VORLA_SKIP_WITHOUT_REDIS()                                                                                     \
+    if (!::vorla::test::RedisServer::installed())                                                                      \
     GTEST_SKIP() << "redis-server is not installed (scripts/setup installs it)"
 
 class RedisServer {
 public:
     struct Options {
         bool unix_socket = false;
-        bool fsync_always = false;   // append-only file, fsync on every write
+        bool fsync_always = false; // append-only file, fsync on every write
     };
 
     static bool installed() { return std::system("command -v redis-server >/dev/null 2>&1") == 0; }
@@ -52,10 +52,21 @@ public:
 
     // Starts it again on the same port and folder, with what its append-only file kept.
     void start() {
-        std::vector<std::string> args = {"redis-server", "--bind", "127.0.0.1", "--port", std::to_string(port_),
-                                         "--dir", dir_.path().string(), "--save", "", "--logfile",
-                                         (dir_ / "redis.log").string(), "--appendonly",
-                                         options_.fsync_always ? "yes" : "no", "--appendfsync", "always"};
+        std::vector<std::string> args = {"redis-server",
+                                         "--bind",
+                                         "127.0.0.1",
+                                         "--port",
+                                         std::to_string(port_),
+                                         "--dir",
+                                         dir_.path().string(),
+                                         "--save",
+                                         "",
+                                         "--logfile",
+                                         (dir_ / "redis.log").string(),
+                                         "--appendonly",
+                                         options_.fsync_always ? "yes" : "no",
+                                         "--appendfsync",
+                                         "always"};
         if (options_.unix_socket) args.insert(args.end(), {"--unixsocket", socket_path(), "--unixsocketperm", "700"});
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());

@@ -11,7 +11,8 @@ namespace vorla::test {
 inline std::vector<platform::ClipImage> moving_band(int count, int width, int height, int milliseconds = 40) {
     std::vector<platform::ClipImage> frames;
     for (int f = 0; f < count; ++f) {
-        platform::ClipImage image{width, height, std::vector<std::uint8_t>(std::size_t(width) * height * 4), milliseconds};
+        platform::ClipImage image{width, height, std::vector<std::uint8_t>(std::size_t(width) * height * 4),
+                                  milliseconds};
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x) {
                 std::uint8_t* p = &image.rgba[(std::size_t(y) * width + x) * 4];

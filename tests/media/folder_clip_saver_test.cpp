@@ -81,7 +81,8 @@ TEST(FolderClipSaver, WithoutAUsableFolderThePlayerIsToldWhyAndNothingIsWritten)
         platform::MainThreadQueue queue;
         platform::FolderClipSaver saver([&] { return c.folder; }, queue);
         Outcome outcome;
-        ASSERT_TRUE(saver.save(test::moving_band(3, 8, 8), {}, [&](const platform::ClipResult& r) { outcome.result = r; }));
+        ASSERT_TRUE(
+            saver.save(test::moving_band(3, 8, 8), {}, [&](const platform::ClipResult& r) { outcome.result = r; }));
         wait_for(queue, outcome);
         ASSERT_TRUE(outcome.result);
         EXPECT_FALSE(outcome.result->saved);
@@ -97,7 +98,8 @@ TEST(FolderClipSaver, OneSaveAtATime) {
     platform::MainThreadQueue queue;
     platform::FolderClipSaver saver([&] { return std::optional(scratch.path()); }, queue);
     Outcome first;
-    ASSERT_TRUE(saver.save(test::moving_band(30, 160, 240), {}, [&](const platform::ClipResult& r) { first.result = r; }));
+    ASSERT_TRUE(
+        saver.save(test::moving_band(30, 160, 240), {}, [&](const platform::ClipResult& r) { first.result = r; }));
     EXPECT_FALSE(saver.save(test::moving_band(2, 8, 8), {}, {})) << "refused while the first is under way";
     wait_for(queue, first);
     ASSERT_TRUE(first.result && first.result->saved);

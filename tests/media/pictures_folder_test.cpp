@@ -29,7 +29,7 @@ TEST(PicturesFolder, ComesFromUserDirsElseThePicturesFolderInHome) {
         {nullptr, home + "/Pictures"},
         {"XDG_PICTURES_DIR=\"$HOME/Bilder\"\n", home + "/Bilder"},
         {"# comment\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_PICTURES_DIR=\"/srv/shots\"\n", "/srv/shots"},
-        {"XDG_PICTURES_DIR=\"$HOME/\"\n", home + "/Pictures"},     // no folder of its own: the fallback
+        {"XDG_PICTURES_DIR=\"$HOME/\"\n", home + "/Pictures"},        // no folder of its own: the fallback
         {"XDG_PICTURES_DIR=\"relative/path\"\n", home + "/Pictures"}, // not valid there
         {"XDG_PICTURES_DIR=$HOME/Unquoted\n", home + "/Pictures"},
     };

@@ -16,7 +16,8 @@ namespace {
 double mean_difference(const platform::ClipImage& a, const platform::ClipImage& b) {
     EXPECT_EQ(a.rgba.size(), b.rgba.size());
     double total = 0;
-    for (std::size_t i = 0; i < a.rgba.size() && i < b.rgba.size(); ++i) total += std::abs(int(a.rgba[i]) - int(b.rgba[i]));
+    for (std::size_t i = 0; i < a.rgba.size() && i < b.rgba.size(); ++i)
+        total += std::abs(int(a.rgba[i]) - int(b.rgba[i]));
     return total / double(a.rgba.size());
 }
 
@@ -24,7 +25,8 @@ TEST(WebpAnimation, AClipDecodesBackWithItsFramesSizeAndTiming) {
     test::ScratchFolder folder;
     const auto frames = test::moving_band(6, 48, 80, 50);
     std::vector<float> progress;
-    ASSERT_EQ(platform::write_webp_animation(frames, folder / "clip.webp", [&](float p) { progress.push_back(p); }), "");
+    ASSERT_EQ(platform::write_webp_animation(frames, folder / "clip.webp", [&](float p) { progress.push_back(p); }),
+              "");
     const auto decoded = platform::read_webp_animation(folder / "clip.webp");
     ASSERT_EQ(decoded.error, "");
     EXPECT_EQ(decoded.width, 48);

@@ -29,8 +29,7 @@ TEST(AntiAliasingChoice, AutoFollowsTheRendererAndAChoiceStands) {
         {AntiAliasing::Fxaa, "llvmpipe", AntiAliasing::Fxaa},
         {AntiAliasing::None, "Adreno (TM) 740", AntiAliasing::None},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(gl::choose_antialiasing(c.wanted, c.renderer), c.chosen) << c.renderer;
+    for (const Case& c : cases) EXPECT_EQ(gl::choose_antialiasing(c.wanted, c.renderer), c.chosen) << c.renderer;
     for (AntiAliasing mode : {AntiAliasing::Auto, AntiAliasing::Msaa, AntiAliasing::Fxaa, AntiAliasing::None})
         EXPECT_EQ(gl::parse_antialiasing(gl::antialiasing_name(mode)), mode);
     EXPECT_FALSE(gl::parse_antialiasing("MSAA"));

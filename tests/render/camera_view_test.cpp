@@ -3,8 +3,8 @@
 #include "engine/game_object.h"
 #include "engine/scene.h"
 
-#include <gtest/gtest.h>
 #include <glm/gtc/quaternion.hpp>
+#include <gtest/gtest.h>
 
 namespace vorla::gl {
 namespace {

@@ -66,10 +66,15 @@ TEST(CanvasFit, RectanglesAtTheEdgeBleedIntoTheBars) {
         engine::Rect rect, expected;
     };
     const Case cases[] = {
-        {"whole canvas, landscape: out to both sides", {1920, 1080}, {{0, 0}, {1080, 1920}},
+        {"whole canvas, landscape: out to both sides",
+         {1920, 1080},
+         {{0, 0}, {1080, 1920}},
          {{-1166.667f, 0}, {3413.333f, 1920}}},
         {"whole canvas, tall phone: up and down", {1080, 2400}, {{0, 0}, {1080, 1920}}, {{0, -240}, {1080, 2400}}},
-        {"a glow at the left edge: left only", {1920, 1080}, {{0, 0}, {120, 1920}}, {{-1166.667f, 0}, {1286.667f, 1920}}},
+        {"a glow at the left edge: left only",
+         {1920, 1080},
+         {{0, 0}, {120, 1920}},
+         {{-1166.667f, 0}, {1286.667f, 1920}}},
         {"a top quarter: sideways and up", {1080, 2400}, {{0, 0}, {1080, 480}}, {{0, -240}, {1080, 720}}},
         {"inside the canvas: unchanged", {1920, 1080}, {{100, 200}, {300, 400}}, {{100, 200}, {300, 400}}},
         {"same aspect: nothing to reach", {540, 960}, {{0, 0}, {1080, 1920}}, {{0, 0}, {1080, 1920}}},

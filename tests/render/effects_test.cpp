@@ -4,8 +4,8 @@
 #include "engine/game_object.h"
 #include "engine/scene.h"
 
-#include <gtest/gtest.h>
 #include <glm/geometric.hpp>
+#include <gtest/gtest.h>
 
 namespace vorla::gl {
 namespace {

@@ -17,7 +17,8 @@ std::size_t count_differing(const gl::RgbaImage& a, const gl::RgbaImage& b, int 
         for (int c = 0; c < 4; ++c) off = off || std::abs(int(a.pixels[p + c]) - int(b.pixels[p + c])) > tolerance;
         differing += off ? 1 : 0;
         if (!diff) continue;
-        for (int c = 0; c < 3; ++c) diff->pixels[p + c] = std::uint8_t(off ? (c == 0 ? 255 : 0) : 128 + b.pixels[p + c] / 2);
+        for (int c = 0; c < 3; ++c)
+            diff->pixels[p + c] = std::uint8_t(off ? (c == 0 ? 255 : 0) : 128 + b.pixels[p + c] / 2);
         diff->pixels[p + 3] = 255;
     }
     return differing;
@@ -38,8 +39,8 @@ std::size_t count_differing(const gl::RgbaImage& a, const gl::RgbaImage& b, int 
     gl::RgbaImage golden;
     std::string error;
     if (!gl::read_png(golden_file, golden, error))
-        return ::testing::AssertionFailure() << "no golden for " << name << " (" << error
-                                             << "); the frame is at " << made << ", run with VORLA_UPDATE_GOLDEN=1 to adopt it";
+        return ::testing::AssertionFailure() << "no golden for " << name << " (" << error << "); the frame is at "
+                                             << made << ", run with VORLA_UPDATE_GOLDEN=1 to adopt it";
     if (golden.size != frame.size)
         return ::testing::AssertionFailure() << name << ": frame is " << frame.size.x << "x" << frame.size.y
                                              << ", golden " << golden.size.x << "x" << golden.size.y;

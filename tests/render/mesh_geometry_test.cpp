@@ -1,7 +1,7 @@
 #include "backend/gl/mesh_geometry.h"
 
-#include <gtest/gtest.h>
 #include <glm/geometric.hpp>
+#include <gtest/gtest.h>
 
 #include <cmath>
 
@@ -48,10 +48,13 @@ struct ExtentCase {
 // spikes on a deep tile keep round cones 0.9 deep).
 TEST(MeshGeometry, MeshesFillTheBoxOfTheirSize) {
     const ExtentCase cases[] = {
-        {Mesh::Tile, {4, 0.6f, 7}, {2, 0.3f, 3.5f}},   {Mesh::Tile, {0.2f, 0.05f, 0.3f}, {0.1f, 0.025f, 0.15f}},
-        {Mesh::Ball, {2, 2, 2}, {1, 1, 1}},            {Mesh::Spikes, {3.2f, 1, 0.8f}, {1.6f, 0.5f, 0.4f}},
+        {Mesh::Tile, {4, 0.6f, 7}, {2, 0.3f, 3.5f}},
+        {Mesh::Tile, {0.2f, 0.05f, 0.3f}, {0.1f, 0.025f, 0.15f}},
+        {Mesh::Ball, {2, 2, 2}, {1, 1, 1}},
+        {Mesh::Spikes, {3.2f, 1, 0.8f}, {1.6f, 0.5f, 0.4f}},
         {Mesh::Spikes, {3.6f, 1, 7.2f}, {1.8f, 0.5f, 0.45f}},
-        {Mesh::Arrow, {2, 0.1f, 2}, {1, 0.05f, 1}},    {Mesh::Ring, {2, 1, 2}, {1, 0.1f, 1}},
+        {Mesh::Arrow, {2, 0.1f, 2}, {1, 0.05f, 1}},
+        {Mesh::Ring, {2, 1, 2}, {1, 0.1f, 1}},
         {Mesh::Cube, {1, 2, 3}, {0.5f, 1, 1.5f}},
     };
     for (const ExtentCase& c : cases) {

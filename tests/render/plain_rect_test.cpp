@@ -17,7 +17,8 @@ TEST(PlainRectangles, ClearedOnesCoverThePixelsAShadedOneWould) {
     struct Box {
         engine::Vec2 offset, size;
     };
-    const Box boxes[] = {{{0, 0}, {101, 57}}, {{-333, 411}, {77, 203}}, {{250, -601}, {3, 9}}, {{-539, -959}, {41, 41}}};
+    const Box boxes[] = {
+        {{0, 0}, {101, 57}}, {{-333, 411}, {77, 203}}, {{250, -601}, {3, 9}}, {{-539, -959}, {41, 41}}};
     // Drawn with alpha just under one, a rectangle goes through the shader; at one, a clear.
     auto frame = [&](float alpha) {
         engine::Scene scene;

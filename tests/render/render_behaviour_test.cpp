@@ -1,8 +1,8 @@
 #include "support/gl_rig.h"
 #include "support/sample_scenes.h"
 
-#include <gtest/gtest.h>
 #include <glm/gtc/quaternion.hpp>
+#include <gtest/gtest.h>
 
 #include <climits>
 
@@ -120,8 +120,16 @@ TEST_F(RenderBehaviour, FillAmountsCutTheImage) {
     const FillCase cases[] = {
         {"horizontal from the left", engine::FillMethod::Horizontal, 0.5f, {{220, 480}}, {{320, 480}}},
         {"vertical from the bottom", engine::FillMethod::Vertical, 0.5f, {{270, 530}}, {{270, 430}}},
-        {"radial quarter, top right", engine::FillMethod::Radial, 0.25f, {{320, 430}}, {{220, 430}, {320, 530}, {220, 530}}},
-        {"radial three quarters", engine::FillMethod::Radial, 0.75f, {{320, 430}, {320, 530}, {220, 530}}, {{220, 430}}},
+        {"radial quarter, top right",
+         engine::FillMethod::Radial,
+         0.25f,
+         {{320, 430}},
+         {{220, 430}, {320, 530}, {220, 530}}},
+        {"radial three quarters",
+         engine::FillMethod::Radial,
+         0.75f,
+         {{320, 430}, {320, 530}, {220, 530}},
+         {{220, 430}}},
         {"none ignores the amount", engine::FillMethod::None, 0.1f, {{180, 390}, {360, 570}}, {}},
     };
     for (const FillCase& c : cases) {
@@ -218,7 +226,8 @@ TEST_F(RenderBehaviour, CameraConvention) {
 TEST_F(RenderBehaviour, OneDrawCallPerMeshKindAndPass) {
     Scene scene;
     add_track_camera(scene);
-    for (int i = 0; i < 30; ++i) add_cube(scene, {float(i % 3 - 1) * 5, 0, float(i / 3) * 10}, {4, 0.5f, 7}, paint_red, engine::Mesh::Tile);
+    for (int i = 0; i < 30; ++i)
+        add_cube(scene, {float(i % 3 - 1) * 5, 0, float(i / 3) * 10}, {4, 0.5f, 7}, paint_red, engine::Mesh::Tile);
     for (int i = 0; i < 4; ++i) add_cube(scene, {float(i), 2, 5}, engine::Vec3(1), paint_red, engine::Mesh::Ball);
     add_cube(scene, {0, 2, 8}, engine::Vec3(1), pastel(255, 255, 255, 0.5f), engine::Mesh::Ball);
     add_cube(scene, {1, 2, 8}, engine::Vec3(1), pastel(255, 255, 255, 0.3f), engine::Mesh::Ball);

@@ -148,8 +148,8 @@ TEST_F(InputTest, DragsAreMeasuredOnTheReferenceCanvas) {
     const Case cases[] = {
         {{540, 960}, {540, 960}, 108},
         {{1080, 1920}, {1080, 1920}, 108},
-        {{540, 960}, {1080, 1920}, 108},   // high DPI: two drawable pixels a point
-        {{1280, 960}, {1280, 960}, 108},   // wider than the canvas: bars at the sides
+        {{540, 960}, {1080, 1920}, 108}, // high DPI: two drawable pixels a point
+        {{1280, 960}, {1280, 960}, 108}, // wider than the canvas: bars at the sides
     };
     for (const Case& c : cases) {
         const gl::ScreenMapping screen{c.window, c.drawable};

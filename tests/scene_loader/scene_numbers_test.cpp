@@ -8,7 +8,10 @@ namespace vorla::scene {
 namespace {
 
 TEST(SceneNumbers, ANumberBeyondADoubleNamesTheFileAndTheField) {
-    struct Case { const char* text; const char* says; };
+    struct Case {
+        const char* text;
+        const char* says;
+    };
     const Case cases[] = {
         {R"({"ball": {"speed": 1e400}})", "scene.json: ball.speed: a number beyond the range of a double"},
         {R"({"ball": {"sizes": [1, 2, -1e400]}})", "scene.json: ball.sizes[2]: a number beyond"},

@@ -17,8 +17,8 @@ namespace vorla::testing {
 namespace {
 
 // Drags move the steering target by dragsensitivity / 100 world units a pixel.
-constexpr float to_right_lane = 50;    // target x 0 -> 5
-constexpr float into_the_gap = -25;    // target x 5 -> 2.5, between two lanes
+constexpr float to_right_lane = 50; // target x 0 -> 5
+constexpr float into_the_gap = -25; // target x 5 -> 2.5, between two lanes
 
 GoldenCheck screen_golden() { return GoldenCheck{VORLA_GOLDEN_DIR, VORLA_FRAMES_DIR}; }
 
@@ -159,7 +159,8 @@ TEST_F(ScreenGolden, FortyLeaderboardRowsFitTheCardAPageAtATime) {
     game::uimanager& ui = g.ui();
     rendered->run(0.5);
     std::vector<std::string> rows;
-    for (int i = 0; i < 40; ++i) rows.push_back("Player " + std::to_string(i + 1) + "," + std::to_string(4000 - 90 * i));
+    for (int i = 0; i < 40; ++i)
+        rows.push_back("Player " + std::to_string(i + 1) + "," + std::to_string(4000 - 90 * i));
     rows[4] = "A name as long as the store allows, sixty-four bytes of it, yes,3640";
     ui.updateleaderboard(rows);
     rendered->run(0.1);

@@ -22,25 +22,23 @@ namespace {
 
 double channel(double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); }
 
-double luminance(const std::uint8_t *p) {
+double luminance(const std::uint8_t* p) {
     return 0.2126 * channel(p[0] / 255.0) + 0.7152 * channel(p[1] / 255.0) + 0.0722 * channel(p[2] / 255.0);
 }
 
 double contrast(double a, double b) { return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05); }
 
-const std::uint8_t *pixel(const gl::RgbaImage &f, int x, int y) {
+const std::uint8_t* pixel(const gl::RgbaImage& f, int x, int y) {
     return &f.pixels[(std::size_t(y) * f.size.x + x) * 4];
 }
 
 // The median luminance of the pixels in [x0, x1) x [y0, y1) that are not the background.
-double median_luminance(const gl::RgbaImage &f, int x0, int x1, int y0, int y1, double background) {
+double median_luminance(const gl::RgbaImage& f, int x0, int x1, int y0, int y1, double background) {
     std::vector<double> values;
     for (int y = y0; y < y1; ++y)
         for (int x = x0; x < x1; ++x)
-            if (const double l = luminance(pixel(f, x, y)); contrast(l, background) > 1.02)
-                values.push_back(l);
-    if (values.empty())
-        return background;
+            if (const double l = luminance(pixel(f, x, y)); contrast(l, background) > 1.02) values.push_back(l);
+    if (values.empty()) return background;
     std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
     return values[values.size() / 2];
 }
@@ -50,14 +48,13 @@ struct Box {
 };
 
 // Where the frame differs from its top-left corner, the background.
-Box drawn_box(const gl::RgbaImage &f) {
+Box drawn_box(const gl::RgbaImage& f) {
     Box b;
     for (int y = 0; y < f.size.y; ++y)
         for (int x = 0; x < f.size.x; ++x) {
-            const std::uint8_t *p = pixel(f, x, y);
-            const std::uint8_t *bg = pixel(f, 2, 2);
-            if (std::abs(p[0] - bg[0]) + std::abs(p[1] - bg[1]) + std::abs(p[2] - bg[2]) < 12)
-                continue;
+            const std::uint8_t* p = pixel(f, x, y);
+            const std::uint8_t* bg = pixel(f, 2, 2);
+            if (std::abs(p[0] - bg[0]) + std::abs(p[1] - bg[1]) + std::abs(p[2] - bg[2]) < 12) continue;
             b.x0 = std::min(b.x0, x), b.x1 = std::max(b.x1, x + 1);
             b.y0 = std::min(b.y0, y), b.y1 = std::max(b.y1, y + 1);
         }
@@ -65,35 +62,33 @@ Box drawn_box(const gl::RgbaImage &f) {
 }
 
 class TileContrast : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         std::string error;
         rendered = RenderedGame::open({540, 960}, 7, error);
         ASSERT_TRUE(rendered) << "no offscreen GL: " << error;
         rendered->run(0.2);
         // Nothing but the backgrounds and one tile: no menu, no ball, no track.
-        Game &g = rendered->game();
+        Game& g = rendered->game();
         g.ui().menupanel->set_active(false);
         g.ball().object().set_active(false);
         g.manager().mapgenerator->destroyallplatforms();
-        for (auto &row : g.manager().mapgenerator->platforms)
-            for (engine::GameObject *tile : row.subplatforms)
-                tile->set_active(false);
+        for (auto& row : g.manager().mapgenerator->platforms)
+            for (engine::GameObject* tile : row.subplatforms) tile->set_active(false);
     }
 
     // One tile of kind `id` in a lane (0, 1, 2) three rows ahead.
-    engine::GameObject &place(int id, int lane = 1) {
-        Game &g = rendered->game();
+    engine::GameObject& place(int id, int lane = 1) {
+        Game& g = rendered->game();
         const float row_z = 3 * g.manager().platformzdistance;
         const float x = float(lane - 1) * g.manager().platformxdistance;
-        engine::GameObject &tile = g.scene().instantiate(g.manager().mapgenerator->platformobjects[id], {x, 0, row_z},
+        engine::GameObject& tile = g.scene().instantiate(g.manager().mapgenerator->platformobjects[id], {x, 0, row_z},
                                                          engine::Quat(1, 0, 0, 0));
         rendered->run(0.3);
         return tile;
     }
-    void show_phase(const engine::Color &c) {
-        for (engine::Image *image : rendered->game().ui().backgrounds)
-            image->color = c;
+    void show_phase(const engine::Color& c) {
+        for (engine::Image* image : rendered->game().ui().backgrounds) image->color = c;
         rendered->frame(true);
     }
 
@@ -101,21 +96,21 @@ class TileContrast : public ::testing::Test {
 };
 
 TEST_F(TileContrast, EveryKindStandsOutOnEveryPhase) {
-    Game &g = rendered->game();
-    const auto &templates = g.manager().mapgenerator->platformobjects;
-    const auto &phases = g.ui().groundcolors;
+    Game& g = rendered->game();
+    const auto& templates = g.manager().mapgenerator->platformobjects;
+    const auto& phases = g.ui().groundcolors;
     ASSERT_EQ(templates.size(), 8u);
     ASSERT_GE(phases.size(), 2u);
     double weakest = 100;
     // An outer and the middle lane: some kinds look different there (a mover sinks in the middle).
     for (std::size_t id = 0; id < templates.size(); ++id)
         for (int lane : {0, 1}) {
-            engine::GameObject &tile = place(int(id), lane);
+            engine::GameObject& tile = place(int(id), lane);
             for (std::size_t p = 0; p < phases.size(); ++p) {
                 SCOPED_TRACE(templates[id].name + " in lane " + std::to_string(lane) + " on phase " +
                              std::to_string(p));
                 show_phase(phases[p]);
-                const gl::RgbaImage &f = rendered->last_frame();
+                const gl::RgbaImage& f = rendered->last_frame();
                 const Box b = drawn_box(f);
                 ASSERT_GT(b.x1 - b.x0, 40) << "the tile is drawn";
                 const double background = luminance(pixel(f, 2, 2));
@@ -134,17 +129,16 @@ TEST_F(TileContrast, EveryKindStandsOutOnEveryPhase) {
 }
 
 TEST_F(TileContrast, TheSpikedHalfOfATurningTileReadsFromThreeRows) {
-    Game &g = rendered->game();
-    const auto &templates = g.manager().mapgenerator->platformobjects;
+    Game& g = rendered->game();
+    const auto& templates = g.manager().mapgenerator->platformobjects;
     int turning = -1;
     for (std::size_t id = 0; id < templates.size(); ++id)
-        if (templates[id].name == "Turnspike")
-            turning = int(id);
+        if (templates[id].name == "Turnspike") turning = int(id);
     ASSERT_GE(turning, 0);
     place(turning);
-    for (const engine::Color &phase : g.ui().groundcolors) {
+    for (const engine::Color& phase : g.ui().groundcolors) {
         show_phase(phase);
-        const gl::RgbaImage &f = rendered->last_frame();
+        const gl::RgbaImage& f = rendered->last_frame();
         const Box b = drawn_box(f);
         const double background = luminance(pixel(f, 2, 2));
         const int w = b.x1 - b.x0, h = b.y1 - b.y0;
@@ -165,8 +159,8 @@ TEST_F(TileContrast, EnlargedTilesStayApart) {
         for (int lane = 0; lane < 3; ++lane) {
             const engine::Vec3 at{float(lane - 1) * g.manager().platformxdistance, 0,
                                   float(row) * g.manager().platformzdistance};
-            engine::GameObject& tile = g.scene().instantiate(g.manager().mapgenerator->platformobjects[0], at,
-                                                             engine::Quat(1, 0, 0, 0));
+            engine::GameObject& tile =
+                g.scene().instantiate(g.manager().mapgenerator->platformobjects[0], at, engine::Quat(1, 0, 0, 0));
             tile.set_local_scale({1.3f, 1, 1.3f});
             tiles.push_back(&tile);
         }

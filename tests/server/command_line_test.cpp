@@ -31,7 +31,10 @@ TEST(CommandLine, ReadsTheOptionsWithTheirDefaults) {
 }
 
 TEST(CommandLine, SaysWhatIsWrong) {
-    struct Case { std::vector<std::string> args; const char* says; };
+    struct Case {
+        std::vector<std::string> args;
+        const char* says;
+    };
     const std::vector<Case> cases = {
         {{"--port", "8080"}, "give one of --db FILE and --redis URL"},
         {{"--db", "x.db", "--redis", "redis://h:1", "--port", "1"}, "give one of"},

@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-
 namespace vorla::test {
 namespace {
 
@@ -60,10 +59,16 @@ TEST_F(RestFailures, AServerThatNeverAnswersFaultsWithinTheTimeout) {
     SilentServer silent;
     auto c = client(url(silent.port()));
     auto root = c->reference("Vorla/Users");
-    auto read = await<ReadOutcome>(queue_, [&](auto done) { root.order_by_child("Score").limit_to_first(40).get(done); }, 3s);
+    auto read = await<ReadOutcome>(
+        queue_, [&](auto done) { root.order_by_child("Score").limit_to_first(40).get(done); }, 3s);
     ASSERT_TRUE(read.fault);
     EXPECT_NE(read.fault->message.find("did not answer"), std::string::npos) << read.fault->message;
-    auto write = await<WriteOutcome>(queue_, [&](auto done) { root.update_children({{root.push().key() + "/Score", std::int64_t{0}}}, done); }, 3s);
+    auto write = await<WriteOutcome>(
+        queue_,
+        [&](auto done) {
+            root.update_children({{root.push().key() + "/Score", std::int64_t{0}}}, done);
+        },
+        3s);
     EXPECT_TRUE(write.fault);
 }
 
@@ -74,7 +79,7 @@ TEST_F(RestFailures, RequestsPastTheBoundFaultAtOnceAndTheRestWithinTheirTimeout
     std::vector<ReadOutcome> outcomes;
     auto collect = [&](const ReadOutcome& o) { outcomes.push_back(o); };
     record.get(collect);
-    std::this_thread::sleep_for(50ms);   // the worker takes the first request
+    std::this_thread::sleep_for(50ms); // the worker takes the first request
     for (int i = 0; i < 5; ++i) record.get(collect);
     // One request runs, two wait; three are refused before any network work.
     while (queue_.outstanding() > 3) std::this_thread::sleep_for(1ms);
@@ -94,7 +99,7 @@ TEST_F(RestFailures, ClosingTheClientEndsRequestsInFlightWithFaults) {
         auto c = client(url(silent.port()), 2, 8, 30s);
         auto record = c->reference("Vorla/Users").child("-NzAAAAAAAAAAAAAAAAA");
         for (int i = 0; i < 4; ++i) record.get([&](const ReadOutcome& o) { outcomes.push_back(o); });
-        std::this_thread::sleep_for(50ms);   // let the workers reach the silent server
+        std::this_thread::sleep_for(50ms); // let the workers reach the silent server
     }
     EXPECT_TRUE(queue_.settle(2s)) << "closing must not wait out a 30 s timeout";
     queue_.drain();
@@ -103,7 +108,8 @@ TEST_F(RestFailures, ClosingTheClientEndsRequestsInFlightWithFaults) {
 }
 
 TEST_F(RestFailures, AMalformedUrlFaultsEveryRequestAndIsLogged) {
-    for (const char* bad : {"ftp://example", "127.0.0.1:8080", "http://user@host", "http://host/path?query", "http://"}) {
+    for (const char* bad :
+         {"ftp://example", "127.0.0.1:8080", "http://user@host", "http://host/path?query", "http://"}) {
         log_.lines.clear();
         auto c = client(bad);
         auto read = await_read(queue_, c->reference("Vorla/Users/-NzAAAAAAAAAAAAAAAAA"));

@@ -2,9 +2,9 @@
 // error and the right status, and leaves the stored records exactly as they were.
 #include "database/temp_dir.h"
 
-#include "platform/core/log.h"
 #include "leaderboard_store/sha256.h"
 #include "leaderboard_store/sqlite_store.h"
+#include "platform/core/log.h"
 #include "server/leaderboard_server.h"
 
 #include <fmt/format.h>
@@ -37,7 +37,8 @@ protected:
         return c;
     }
 
-    httplib::Result patch(const std::string& body, const std::string& token, const std::string& target = "/Vorla/Users.json") {
+    httplib::Result patch(const std::string& body, const std::string& token,
+                          const std::string& target = "/Vorla/Users.json") {
         httplib::Headers headers;
         if (!token.empty()) headers.emplace("X-Vorla-Token", token);
         return client().Patch(target, headers, body, "application/json");
@@ -63,7 +64,9 @@ TEST_F(ServerHttp, ServesTheListAndTheRecordWithRanksAndNeverTheToken) {
     ASSERT_TRUE(list);
     EXPECT_EQ(list->status, 200);
     EXPECT_EQ(list->get_header_value("Content-Type"), "application/json");
-    EXPECT_EQ(list->body, R"({"-NzBBBBBBBBBBBBBBBBB":{"Score":-60,"Rank":1},"-NzAAAAAAAAAAAAAAAAA":{"Name":"Ann","Score":-57,"Rank":2}})");
+    EXPECT_EQ(
+        list->body,
+        R"({"-NzBBBBBBBBBBBBBBBBB":{"Score":-60,"Rank":1},"-NzAAAAAAAAAAAAAAAAA":{"Name":"Ann","Score":-57,"Rank":2}})");
     auto record = c.Get("/Vorla/Users/" + id + ".json");
     EXPECT_EQ(record->body, R"({"Name":"Ann","Score":-57,"Rank":2})");
     EXPECT_EQ(c.Get("/Vorla/Users/-NzCCCCCCCCCCCCCCCCC.json")->body, "null");
@@ -120,8 +123,8 @@ std::vector<BadRequest> bad_requests() {
         {"lone surrogate", "PATCH", users, field("Name", R"("\ud800")"), token_a, 400},
         {"escaped control character", "PATCH", users, field("Name", R"("bell\u0007")"), token_a, 400},
         {"rank written", "PATCH", users, field("Rank", "1"), token_a, 400},
-        {"half good, half bad", "PATCH", users,
-         fmt::format(R"({{"{0}/Name":"Changed","{0}/Score":5}})", id), token_a, 400},
+        {"half good, half bad", "PATCH", users, fmt::format(R"({{"{0}/Name":"Changed","{0}/Score":5}})", id), token_a,
+         400},
         {"a number beyond a double", "PATCH", users, "[1e400]", token_a, 400},
         {"a score beyond a double", "PATCH", users, field("Score", "-1e400"), token_a, 400},
         {"compressed body", "PATCH", users, field("Score", "-99"), token_a, 415},

@@ -88,10 +88,11 @@ TEST_F(Limits, PipelinedRequestsAreAllAnsweredInOrder) {
     ASSERT_EQ(patch(id_a, -57, token_a), 200);
     test::RawConnection raw(port_);
     const std::string body = R"({"-NzAAAAAAAAAAAAAAAAA/Score":-60})";
-    ASSERT_TRUE(raw.send("GET /Vorla/Users/" + id_a + ".json HTTP/1.1\r\nHost: x\r\n\r\n"
+    ASSERT_TRUE(raw.send("GET /Vorla/Users/" + id_a +
+                         ".json HTTP/1.1\r\nHost: x\r\n\r\n"
                          "GET /Vorla/Nothing.json HTTP/1.1\r\nHost: x\r\n\r\n"
-                         "PATCH /Vorla/Users.json HTTP/1.1\r\nHost: x\r\nX-Vorla-Token: " + token_a +
-                         "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body +
+                         "PATCH /Vorla/Users.json HTTP/1.1\r\nHost: x\r\nX-Vorla-Token: " +
+                         token_a + "\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body +
                          "GET /Vorla/Users/" + id_a + ".json HTTP/1.1\r\nHost: x\r\n\r\n"));
     auto responses = test::split_responses(
         raw.receive_until([](const std::string& text) { return test::split_responses(text).size() >= 4; }));

@@ -12,8 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <fstream>
 #include <cstdio>
+#include <fstream>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -112,10 +112,11 @@ TEST_F(ProgramTest, KeepsEveryWriteThroughAKill) {
         auto c = client(port);
         auto root = c->reference("Vorla/Users");
         for (int i = 0; i < 5; ++i) {
-            settings_->set_string(install_token_key, "");   // five installs, one record each
+            settings_->set_string(install_token_key, ""); // five installs, one record each
             ids.push_back(root.push().key());
-            auto saved = await_write(queue_, root, {{ids.back() + "/Name", "P" + std::to_string(i)},
-                                                    {ids.back() + "/Score", std::int64_t{-i}}});
+            auto saved = await_write(
+                queue_, root,
+                {{ids.back() + "/Name", "P" + std::to_string(i)}, {ids.back() + "/Score", std::int64_t{-i}}});
             ASSERT_FALSE(saved.fault) << saved.fault->message;
         }
         auto status = server.kill(SIGKILL);
@@ -129,7 +130,7 @@ TEST_F(ProgramTest, KeepsEveryWriteThroughAKill) {
     EXPECT_EQ(list.snapshot.children()[0].key(), ids[4]);
     EXPECT_EQ(to_text(list.snapshot.children()[0].child("Name").value()), "P4");
 
-    c.reset();   // an idle keep-alive connection would hold the shutdown for its timeout
+    c.reset(); // an idle keep-alive connection would hold the shutdown for its timeout
     auto status = server.kill(SIGTERM);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "SIGTERM stops it cleanly";
 }
@@ -157,15 +158,23 @@ TEST_F(ProgramTest, FloodsAreRefusedEarlyWithBoundedMemory) {
     const std::size_t mib = 1 << 20;
     const std::string kib(1024, 'x');
     std::string chunk = "10000\r\n" + std::string(0x10000, ' ') + "\r\n";
-    struct Case { const char* what; std::string head, piece; std::size_t total; const char* status; };
+    struct Case {
+        const char* what;
+        std::string head, piece;
+        std::size_t total;
+        const char* status;
+    };
     const std::vector<Case> cases = {
-        {"100 MB of headers", "GET /Vorla/Users.json HTTP/1.1\r\nHost: x\r\n", "X-Flood: " + kib + "\r\n", 100 * mib, "431"},
+        {"100 MB of headers", "GET /Vorla/Users.json HTTP/1.1\r\nHost: x\r\n", "X-Flood: " + kib + "\r\n", 100 * mib,
+         "431"},
         {"200 MiB chunked", "PATCH /Vorla/Users.json HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n", chunk,
          200 * mib, "413"},
         {"150 MiB without a length", "PATCH /Vorla/Users.json HTTP/1.1\r\nHost: x\r\n\r\n", std::string(0x10000, '{'),
          150 * mib, "400"},
-        {"a 400 KB gzip body", "PATCH /Vorla/Users.json HTTP/1.1\r\nHost: x\r\nContent-Encoding: gzip\r\n"
-         "Content-Length: 409600\r\n\r\n", std::string(0x10000, '\x1f'), 400 * 1024, "415"},
+        {"a 400 KB gzip body",
+         "PATCH /Vorla/Users.json HTTP/1.1\r\nHost: x\r\nContent-Encoding: gzip\r\n"
+         "Content-Length: 409600\r\n\r\n",
+         std::string(0x10000, '\x1f'), 400 * 1024, "415"},
     };
     for (const auto& c : cases) {
         auto result = flood(port, c.head, c.piece, c.total);

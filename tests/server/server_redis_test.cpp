@@ -94,7 +94,8 @@ TEST_F(OverRedis, TwoInstancesRacingForOneRecordGiveItToOneInstallWithItsOwnFiel
                                    token_of(fmt::format("r{}w{}", round, who)));
             });
         for (auto& t : racers) t.join();
-        ASSERT_EQ((status[0] == 200) + (status[1] == 200), 1) << "round " << round << ": " << status[0] << " " << status[1];
+        ASSERT_EQ((status[0] == 200) + (status[1] == 200), 1)
+            << "round " << round << ": " << status[0] << " " << status[1];
         int winner = status[0] == 200 ? 0 : 1;
         EXPECT_EQ(status[1 - winner], 403);
         auto c = client(1 - winner);
@@ -124,7 +125,8 @@ TEST_F(OverRedis, EveryAcknowledgedWriteSurvivesRedisKilledAndRestarted) {
     for (int i = 0; i < 300; ++i) {
         if (i == 150) {
             redis_->stop(SIGKILL);
-            for (int j = 0; j < 5; ++j) refused += save(c, id_of(10000 + j), "lost", -1, token_of("lost" + std::to_string(j))) == 503;
+            for (int j = 0; j < 5; ++j)
+                refused += save(c, id_of(10000 + j), "lost", -1, token_of("lost" + std::to_string(j))) == 503;
             redis_->start();
         }
         auto id = id_of(i);
@@ -161,7 +163,7 @@ TEST_F(OverRedis, AFrozenRedisGives503WithinTheStoreTimeoutNotAHang) {
     auto c = client(0);
     ASSERT_EQ(save(c, id_of(1), "Ann", -5, token_of("ann")), 200);
     redis_->freeze();
-    auto read = c.Get("/Vorla/Users/" + id_of(1) + ".json");   // the client gives up after 3 s
+    auto read = c.Get("/Vorla/Users/" + id_of(1) + ".json"); // the client gives up after 3 s
     auto write = save(c, id_of(1), "Ann", -6, token_of("ann"));
     redis_->thaw();
     ASSERT_TRUE(read);

@@ -54,7 +54,11 @@ protected:
 };
 
 TEST_F(WebFiles, ServesEachFileWithItsTypeAndNoCache) {
-    struct Case { const char* target; const char* type; const char* body; };
+    struct Case {
+        const char* target;
+        const char* type;
+        const char* body;
+    };
     for (const auto& c : {Case{"/", "text/html; charset=utf-8", "<!doctype html><title>Vorla</title>"},
                           Case{"/vorla.wasm", "application/wasm", nullptr},
                           Case{"/vorla.js", "text/javascript; charset=utf-8", "console.log(1)"},
@@ -102,8 +106,8 @@ TEST_F(WebFiles, AnUnchangedFileCostsA304AndAChangedOneIsSentAgain) {
 }
 
 TEST_F(WebFiles, PathsStayInsideTheFolder) {
-    for (const char* target : {"/../outside.txt", "/%2e%2e/outside.txt", "/.hidden", "/escape.txt", "/nothing.js",
-                               "/sub/../index.html"}) {
+    for (const char* target :
+         {"/../outside.txt", "/%2e%2e/outside.txt", "/.hidden", "/escape.txt", "/nothing.js", "/sub/../index.html"}) {
         auto r = get(target);
         ASSERT_TRUE(r) << target;
         EXPECT_EQ(r->status, 404) << target;

@@ -41,9 +41,9 @@ TEST(AnalyticsSessions, EachEndEventRestartsTheSessionTimer) {
         double after;
         const char* duration;
     } steps[] = {
-        {false, 0, "30"},  // 30 s after the first gain
-        {false, 4, "4"},   // a second loss without a gain: the time since the first loss
-        {true, 2.5, ""},   // a gain restarts it too
+        {false, 0, "30"}, // 30 s after the first gain
+        {false, 4, "4"},  // a second loss without a gain: the time since the first loss
+        {true, 2.5, ""},  // a gain restarts it too
         {false, 1.5, "1.5"},
     };
     for (const auto& step : steps) {
@@ -66,7 +66,8 @@ TEST(AnalyticsGames, AGameFromItsStartToItsEndIsReportedWithTheFourMembers) {
     std::size_t m = g.mark();
     g.scene().pointer_down({540, 960});
     ASSERT_TRUE(g.run_until([&] { return g.count("hop", m) > 0; }, 5));
-    EXPECT_EQ(g.calls(m), (Calls{R"(custom Hopper [["Starts",1]])", "design Starts 1", R"(tracker Hopper {"Starts":1})"}));
+    EXPECT_EQ(g.calls(m),
+              (Calls{R"(custom Hopper [["Starts",1]])", "design Starts 1", R"(tracker Hopper {"Starts":1})"}));
     EXPECT_EQ(g.logs(m), Calls{"Analytics Game Start Sent"});
     const double started = g.of("analytics", m)[0].t;
 
@@ -83,10 +84,12 @@ TEST(AnalyticsGames, AGameFromItsStartToItsEndIsReportedWithTheFourMembers) {
     const float duration = params[1][1].get<float>();
     EXPECT_NEAR(duration, end.t - started, 1e-4);
     const std::string d = platform::json_number(duration);
-    EXPECT_EQ(g.calls(m),
-              (Calls{R"(custom Hopper [["Fails",1],["Fail Duration",)" + d + R"(],["Fail Score",0],["Fail Reason - Fell",1]])",
-                     "design Fails 1", "design Fail Duration " + d, "design Fail Score 0", "design Fail Reason - Fell 1",
-                     R"(tracker Hopper {"Fails":1,"Fail Duration":)" + d + R"(,"Fail Score":0,"Fail Reason - Fell":1})"}));
+    EXPECT_EQ(
+        g.calls(m),
+        (Calls{R"(custom Hopper [["Fails",1],["Fail Duration",)" + d +
+                   R"(],["Fail Score",0],["Fail Reason - Fell",1]])",
+               "design Fails 1", "design Fail Duration " + d, "design Fail Score 0", "design Fail Reason - Fell 1",
+               R"(tracker Hopper {"Fails":1,"Fail Duration":)" + d + R"(,"Fail Score":0,"Fail Reason - Fell":1})"}));
     EXPECT_EQ(g.logs(m), Calls{"Analytics Game End Sent"});
 }
 
@@ -195,7 +198,8 @@ TEST(AnalyticsSocial, FirstFrameStartsTheServicesAndTheSocialSdkReportsLater) {
         EXPECT_EQ(activations, c.activations);
         std::size_t journal = 0;
         std::ifstream social(folder.path() / "analytics" / "social.jsonl");
-        for (std::string line; std::getline(social, line);) journal += json::parse(line).value("action", "") == "activate_app";
+        for (std::string line; std::getline(social, line);)
+            journal += json::parse(line).value("action", "") == "activate_app";
         EXPECT_EQ(journal, c.activations);
 
         // The analytics services work either way.

@@ -12,8 +12,8 @@ namespace {
 
 struct SixGames {
     std::vector<Recorded> events;
-    std::vector<double> asks;       // each restart menu: the advert controller's ask
-    std::vector<double> ends;       // each finished game
+    std::vector<double> asks;        // each restart menu: the advert controller's ask
+    std::vector<double> ends;        // each finished game
     std::vector<int> counter_at_ask; // "timeCounter" as each ask read it
 
     std::vector<const Recorded*> where(const std::string& ev, const std::string& key, const std::string& value) const {
@@ -206,11 +206,20 @@ TEST(BotSkill, NamedLevelsAndLapseMeterPairsParseAndNothingElseDoes) {
         M meter = M::either;
     };
     const Case cases[] = {
-        {"player", true, 0.015f, M::either}, {"expert", true, 0.0f, M::watches}, {"blind", true, 0.0f, M::ignores},
-        {"novice", true, 0.04f, M::ignores}, {"0.02:watch", true, 0.02f, M::watches},
-        {"0:ignore", true, 0.0f, M::ignores}, {"1:either", true, 1.0f, M::either},
-        {"Expert", false}, {"1.5:watch", false}, {"-0.1:watch", false}, {"0.02", false}, {"0.02:look", false},
-        {"x:watch", false}, {"", false},
+        {"player", true, 0.015f, M::either},
+        {"expert", true, 0.0f, M::watches},
+        {"blind", true, 0.0f, M::ignores},
+        {"novice", true, 0.04f, M::ignores},
+        {"0.02:watch", true, 0.02f, M::watches},
+        {"0:ignore", true, 0.0f, M::ignores},
+        {"1:either", true, 1.0f, M::either},
+        {"Expert", false},
+        {"1.5:watch", false},
+        {"-0.1:watch", false},
+        {"0.02", false},
+        {"0.02:look", false},
+        {"x:watch", false},
+        {"", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

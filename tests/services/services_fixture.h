@@ -3,18 +3,18 @@
 // house advert in a scratch folder, their completions on the session's queue, and adverts
 // closed by the headless presenter after 3 s of game time. The trace is kept in memory,
 // with the thread that recorded each event.
-#include "support/scratch_folder.h"
+#include "app/headless/runner.h"
 #include "app/local_services.h"
 #include "app/session.h"
-#include "backend/headless/jsonl_trace.h"
-#include "app/headless/runner.h"
-#include "game/rules/manager.h"
 #include "backend/headless/headless_advert_presenter.h"
+#include "backend/headless/jsonl_trace.h"
+#include "game/rules/manager.h"
+#include "game/services/AdManager.h"
+#include "game/services/AnalyticsManager.h"
 #include "platform/core/log.h"
 #include "platform/core/main_thread_queue.h"
 #include "scene/scene_file.h"
-#include "game/services/AdManager.h"
-#include "game/services/AnalyticsManager.h"
+#include "support/scratch_folder.h"
 
 #include <nlohmann/json.hpp>
 
@@ -106,8 +106,8 @@ public:
         if (!setup.preset.empty()) settings_->set_string("reset", "resetted");
         for (const auto& [key, value] : setup.preset) settings_->set_int(key, value);
         trace_.listen([this](std::string_view ev, const json& fields) {
-            events.push_back({session_ ? session_->scene().time() : 0.0, std::string(ev), fields,
-                              std::this_thread::get_id()});
+            events.push_back(
+                {session_ ? session_->scene().time() : 0.0, std::string(ev), fields, std::this_thread::get_id()});
         });
         local_ = std::make_unique<app::LocalServices>(data_.services, folder, VORLA_SOURCE_ASSETS, queue_, log_, trace_,
                                                       *settings_, presenter_, nullptr);

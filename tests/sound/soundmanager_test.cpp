@@ -1,14 +1,14 @@
 // The sound controller on the real mixer (no sound card needed): effects by number, the two
 // switches, their icons and their persistence across a relaunch.
 #include "app/session.h"
-#include "game/audio/soundmanager.h"
+#include "backend/sdl/sdl_mixer_device.h"
 #include "engine/audio.h"
 #include "engine/game_object.h"
-#include "backend/sdl/sdl_mixer_device.h"
+#include "game/audio/soundmanager.h"
+#include "game/ui/uimanager.h"
 #include "platform/core/log.h"
 #include "platform/core/trace.h"
 #include "scene/scene_file.h"
-#include "game/ui/uimanager.h"
 
 #include <gtest/gtest.h>
 
@@ -60,7 +60,8 @@ protected:
     bool icon(const std::array<engine::GameObject*, 2>& icons, int i) { return icons[i]->active_self(); }
     const game::soundimagedata& icons() { return game::uimanager::ins()->sound; }
     bool music_playing() {
-        return device_->voice_playing(sound().music[0]->source_id()) && device_->voice_playing(sound().music[1]->source_id());
+        return device_->voice_playing(sound().music[0]->source_id()) &&
+               device_->voice_playing(sound().music[1]->source_id());
     }
 
     std::filesystem::path folder_;

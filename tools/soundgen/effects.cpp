@@ -62,8 +62,8 @@ Signal fail_tone() {
     struct Note {
         double start, length, hz, sag; // sag: how far the pitch falls by the note's end
     };
-    const Note notes[] = {{0.0, 0.17, 698.46, 0.97}, {0.19, 0.17, 587.33, 0.97}, {0.38, 0.17, 466.16, 0.97},
-                          {0.57, 0.38, 349.23, 0.78}};
+    const Note notes[] = {
+        {0.0, 0.17, 698.46, 0.97}, {0.19, 0.17, 587.33, 0.97}, {0.38, 0.17, 466.16, 0.97}, {0.57, 0.38, 349.23, 0.78}};
     const double length = 0.95;
     Signal s(samples_for(length));
     for (const Note& note : notes) {

@@ -70,7 +70,8 @@ std::optional<BotSkill> BotSkill::parse(std::string_view text) {
     float lapse = -1;
     const std::string_view number = text.substr(0, colon), meter = text.substr(colon + 1);
     const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), lapse);
-    if (error != std::errc{} || end != number.data() + number.size() || !(lapse >= 0 && lapse <= 1)) return std::nullopt;
+    if (error != std::errc{} || end != number.data() + number.size() || !(lapse >= 0 && lapse <= 1))
+        return std::nullopt;
     if (meter == "watch") return BotSkill{std::string(text), lapse, M::watches};
     if (meter == "ignore") return BotSkill{std::string(text), lapse, M::ignores};
     if (meter == "either") return BotSkill{std::string(text), lapse, M::either};

@@ -35,7 +35,8 @@ struct BotSkill {
 class Autopilot {
 public:
     explicit Autopilot(std::uint64_t seed, BotSkill skill = {"player"})
-        : random_(seed ^ 0x5eedf00dULL), skill_(1 - skill.lapse), meter_(skill.meter), hungry_below_(skill.hungry_below) {}
+        : random_(seed ^ 0x5eedf00dULL), skill_(1 - skill.lapse), meter_(skill.meter),
+          hungry_below_(skill.hungry_below) {}
 
     // Called once per frame before the frame runs; returns the drag to make, in pixels.
     float steer(app::Session& session);

@@ -48,9 +48,9 @@ std::string skills_text(const BalanceTotals& totals) {
             const auto it = fates.reasons.find(reason);
             return it == fates.reasons.end() ? 0.0 : 100.0 * it->second / fates.games;
         };
-        out += fmt::format("  {:<16} {:>6} {:>7.1f}% {:>7.1f}% {:>8.1f}% {:>11.0f} s\n", skill.empty() ? "(player)" : skill,
-                           fates.games, share("Fell"), share("Spiked"), share("Time Out"),
-                           percentile(fates.lengths, 0.5));
+        out += fmt::format("  {:<16} {:>6} {:>7.1f}% {:>7.1f}% {:>8.1f}% {:>11.0f} s\n",
+                           skill.empty() ? "(player)" : skill, fates.games, share("Fell"), share("Spiked"),
+                           share("Time Out"), percentile(fates.lengths, 0.5));
     }
     return out;
 }
@@ -111,8 +111,8 @@ std::string report_text(const BalanceTotals& totals, int all_unlocked) {
     const auto& scores = totals.scores();
     const double mean = static_cast<double>(totals.score_sum()) / static_cast<double>(games);
     out += "Score\n";
-    out += fmt::format("  mean {:.0f}   min {}   p25 {:.0f}   median {:.0f}   p75 {:.0f}   p90 {:.0f}   max {}\n\n", mean,
-                       scores.begin()->first, percentile(scores, 0.25), percentile(scores, 0.5),
+    out += fmt::format("  mean {:.0f}   min {}   p25 {:.0f}   median {:.0f}   p75 {:.0f}   p90 {:.0f}   max {}\n\n",
+                       mean, scores.begin()->first, percentile(scores, 0.25), percentile(scores, 0.5),
                        percentile(scores, 0.75), percentile(scores, 0.9), scores.rbegin()->first);
 
     out += "Score distribution\n";
@@ -127,8 +127,8 @@ std::string report_text(const BalanceTotals& totals, int all_unlocked) {
 
     const auto& lengths = totals.all().lengths;
     out += "\nGame length (seconds of play)\n";
-    out += fmt::format("  median {:.0f}   p90 {:.0f}   max {:.0f}\n", percentile(lengths, 0.5), percentile(lengths, 0.9),
-                       percentile(lengths, 1.0));
+    out += fmt::format("  median {:.0f}   p90 {:.0f}   max {:.0f}\n", percentile(lengths, 0.5),
+                       percentile(lengths, 0.9), percentile(lengths, 1.0));
     out += skills_text(totals);
 
     out += "\nLandings by score level (the track's level: the larger of the best and the current score;\n"
@@ -168,24 +168,26 @@ std::string score_chart_svg(const BalanceTotals& totals) {
     }
     const int count = last / bucket_width + 1;
     const double bar = static_cast<double>(width - left - 20) / count;
-    std::string svg = fmt::format(
-        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"{}\" height=\"{}\" font-family=\"sans-serif\" font-size=\"12\">\n"
-        "<rect width=\"100%\" height=\"100%\" fill=\"#fbfaf7\"/>\n"
-        "<text x=\"{}\" y=\"24\" font-size=\"16\">Scores of {} games</text>\n",
-        width, height, left, totals.games());
+    std::string svg = fmt::format("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"{}\" height=\"{}\" "
+                                  "font-family=\"sans-serif\" font-size=\"12\">\n"
+                                  "<rect width=\"100%\" height=\"100%\" fill=\"#fbfaf7\"/>\n"
+                                  "<text x=\"{}\" y=\"24\" font-size=\"16\">Scores of {} games</text>\n",
+                                  width, height, left, totals.games());
     const int plot = height - top - bottom;
     for (int i = 0; i < count; ++i) {
         const auto it = buckets.find(i * bucket_width);
         const std::uint64_t n = it == buckets.end() ? 0 : it->second;
         const double h = static_cast<double>(plot) * n / most;
-        svg += fmt::format("<rect x=\"{:.1f}\" y=\"{:.1f}\" width=\"{:.1f}\" height=\"{:.1f}\" fill=\"#5b8def\"><title>{}-{}: {}</title></rect>\n",
+        svg += fmt::format("<rect x=\"{:.1f}\" y=\"{:.1f}\" width=\"{:.1f}\" height=\"{:.1f}\" "
+                           "fill=\"#5b8def\"><title>{}-{}: {}</title></rect>\n",
                            left + i * bar + 1, top + plot - h, std::max(bar - 2, 1.0), h, i * bucket_width,
                            (i + 1) * bucket_width - 1, n);
         if (count <= 12 || i % (count / 12 + 1) == 0)
-            svg += fmt::format("<text x=\"{:.1f}\" y=\"{}\" text-anchor=\"middle\">{}</text>\n", left + i * bar + bar / 2,
-                               height - bottom + 16, i * bucket_width);
+            svg += fmt::format("<text x=\"{:.1f}\" y=\"{}\" text-anchor=\"middle\">{}</text>\n",
+                               left + i * bar + bar / 2, height - bottom + 16, i * bucket_width);
     }
-    svg += fmt::format("<line x1=\"{}\" y1=\"{}\" x2=\"{}\" y2=\"{}\" stroke=\"#333\"/>\n", left, top + plot, width - 20, top + plot);
+    svg += fmt::format("<line x1=\"{}\" y1=\"{}\" x2=\"{}\" y2=\"{}\" stroke=\"#333\"/>\n", left, top + plot,
+                       width - 20, top + plot);
     svg += fmt::format("<text x=\"{}\" y=\"{}\" text-anchor=\"end\">{}</text>\n", left - 6, top + 10, most);
     svg += fmt::format("<text x=\"{}\" y=\"{}\" text-anchor=\"middle\">score</text>\n", (left + width) / 2, height - 6);
     svg += fmt::format("<text x=\"14\" y=\"{}\" transform=\"rotate(-90 14 {})\" text-anchor=\"middle\">games</text>\n",

@@ -17,7 +17,7 @@ struct GameRecord {
     int row = 0;
     double started = 0; // the first hop
     double ended = 0;
-    std::string skill;  // the bot's skill level, "" for a player's game
+    std::string skill; // the bot's skill level, "" for a player's game
 };
 
 // What the balance report needs of any number of games, as running totals: counts by

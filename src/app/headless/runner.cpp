@@ -3,8 +3,8 @@
 #include "app/session.h"
 #include "backend/headless/headless_advert_presenter.h"
 #include "backend/headless/scripted_keyboard.h"
-#include "game/ball/ball.h"
 #include "engine/ui.h"
+#include "game/ball/ball.h"
 #include "game/rules/manager.h"
 #include "game/track/mapgenerator.h"
 
@@ -22,19 +22,17 @@ constexpr double bot_restart_delay = 0.5;
 } // namespace
 
 Runner::Runner(app::Session& session, JsonlTrace& trace, RunOptions options, std::uint64_t seed)
-    : session_(session),
-      trace_(trace),
+    : session_(session), trace_(trace),
       listening_(trace.listen([this](std::string_view ev, const nlohmann::json& fields) { observe(ev, fields); })),
-      options_(std::move(options)),
-      autopilot_(seed, options_.skill),
-      autopilot_on_(options_.autopilot) {}
+      options_(std::move(options)), autopilot_(seed, options_.skill), autopilot_on_(options_.autopilot) {}
 
 // The session may still write to the trace as it goes (adverts destroyed on the way out).
 Runner::~Runner() { trace_.unlisten(listening_); }
 
 void Runner::observe(std::string_view ev, const nlohmann::json& fields) {
     if (ev == "hop" && current_.started == 0) current_.started = session_.scene().time();
-    if (ev == "landing") totals_.add_landing(session_.built().mapgenerator->currentscorelevel(), fields.value("type", ""));
+    if (ev == "landing")
+        totals_.add_landing(session_.built().mapgenerator->currentscorelevel(), fields.value("type", ""));
     if (ev == "gameend") {
         current_.reason = fields.value("reason", "");
         current_.score = fields.value("score", 0);

@@ -1,8 +1,8 @@
 #pragma once
 #include "backend/gl/advert_layout.h"
 #include "backend/gl/gl_program.h"
-#include "backend/gl/unit_quad.h"
 #include "backend/gl/texture.h"
+#include "backend/gl/unit_quad.h"
 #include "platform/adverts/advert_sdk.h"
 
 #include <memory>

@@ -7,8 +7,8 @@ namespace vorla::gl {
 // How the 1080 x 1920 reference canvas sits in a drawable: scaled to fit whole, centred,
 // with bars on the sides (or top and bottom) where the aspect differs.
 struct CanvasFit {
-    float scale = 1;          // drawable pixels per reference pixel
-    engine::Vec2 origin{0};   // drawable pixel of the canvas's top-left corner (y down)
+    float scale = 1;        // drawable pixels per reference pixel
+    engine::Vec2 origin{0}; // drawable pixel of the canvas's top-left corner (y down)
 
     static CanvasFit of(engine::Vec2 drawable);
     engine::Vec2 to_drawable(engine::Vec2 canvas_point) const { return origin + canvas_point * scale; }

@@ -58,10 +58,12 @@ void append_trail(std::vector<EffectVertex>& out, const engine::TrailEffect& tra
         strip.push_back({points[i].position - half, color, {0, -1}});
         strip.push_back({points[i].position + half, color, {0, 1}});
     }
-    for (std::size_t i = 0; i + 3 < strip.size(); i += 2) append_quad(out, {strip[i], strip[i + 1], strip[i + 3], strip[i + 2]});
+    for (std::size_t i = 0; i + 3 < strip.size(); i += 2)
+        append_quad(out, {strip[i], strip[i + 1], strip[i + 3], strip[i + 2]});
 }
 
-void append_burst(std::vector<EffectVertex>& out, const engine::BurstEffect& burst, double now, const CameraView& view) {
+void append_burst(std::vector<EffectVertex>& out, const engine::BurstEffect& burst, double now,
+                  const CameraView& view) {
     if (burst.started < 0 || burst.duration <= 0) return;
     const float t = float((now - burst.started) / burst.duration);
     if (t < 0 || t >= 1) return;

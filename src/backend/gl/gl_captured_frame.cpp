@@ -102,7 +102,9 @@ void GlCapturedFrame::start_readback() const {
     read_ = Read::Pending;
 }
 
-bool GlCapturedFrame::pixels_ready() const { return read_ == Read::Arrived || (read_ == Read::Pending && wait_for_fence(0)); }
+bool GlCapturedFrame::pixels_ready() const {
+    return read_ == Read::Arrived || (read_ == Read::Pending && wait_for_fence(0));
+}
 
 std::vector<std::uint8_t> GlCapturedFrame::pixels() const {
     if (read_ == Read::None) {
@@ -137,7 +139,8 @@ std::vector<std::uint8_t> GlCapturedFrame::map_rows() const {
     const std::size_t row = std::size_t(size_.x) * rgba;
     const std::size_t length = row * std::size_t(size_.y);
     glBindBuffer(GL_PIXEL_PACK_BUFFER, buffer_);
-    const auto* mapped = static_cast<const std::uint8_t*>(glMapBufferRange(GL_PIXEL_PACK_BUFFER, 0, GLsizeiptr(length), GL_MAP_READ_BIT));
+    const auto* mapped = static_cast<const std::uint8_t*>(
+        glMapBufferRange(GL_PIXEL_PACK_BUFFER, 0, GLsizeiptr(length), GL_MAP_READ_BIT));
     std::vector<std::uint8_t> out;
     if (mapped) {
         out.resize(length);

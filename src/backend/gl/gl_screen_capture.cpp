@@ -45,12 +45,14 @@ std::shared_ptr<platform::CapturedFrame> GlScreenCapture::capture(std::shared_pt
 GLuint GlScreenCapture::single_sampled(glm::ivec2 size) {
     if (!multisampled_) return source_.framebuffer;
     // A multisampled buffer blits only to the same size: resolve it first, then scale.
-    if (!resolve_ || resolve_->size() != size) resolve_ = std::make_unique<GlCapturedFrame>(size, *format_, std::make_shared<CaptureCounts>());
+    if (!resolve_ || resolve_->size() != size)
+        resolve_ = std::make_unique<GlCapturedFrame>(size, *format_, std::make_shared<CaptureCounts>());
     resolve_->copy_from(source_.framebuffer, size);
     return resolve_->framebuffer();
 }
 
-std::shared_ptr<GlCapturedFrame> GlScreenCapture::frame_for(glm::ivec2 size, std::shared_ptr<platform::CapturedFrame> reuse) {
+std::shared_ptr<GlCapturedFrame> GlScreenCapture::frame_for(glm::ivec2 size,
+                                                            std::shared_ptr<platform::CapturedFrame> reuse) {
     auto frame = std::dynamic_pointer_cast<GlCapturedFrame>(std::move(reuse));
     // Taken over only when nobody else still holds it: its pixels are about to change.
     if (frame && frame.use_count() == 1 && frame->fits(size, *format_, counts_)) return frame;

@@ -176,7 +176,8 @@ void add_cone(MeshGeometry& m, float x0, float width) {
         const float a0 = float(s) / float(segments) * tau, a1 = float(s + 1) / float(segments) * tau;
         const float mid = (a0 + a1) / 2;
         auto rim = [&](float a, vec3 normal) {
-            return add_vertex(m, vec3(centre + rx * std::cos(a), -0.5f, 0), vec3(0, 0, spike_radius * std::sin(a)), normal);
+            return add_vertex(m, vec3(centre + rx * std::cos(a), -0.5f, 0), vec3(0, 0, spike_radius * std::sin(a)),
+                              normal);
         };
         // Side normals of a cone about as high as it is wide.
         const auto side0 = rim(a0, vec3(std::cos(a0), 0.5f, std::sin(a0)));

@@ -12,7 +12,7 @@ struct RenderStyle {
     engine::Color clear_color = engine::rgb255(236, 230, 244);
     glm::vec3 light_direction = glm::normalize(glm::vec3(-0.35f, 1.0f, -0.45f)); // towards the light
     // Chosen so that a face turned up shows the material's colour as it is.
-    glm::vec3 sky_light{0.72f, 0.72f, 0.74f};  // ambient on faces turned up
+    glm::vec3 sky_light{0.72f, 0.72f, 0.74f};    // ambient on faces turned up
     glm::vec3 ground_light{0.46f, 0.44f, 0.52f}; // ambient on faces turned down
     float diffuse = 0.32f;
     float specular = 0.14f;

@@ -61,7 +61,8 @@ void Renderer::draw(const engine::Scene& scene, glm::ivec2 drawable) {
 }
 
 void Renderer::draw_3d(const engine::Scene& scene, glm::ivec2 drawable, glm::vec3 fog) {
-    const CameraView view = make_camera_view(*frame_.camera, float(drawable.x) / float(drawable.y), frame_.interpolation);
+    const CameraView view =
+        make_camera_view(*frame_.camera, float(drawable.x) / float(drawable.y), frame_.interpolation);
     frame_.sort_blended(view.position);
     stats_.drew_3d = true;
     stats_.mesh_instances = frame_.mesh_count();

@@ -2,9 +2,9 @@
 #include "backend/gl/camera_view.h"
 #include "backend/gl/frame_contents.h"
 #include "backend/gl/gl_program.h"
-#include "backend/gl/unit_quad.h"
 #include "backend/gl/sprite_cache.h"
 #include "backend/gl/text_cache.h"
+#include "backend/gl/unit_quad.h"
 #include "backend/gl/widget_frame.h"
 
 #include <string>

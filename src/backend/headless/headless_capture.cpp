@@ -23,7 +23,8 @@ private:
 
 std::shared_ptr<platform::CapturedFrame> HeadlessCapture::capture(std::shared_ptr<platform::CapturedFrame> reuse) {
     // Taken over only when nobody else still holds it.
-    if (auto* frame = dynamic_cast<BlankFrame*>(reuse.get()); frame && reuse.use_count() == 1 && frame->fits(width_, height_))
+    if (auto* frame = dynamic_cast<BlankFrame*>(reuse.get());
+        frame && reuse.use_count() == 1 && frame->fits(width_, height_))
         return reuse;
     ++allocations_;
     return std::make_shared<BlankFrame>(width_, height_);

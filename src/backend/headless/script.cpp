@@ -114,7 +114,8 @@ std::vector<ScriptEvent> parse_script(std::string_view text, const std::string& 
         while (std::isspace(static_cast<unsigned char>(line.front()))) line.remove_prefix(1);
         events.push_back(parse_line(line, line_number, name));
     }
-    std::stable_sort(events.begin(), events.end(), [](const ScriptEvent& a, const ScriptEvent& b) { return a.seconds < b.seconds; });
+    std::stable_sort(events.begin(), events.end(),
+                     [](const ScriptEvent& a, const ScriptEvent& b) { return a.seconds < b.seconds; });
     return events;
 }
 

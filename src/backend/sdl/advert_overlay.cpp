@@ -25,21 +25,15 @@ void AdvertOverlay::tick(double seconds) {
 
 bool AdvertOverlay::handle(const SDL_Event& event, const gl::ScreenMapping& screen) {
     switch (event.type) {
-    case SDL_FINGERDOWN:
-        return finger_down(event.tfinger, screen);
+    case SDL_FINGERDOWN: return finger_down(event.tfinger, screen);
     // A finger's motion and release reach the game only for a press the game saw begin,
     // and the game steers no more while the advert shows; its release passes so the game
     // can let go of it.
-    case SDL_FINGERMOTION:
-        return showing_;
-    case SDL_MOUSEBUTTONDOWN:
-        return mouse_down(event.button, screen);
-    case SDL_MOUSEMOTION:
-        return showing_ || (mouse_held_ && event.motion.which != SDL_TOUCH_MOUSEID);
-    case SDL_MOUSEBUTTONUP:
-        return mouse_up(event.button);
-    default:
-        return false;
+    case SDL_FINGERMOTION: return showing_;
+    case SDL_MOUSEBUTTONDOWN: return mouse_down(event.button, screen);
+    case SDL_MOUSEMOTION: return showing_ || (mouse_held_ && event.motion.which != SDL_TOUCH_MOUSEID);
+    case SDL_MOUSEBUTTONUP: return mouse_up(event.button);
+    default: return false;
     }
 }
 

@@ -27,11 +27,8 @@ bool Input::pump_events(Window& window, engine::Scene& scene) {
 
 bool Input::handle(const SDL_Event& event, const gl::ScreenMapping& screen, engine::Scene& scene) {
     switch (event.type) {
-    case SDL_QUIT:
-        return false;
-    case SDL_KEYDOWN:
-        handle_key(event.key, scene);
-        break;
+    case SDL_QUIT: return false;
+    case SDL_KEYDOWN: handle_key(event.key, scene); break;
     case SDL_TEXTINPUT:
         if (text_entry_) send_text(TextInputEvent::Kind::Text, event.text.text);
         break;
@@ -41,16 +38,11 @@ bool Input::handle(const SDL_Event& event, const gl::ScreenMapping& screen, engi
         break;
     case SDL_FINGERDOWN:
     case SDL_FINGERMOTION:
-    case SDL_FINGERUP:
-        handle_finger(event.tfinger, screen, scene);
-        break;
+    case SDL_FINGERUP: handle_finger(event.tfinger, screen, scene); break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
-    case SDL_MOUSEMOTION:
-        handle_mouse(event, screen, scene);
-        break;
-    default:
-        break;
+    case SDL_MOUSEMOTION: handle_mouse(event, screen, scene); break;
+    default: break;
     }
     return true;
 }
@@ -96,8 +88,7 @@ void Input::handle_mouse(const SDL_Event& event, const gl::ScreenMapping& screen
     if (button.which == SDL_TOUCH_MOUSEID || button.button != SDL_BUTTON_LEFT) return;
     if (event.type == SDL_MOUSEBUTTONDOWN)
         scene.pointer_down(screen.window_touch_to_canvas(engine::Vec2(button.x, button.y)));
-    else
-        scene.pointer_up();
+    else scene.pointer_up();
 }
 
 void Input::start_text_entry() {

@@ -43,9 +43,7 @@ bool enable_vsync(bool wanted) {
     return SDL_GL_SetSwapInterval(-1) == 0 || SDL_GL_SetSwapInterval(1) == 0;
 }
 
-std::chrono::nanoseconds steady_now() {
-    return std::chrono::steady_clock::now().time_since_epoch();
-}
+std::chrono::nanoseconds steady_now() { return std::chrono::steady_clock::now().time_since_epoch(); }
 
 } // namespace
 
@@ -84,8 +82,8 @@ bool Window::create(const WindowOptions& options, bool gles, int samples) {
         SDL_DisplayMode mode;
         if (SDL_GetDesktopDisplayMode(0, &mode) == 0 && mode.w > 0 && mode.h > 0) size = {mode.w, mode.h};
     }
-    window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.x, size.y,
-                               flags);
+    window_ =
+        SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.x, size.y, flags);
     if (window_) context_ = SDL_GL_CreateContext(window_);
     if (!context_ || SDL_GL_MakeCurrent(window_, context_) != 0 || !context_is_usable(gles)) {
         destroy();
@@ -139,8 +137,8 @@ std::string Window::describe() const {
         const auto* s = reinterpret_cast<const char*>(glGetString(name));
         return std::string(s ? s : "?");
     };
-    return text(GL_RENDERER) + ", " + text(GL_VERSION) + (vsync_ ? ", vsync" : ", no vsync") +
-           ", " + std::to_string(samples_) + "x MSAA";
+    return text(GL_RENDERER) + ", " + text(GL_VERSION) + (vsync_ ? ", vsync" : ", no vsync") + ", " +
+           std::to_string(samples_) + "x MSAA";
 }
 
 } // namespace vorla::sdl

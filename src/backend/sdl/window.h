@@ -17,8 +17,8 @@ struct WindowOptions {
     // Frames per second held by a limiter when the swap does not wait for the display;
     // 0 for no limit (benchmarks, tests).
     int max_fps = 60;
-    int samples = 4;    // multisample anti-aliasing; 0 for none
-    bool gles = false;  // ask for OpenGL ES 3.0 first instead of desktop OpenGL 3.3 core
+    int samples = 4;   // multisample anti-aliasing; 0 for none
+    bool gles = false; // ask for OpenGL ES 3.0 first instead of desktop OpenGL 3.3 core
     std::string title = "Vorla";
 };
 

@@ -29,8 +29,8 @@ public:
     // Input for the open entry; each does nothing while none is open.
     void type(std::string_view utf8);
     void backspace();
-    void enter();   // done
-    void escape();  // canceled
+    void enter();  // done
+    void escape(); // canceled
 
     // While true the window sends text and keys here, and the back key cancels the entry
     // instead of leaving the game.

@@ -1,6 +1,6 @@
 #pragma once
-#include "engine/trigger_shape.h"
 #include "engine/render.h"
+#include "engine/trigger_shape.h"
 #include "game/context.h"
 
 #include <array>

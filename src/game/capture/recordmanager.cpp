@@ -14,8 +14,10 @@ std::vector<vorla::platform::ClipImage> clipimages(const std::vector<clipframe>&
     int shown_ms = 33; // the last frame shows as long as the one before it
     for (std::size_t i = 0; i < frames.size() && i < pixels.size(); ++i) {
         const auto& frame = *frames[i].texture;
-        if (frame.width() != frames.back().texture->width() || frame.height() != frames.back().texture->height()) continue;
-        if (i + 1 < frames.size()) shown_ms = std::max(1, int(std::lround((frames[i + 1].time - frames[i].time) * 1000)));
+        if (frame.width() != frames.back().texture->width() || frame.height() != frames.back().texture->height())
+            continue;
+        if (i + 1 < frames.size())
+            shown_ms = std::max(1, int(std::lround((frames[i + 1].time - frames[i].time) * 1000)));
         out.push_back({frame.width(), frame.height(), std::move(pixels[i]), shown_ms});
     }
     return out;

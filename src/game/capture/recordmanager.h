@@ -20,8 +20,8 @@ struct screenshotdata {
 // How the captures are taken and what a clip keeps.
 struct captureshape {
     long long budgetbytes = 64ll * 1024 * 1024;
-    int everyframes = 1;     // one capture every this many rendered frames
-    double clipseconds = 4;  // the end of a game kept for a clip
+    int everyframes = 1;    // one capture every this many rendered frames
+    double clipseconds = 4; // the end of a game kept for a clip
 };
 
 // One frame of a clip and the scene time it was captured at.

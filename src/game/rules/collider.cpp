@@ -1,8 +1,8 @@
 #include "game/rules/collider.h"
 
-#include "game/audio/soundmanager.h"
-#include "engine/trigger_shape.h"
 #include "engine/game_object.h"
+#include "engine/trigger_shape.h"
+#include "game/audio/soundmanager.h"
 #include "game/tiles/platform.h"
 
 namespace vorla::game {

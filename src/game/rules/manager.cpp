@@ -98,10 +98,9 @@ void manager::ballcollided(const std::string& type) {
     // Where the ball met the tile, to a thousandth, so a trace shows how it came down.
     const engine::Vec3 at = ball->object().position();
     const auto milli = [](float v) { return std::round(v * 1000.0) / 1000.0; };
-    ctx.trace.record("landing", {{"type", type},
-                                 {"score", score},
-                                 {"row", platformid},
-                                 {"ball", {milli(at.x), milli(at.y), milli(at.z)}}});
+    ctx.trace.record(
+        "landing",
+        {{"type", type}, {"score", score}, {"row", platformid}, {"ball", {milli(at.x), milli(at.y), milli(at.z)}}});
     if (type == "Spiked") spiked();
     else if (type == "Normal") normal();
     else if (type == "Booster") booster();
@@ -151,8 +150,7 @@ engine::Routine manager::startboost() {
     for (;;) {
         boost -= 2.5f * step;
         boost = std::clamp(boost, 0.0f, 100.0f);
-        jumptimedecrease = std::clamp((boost - 50) / 500, 0.0f, 0.1f) +
-                           std::clamp(platformid / 1000.0f, 0.0f, 0.1f);
+        jumptimedecrease = std::clamp((boost - 50) / 500, 0.0f, 0.1f) + std::clamp(platformid / 1000.0f, 0.0f, 0.1f);
         boostswitch();
         if (boost == 0) timeout();
         uimanager::ins()->updateboost();

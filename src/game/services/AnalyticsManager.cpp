@@ -53,7 +53,8 @@ void AnalyticsManager::SendGameEnd() {
     const float score = game ? static_cast<float>(game->score) : 0.0f;
     const std::string reason = "Fail Reason - " + (game ? game->failreason : std::string());
     send_play_event([&] {
-        return EventParams{{"Fails", 1.0f}, {"Fail Duration", clock() - sincelastgame}, {"Fail Score", score}, {reason, 1.0f}};
+        return EventParams{
+            {"Fails", 1.0f}, {"Fail Duration", clock() - sincelastgame}, {"Fail Score", score}, {reason, 1.0f}};
     });
     sincelastgame = clock();
     ctx.write_log("Analytics Game End Sent");

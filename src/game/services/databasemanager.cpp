@@ -79,11 +79,10 @@ void databasemanager::savedata() {
 void databasemanager::getleaderboard() {
     note("getleaderboard");
     if (!database) return;
-    root->order_by_child("Score").limit_to_first(leaderboardsize).get(
-        guard_.wrap([this](const ReadOutcome& outcome) {
-            if (outcome.fault) ctx.write_log("Leaderboard fetch failed");
-            else processleaderboard(outcome.snapshot);
-        }));
+    root->order_by_child("Score").limit_to_first(leaderboardsize).get(guard_.wrap([this](const ReadOutcome& outcome) {
+        if (outcome.fault) ctx.write_log("Leaderboard fetch failed");
+        else processleaderboard(outcome.snapshot);
+    }));
 }
 
 void databasemanager::getuserdata() {

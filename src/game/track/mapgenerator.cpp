@@ -71,12 +71,14 @@ void for_every_entry(std::vector<platformobjectsdata>& a, std::vector<platformob
 } // namespace
 
 void mapgenerator::setstartchances() {
-    for_every_entry(normalplatformobjects, allplatformobjects, [](platformobjectsdata& e) { e.startchance = e.chance; });
+    for_every_entry(normalplatformobjects, allplatformobjects,
+                    [](platformobjectsdata& e) { e.startchance = e.chance; });
 }
 
 void mapgenerator::resetchances() {
     normalizeplatforms();
-    for_every_entry(normalplatformobjects, allplatformobjects, [](platformobjectsdata& e) { e.chance = e.startchance; });
+    for_every_entry(normalplatformobjects, allplatformobjects,
+                    [](platformobjectsdata& e) { e.chance = e.startchance; });
     currentplatformid = 0;
 }
 
@@ -132,7 +134,8 @@ void mapgenerator::drift() {
 
 void mapgenerator::changeplatformsize() {
     for (const platformdata& row : platforms)
-        for (engine::GameObject* tile : row.subplatforms) engine::tween::scale(scene().tweens(), *tile, platformsize, 0.2f);
+        for (engine::GameObject* tile : row.subplatforms)
+            engine::tween::scale(scene().tweens(), *tile, platformsize, 0.2f);
 }
 
 void mapgenerator::biggerplatforms(float duration) {

@@ -180,7 +180,8 @@ void LocalInterstitial::load(const AdRequest&) {
     if (state_->destroyed) return;
     queue_.expect();
     if (!source_.problem.empty()) {
-        queue_.post([state = state_, read = CreativeRead{nullptr, source_.problem}] { complete_load(*state, read); }, true);
+        queue_.post([state = state_, read = CreativeRead{nullptr, source_.problem}] { complete_load(*state, read); },
+                    true);
         return;
     }
     // The job hands its state on to the completion, so that the state is only ever let go
@@ -200,9 +201,8 @@ void LocalInterstitial::show() {
     state_->shown = true;
     queue_.expect();
     queue_.post([state = state_] { raise(*state, state->opening); }, true);
-    presenter_.present(state_->creative, [state = state_, &queue = queue_] {
-        queue.post([state] { raise(*state, state->closed); });
-    });
+    presenter_.present(state_->creative,
+                       [state = state_, &queue = queue_] { queue.post([state] { raise(*state, state->closed); }); });
 }
 
 void LocalInterstitial::destroy() {

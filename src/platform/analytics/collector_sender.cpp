@@ -129,7 +129,8 @@ bool CollectorSender::ship(Shared& shared, EventJournal& journal, const Connecti
     }
     if (!error.empty()) {
         if (!shared.failing)
-            shared.report(fmt::format("Analytics: the collector cannot be reached ({}); events are kept for later", error));
+            shared.report(
+                fmt::format("Analytics: the collector cannot be reached ({}); events are kept for later", error));
         shared.failing = true;
         return false;
     }
@@ -157,9 +158,8 @@ std::string collector_batch_body(std::string_view service, std::string_view inst
 }
 
 std::optional<CollectorUrl> parse_collector_url(std::string_view url) {
-    const bool printable = std::all_of(url.begin(), url.end(), [](char c) {
-        return static_cast<unsigned char>(c) > 0x20 && c != 0x7f;
-    });
+    const bool printable =
+        std::all_of(url.begin(), url.end(), [](char c) { return static_cast<unsigned char>(c) > 0x20 && c != 0x7f; });
     if (!printable) return std::nullopt;
     std::size_t scheme_end = 0;
     for (std::string_view scheme : {"http://", "https://"}) {

@@ -15,10 +15,10 @@ class Log;
 class MainThreadQueue;
 
 struct CollectorOptions {
-    std::string url;                                              // http:// or https:// address
-    std::chrono::milliseconds interval = std::chrono::seconds(10); // between looks for new events
+    std::string url;                                                  // http:// or https:// address
+    std::chrono::milliseconds interval = std::chrono::seconds(10);    // between looks for new events
     std::chrono::milliseconds longest_wait = std::chrono::minutes(5); // backing off a failing collector
-    std::chrono::milliseconds timeout = std::chrono::seconds(5);  // connect, read and write, each
+    std::chrono::milliseconds timeout = std::chrono::seconds(5);      // connect, read and write, each
     std::size_t batch_events = 200;
     std::size_t batch_bytes = 256 * 1024;
     // This device's random id, sent with every batch so the collector can tell devices

@@ -95,7 +95,9 @@ private:
 
 LocalAnalytics open_local_analytics(const LocalAnalyticsConfig& config, MainThreadQueue& queue, Log& log) {
     const auto folder = config.folder / "analytics";
-    const auto journal = [&](const char* stem) { return std::make_shared<EventJournal>(folder, stem, log, config.limits); };
+    const auto journal = [&](const char* stem) {
+        return std::make_shared<EventJournal>(folder, stem, log, config.limits);
+    };
     auto design = journal("design");
     auto custom = journal("custom");
     auto tracker = journal("tracker");

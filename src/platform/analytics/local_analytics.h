@@ -1,6 +1,6 @@
 #pragma once
-#include "platform/analytics/collector_sender.h"
 #include "platform/analytics/analytics_services.h"
+#include "platform/analytics/collector_sender.h"
 #include "platform/analytics/event_journal.h"
 
 #include <filesystem>

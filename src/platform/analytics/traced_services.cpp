@@ -70,7 +70,8 @@ public:
         trace_.record("social", {{"action", "initialise"}});
         // The completion may come after this decorator is gone; it then reports nothing.
         inner_->initialise([inner = std::weak_ptr<SocialSdk>(inner_), &trace = trace_, on_done = std::move(on_done)] {
-            if (const auto sdk = inner.lock()) trace.record("social", {{"action", "initialised"}, {"ok", sdk->is_initialised()}});
+            if (const auto sdk = inner.lock())
+                trace.record("social", {{"action", "initialised"}, {"ok", sdk->is_initialised()}});
             if (on_done) on_done();
         });
     }

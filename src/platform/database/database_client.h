@@ -30,11 +30,11 @@ struct Fault {
 };
 
 struct WriteOutcome {
-    std::optional<Fault> fault;   // empty: the write is stored
+    std::optional<Fault> fault; // empty: the write is stored
 };
 
 struct ReadOutcome {
-    std::optional<Fault> fault;   // empty: `snapshot` holds what was read
+    std::optional<Fault> fault; // empty: `snapshot` holds what was read
     Snapshot snapshot;
 };
 
@@ -51,8 +51,8 @@ struct DatabaseConfig {
     std::filesystem::path embedded_file;
     std::chrono::milliseconds connect_timeout{3000};
     std::chrono::milliseconds read_timeout{5000};
-    std::size_t workers = 2;        // threads that talk to the server
-    std::size_t max_pending = 32;   // requests waiting for a worker; more fail at once
+    std::size_t workers = 2;      // threads that talk to the server
+    std::size_t max_pending = 32; // requests waiting for a worker; more fail at once
 };
 
 class DatabaseClient;

@@ -1,7 +1,7 @@
 #include "platform/database/embedded_client.h"
 #include "leaderboard_store/sqlite_store.h"
-#include "platform/database/reply_outcome.h"
 #include "leaderboard_store/tree_service.h"
+#include "platform/database/reply_outcome.h"
 
 #include "platform/core/log.h"
 #include "platform/core/main_thread_queue.h"
@@ -24,15 +24,14 @@ EmbeddedClient::~EmbeddedClient() = default;
 
 void EmbeddedClient::update(const std::string& path, ChildValues values, WriteCompletion done) {
     queue_.expect();
-    auto outcome = tree_ ? write_outcome(tree_->update(path, update_body(values), token()))
-                         : WriteOutcome{Fault{open_error_}};
+    auto outcome =
+        tree_ ? write_outcome(tree_->update(path, update_body(values), token())) : WriteOutcome{Fault{open_error_}};
     queue_.post([done = std::move(done), outcome = std::move(outcome)] { done(outcome); }, true);
 }
 
 void EmbeddedClient::read(const std::string& path, const std::optional<ChildQuery>& query, ReadCompletion done) {
     queue_.expect();
-    auto outcome = tree_ ? read_outcome(tree_->read(path, query), path, query)
-                         : ReadOutcome{Fault{open_error_}, {}};
+    auto outcome = tree_ ? read_outcome(tree_->read(path, query), path, query) : ReadOutcome{Fault{open_error_}, {}};
     queue_.post([done = std::move(done), outcome = std::move(outcome)] { done(outcome); }, true);
 }
 

@@ -12,8 +12,7 @@ namespace vorla::platform::database {
 class PushIdGenerator {
 public:
     static constexpr std::size_t length = 20;
-    static constexpr const char* alphabet =
-        "-0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ_abcdefghijklmnopqrstuvwxyz";
+    static constexpr const char* alphabet = "-0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ_abcdefghijklmnopqrstuvwxyz";
 
     std::string next();
     std::string next(std::int64_t now_ms);

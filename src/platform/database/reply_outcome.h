@@ -1,6 +1,6 @@
 #pragma once
-#include "platform/database/database_client.h"
 #include "leaderboard_store/tree_service.h"
+#include "platform/database/database_client.h"
 
 namespace vorla::platform::database {
 

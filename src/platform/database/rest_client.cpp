@@ -1,6 +1,6 @@
 #include "platform/database/rest_client.h"
-#include "platform/database/reply_outcome.h"
 #include "leaderboard_store/tree_service.h"
+#include "platform/database/reply_outcome.h"
 
 #include "platform/core/log.h"
 #include "platform/core/main_thread_queue.h"
@@ -20,7 +20,7 @@ std::unique_ptr<httplib::Client> connect_to(const rest::ServerUrl& url, const Da
     client->set_write_timeout(config.read_timeout);
     client->set_keep_alive(true);
     client->set_tcp_nodelay(true);
-    client->set_url_encode(false);   // targets are encoded already
+    client->set_url_encode(false); // targets are encoded already
     return client;
 }
 
@@ -99,9 +99,10 @@ void RestClient::update(const std::string& path, ChildValues values, WriteComple
         queue_.post([done = std::move(done), outcome] { done(outcome); }, true);
         return;
     }
-    HttpRequest request{true, rest::request_target(url_ ? url_->base_path : "", path, std::nullopt),
-                        std::move(body), token()};
-    issue<WriteOutcome>(std::move(request), [](const Reply& reply) { return write_outcome(reply); }, std::move(done));
+    HttpRequest request{true, rest::request_target(url_ ? url_->base_path : "", path, std::nullopt), std::move(body),
+                        token()};
+    issue<WriteOutcome>(
+        std::move(request), [](const Reply& reply) { return write_outcome(reply); }, std::move(done));
 }
 
 void RestClient::read(const std::string& path, const std::optional<ChildQuery>& query, ReadCompletion done) {

@@ -47,8 +47,8 @@ private:
     MainThreadQueue& queue_;
     std::optional<rest::ServerUrl> url_;
     std::string url_problem_;
-    std::vector<std::unique_ptr<httplib::Client>> connections_;   // one per worker
-    WorkerPool pool_;                                              // last: stops before the connections go
+    std::vector<std::unique_ptr<httplib::Client>> connections_; // one per worker
+    WorkerPool pool_;                                           // last: stops before the connections go
 };
 
 } // namespace vorla::platform::database

@@ -9,9 +9,7 @@ Snapshot::Snapshot(std::string key, Value value) : key_(std::move(key)), value_(
 Snapshot::Snapshot(std::string key, std::vector<Snapshot> children)
     : key_(std::move(key)), children_(std::move(children)) {}
 
-bool Snapshot::exists() const {
-    return !children_.empty() || !std::holds_alternative<std::monostate>(value_);
-}
+bool Snapshot::exists() const { return !children_.empty() || !std::holds_alternative<std::monostate>(value_); }
 
 bool Snapshot::has_child(std::string_view name) const {
     return std::any_of(children_.begin(), children_.end(),
@@ -19,8 +17,7 @@ bool Snapshot::has_child(std::string_view name) const {
 }
 
 Snapshot Snapshot::child(std::string_view name) const {
-    auto it = std::find_if(children_.begin(), children_.end(),
-                           [&](const Snapshot& c) { return c.key_ == name; });
+    auto it = std::find_if(children_.begin(), children_.end(), [&](const Snapshot& c) { return c.key_ == name; });
     if (it == children_.end()) return Snapshot(std::string(name), Value{});
     return *it;
 }
@@ -30,8 +27,7 @@ Snapshot snapshot_from_json(std::string key, const nlohmann::ordered_json& json)
     std::vector<Snapshot> children;
     children.reserve(json.size());
     if (json.is_object()) {
-        for (const auto& [name, member] : json.items())
-            children.push_back(snapshot_from_json(name, member));
+        for (const auto& [name, member] : json.items()) children.push_back(snapshot_from_json(name, member));
     } else {
         for (std::size_t i = 0; i < json.size(); ++i)
             children.push_back(snapshot_from_json(std::to_string(i), json[i]));

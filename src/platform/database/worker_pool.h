@@ -16,12 +16,12 @@ namespace vorla::platform::database {
 class WorkerPool {
 public:
     struct Job {
-        std::function<void(std::size_t worker)> run;   // on a worker thread
+        std::function<void(std::size_t worker)> run; // on a worker thread
         std::function<void(std::string_view why)> drop;
     };
 
     WorkerPool(std::size_t workers, std::size_t max_waiting);
-    ~WorkerPool();   // close(), then waits for running jobs
+    ~WorkerPool(); // close(), then waits for running jobs
     WorkerPool(const WorkerPool&) = delete;
     WorkerPool& operator=(const WorkerPool&) = delete;
 

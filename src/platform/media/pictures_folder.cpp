@@ -36,7 +36,8 @@ std::optional<std::filesystem::path> pictures_folder(const EnvironmentLookup& en
     const auto home = environment("HOME");
     if (!home) return std::nullopt;
     const auto config = environment("XDG_CONFIG_HOME");
-    const std::filesystem::path dirs = (config ? std::filesystem::path(*config) : std::filesystem::path(*home) / ".config") / "user-dirs.dirs";
+    const std::filesystem::path dirs =
+        (config ? std::filesystem::path(*config) : std::filesystem::path(*home) / ".config") / "user-dirs.dirs";
     std::ifstream in(dirs);
     for (std::string line; std::getline(in, line);)
         if (auto folder = pictures_line(line, *home)) return folder;

@@ -18,7 +18,10 @@ int PageFocus::filter(void* self, SDL_Event* event) {
     switch (event->window.event) {
     case SDL_WINDOWEVENT_FOCUS_GAINED: focus.focused_ = true; return 0;
     case SDL_WINDOWEVENT_FOCUS_LOST: focus.focused_ = false; return 0;
-    case SDL_WINDOWEVENT_SHOWN: focus.visible_ = true; focus.focused_ = true; return 0;
+    case SDL_WINDOWEVENT_SHOWN:
+        focus.visible_ = true;
+        focus.focused_ = true;
+        return 0;
     case SDL_WINDOWEVENT_HIDDEN: focus.visible_ = false; return 0;
     default: return 1;
     }

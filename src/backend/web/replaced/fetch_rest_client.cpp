@@ -3,10 +3,10 @@
 // is posted to the main-thread queue like the desktop workers' answers.
 #include "fetch_rest_client.h"
 
+#include "leaderboard_store/tree_service.h"
 #include "platform/core/log.h"
 #include "platform/core/main_thread_queue.h"
 #include "platform/database/reply_outcome.h"
-#include "leaderboard_store/tree_service.h"
 
 #include <emscripten/fetch.h>
 #include <fmt/format.h>
