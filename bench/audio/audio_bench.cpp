@@ -10,7 +10,7 @@
 
 #include <optional>
 
-namespace vorla::test::audio {
+namespace vorla::test {
 namespace {
 
 void one_shots(benchmark::State& state, engine::AudioDevice& device) {
@@ -79,6 +79,6 @@ void BM_LoadEveryClip(benchmark::State& state) {
 BENCHMARK(BM_LoadEveryClip)->Arg(22050)->Arg(48000)->Unit(benchmark::kMillisecond);
 
 } // namespace
-} // namespace vorla::test::audio
+} // namespace vorla::test
 
 BENCHMARK_MAIN();

@@ -18,10 +18,10 @@ void add_column(engine::Scene& scene, float x, engine::TextAlign align, const st
 } // namespace
 
 void build_play_scene(engine::Scene& scene) {
-    testing::add_hud(scene);
-    testing::add_track_camera(scene);
-    testing::add_track(scene, 27);
-    engine::GameObject& ball = testing::add_ball(scene, {0, 1.2f, 4});
+    test::add_hud(scene);
+    test::add_track_camera(scene);
+    test::add_track(scene, 27);
+    engine::GameObject& ball = test::add_ball(scene, {0, 1.2f, 4});
     ball.add<engine::TrailEffect>();
     std::string ranks, names, scores;
     for (int i = 1; i <= 10; ++i) {

@@ -8,7 +8,8 @@
 #include <algorithm>
 #include <fstream>
 
-namespace vorla::platform {
+namespace vorla::test {
+using namespace vorla::platform;
 namespace {
 
 const std::filesystem::path house = VORLA_ADVERTS_DIR "/house.png";
@@ -80,4 +81,4 @@ TEST(AdvertCreativeFile, RefusesWhatIsNotAUsableCreative) {
 }
 
 } // namespace
-} // namespace vorla::platform
+} // namespace vorla::test

@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-namespace vorla::platform {
+namespace vorla::test {
+using namespace vorla::platform;
 namespace {
 
 std::shared_ptr<const AdvertCreative> creative(std::string name) {
@@ -57,4 +58,4 @@ TEST(AdvertHeadlessPresenter, TheCloseMayPresentTheNextAdvert) {
 }
 
 } // namespace
-} // namespace vorla::platform
+} // namespace vorla::test

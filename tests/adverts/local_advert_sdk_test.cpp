@@ -8,7 +8,8 @@
 
 #include <thread>
 
-namespace vorla::platform {
+namespace vorla::test {
+using namespace vorla::platform;
 namespace {
 
 using namespace std::chrono_literals;
@@ -223,4 +224,4 @@ TEST_F(AdvertLocalSdk, InitialisingWithoutAnApplicationIdIsSaidOnce) {
 }
 
 } // namespace
-} // namespace vorla::platform
+} // namespace vorla::test

@@ -7,7 +7,8 @@
 
 #include <gtest/gtest.h>
 
-namespace vorla::platform {
+namespace vorla::test {
+using namespace vorla::platform;
 namespace {
 
 using namespace std::chrono_literals;
@@ -88,4 +89,4 @@ TEST_F(AdvertTraced, NothingIsRecordedForADestroyedAdvertsLoad) {
 }
 
 } // namespace
-} // namespace vorla::platform
+} // namespace vorla::test

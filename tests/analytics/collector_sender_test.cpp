@@ -11,7 +11,8 @@
 #include <algorithm>
 #include <numeric>
 
-namespace vorla::platform {
+namespace vorla::test {
+using namespace vorla::platform;
 namespace {
 
 using namespace std::chrono_literals;
@@ -210,4 +211,4 @@ TEST_F(AnalyticsCollector, AnAddressThatIsNotHttpKeepsEventsOnTheDevice) {
 }
 
 } // namespace
-} // namespace vorla::platform
+} // namespace vorla::test

@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-namespace vorla::platform {
+namespace vorla::test {
+using namespace vorla::platform;
 namespace {
 
 TEST(AnalyticsCollectorUrl, SplitsAnAddressForTheClient) {
@@ -32,4 +33,4 @@ TEST(AnalyticsCollectorUrl, RefusesWhatIsNotAPlainWebAddress) {
 }
 
 } // namespace
-} // namespace vorla::platform
+} // namespace vorla::test

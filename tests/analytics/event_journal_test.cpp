@@ -7,7 +7,8 @@
 
 #include <regex>
 
-namespace vorla::platform {
+namespace vorla::test {
+using namespace vorla::platform;
 namespace {
 
 namespace fs = std::filesystem;
@@ -189,9 +190,10 @@ TEST_F(AnalyticsJournal, NumbersNeverGoBackWhenTheFilesAreGone) {
 }
 
 } // namespace
-} // namespace vorla::platform
+} // namespace vorla::test
 
-namespace vorla::platform::journal_lines {
+namespace vorla::test {
+using namespace vorla::platform::journal_lines;
 namespace {
 
 TEST(AnalyticsJournalLines, TheLastNumberIsFoundWhateverTheFileEndsWith) {
@@ -213,4 +215,4 @@ TEST(AnalyticsJournalLines, TheLastNumberIsFoundWhateverTheFileEndsWith) {
 }
 
 } // namespace
-} // namespace vorla::platform::journal_lines
+} // namespace vorla::test

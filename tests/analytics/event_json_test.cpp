@@ -10,7 +10,8 @@
 #include <limits>
 #include <random>
 
-namespace vorla::platform {
+namespace vorla::test {
+using namespace vorla::platform;
 namespace {
 
 TEST(AnalyticsEventJson, GameEventsReadAsTheGameSendsThem) {
@@ -96,4 +97,4 @@ TEST(AnalyticsEventJson, BytesThatAreNotUtf8AreReplacedNotRefused) {
 }
 
 } // namespace
-} // namespace vorla::platform
+} // namespace vorla::test

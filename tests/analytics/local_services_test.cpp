@@ -7,7 +7,8 @@
 
 #include <thread>
 
-namespace vorla::platform {
+namespace vorla::test {
+using namespace vorla::platform;
 namespace {
 
 using namespace std::chrono_literals;
@@ -103,4 +104,4 @@ TEST_F(AnalyticsLocalServices, SocialSdkGoneBeforeTheDrainCallsNothing) {
 }
 
 } // namespace
-} // namespace vorla::platform
+} // namespace vorla::test

@@ -8,7 +8,8 @@
 
 #include <limits>
 
-namespace vorla::platform {
+namespace vorla::test {
+using namespace vorla::platform;
 namespace {
 
 using nlohmann::json;
@@ -112,4 +113,4 @@ TEST_F(AnalyticsTraced, SocialCompletionAfterTheDecoratorIsGoneRecordsNothing) {
 }
 
 } // namespace
-} // namespace vorla::platform
+} // namespace vorla::test

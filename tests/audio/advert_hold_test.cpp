@@ -13,7 +13,7 @@
 
 #include <thread>
 
-namespace vorla::test::audio {
+namespace vorla::test {
 namespace {
 
 // Quits on the back key, as the game's screen controller does on every screen.
@@ -89,4 +89,4 @@ TEST(AdvertHold, TheBackKeyStillQuitsBehindTheAdvert) {
 }
 
 } // namespace
-} // namespace vorla::test::audio
+} // namespace vorla::test

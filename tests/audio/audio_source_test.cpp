@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-namespace vorla::test::audio {
+namespace vorla::test {
 namespace {
 
 using engine::AudioSource;
@@ -273,4 +273,4 @@ TEST(AudioSourceTrace, EachRecordedEventIsAnAudioTraceEvent) {
 }
 
 } // namespace
-} // namespace vorla::test::audio
+} // namespace vorla::test

@@ -15,11 +15,12 @@
 #include <thread>
 #include <vector>
 
-namespace vorla::test::audio {
+namespace vorla::test {
 
 inline std::filesystem::path committed_sounds() { return VORLA_SOUNDS_DIR; }
 
-class ScratchFolder : public vorla::test::ScratchFolder {
+// A scratch folder that clip files are written or copied into.
+class ClipFolder : public ScratchFolder {
 public:
     void write(const std::string& name, std::string_view bytes) const {
         std::ofstream(path() / name, std::ios::binary) << bytes;
@@ -53,4 +54,4 @@ bool wait_until(Condition condition, std::chrono::milliseconds limit = std::chro
     return true;
 }
 
-} // namespace vorla::test::audio
+} // namespace vorla::test

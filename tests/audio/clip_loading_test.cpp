@@ -13,7 +13,7 @@
 #include <iterator>
 #include <memory>
 
-namespace vorla::test::audio {
+namespace vorla::test {
 namespace {
 
 enum class Device { recording, sdl_mixer };
@@ -43,7 +43,7 @@ struct BrokenFolder {
         else device = std::make_unique<platform::SdlMixerDevice>(folder.path(), log);
     }
 
-    ScratchFolder folder;
+    ClipFolder folder;
     KeptLog log;
     std::unique_ptr<engine::AudioDevice> device;
 };
@@ -114,4 +114,4 @@ INSTANTIATE_TEST_SUITE_P(BothDevices, AudioClipLoading,
                          });
 
 } // namespace
-} // namespace vorla::test::audio
+} // namespace vorla::test

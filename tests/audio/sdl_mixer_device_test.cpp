@@ -10,7 +10,7 @@
 
 #include <optional>
 
-namespace vorla::test::audio {
+namespace vorla::test {
 namespace {
 
 using engine::AudioSource;
@@ -221,4 +221,4 @@ TEST(SdlMixerDeviceWithoutSound, LogsOneLineAndPlaysOnSilently) {
 }
 
 } // namespace
-} // namespace vorla::test::audio
+} // namespace vorla::test

@@ -11,7 +11,7 @@
 #include <fstream>
 #include <iterator>
 
-namespace vorla::test::audio {
+namespace vorla::test {
 namespace {
 
 struct Expected {
@@ -156,7 +156,7 @@ TEST(SoundClips, MusicLoopsShareTheirLengthJoinUpAndDoNotClipTogether) {
 }
 
 TEST(SoundClips, TheGeneratorRebuildsTheCommittedFiles) {
-    ScratchFolder out;
+    ClipFolder out;
     const std::string command = std::string("\"") + VORLA_SOUNDGEN + "\" \"" + out.path().string() + "\" > /dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
     for (const Expected& clip : expected_clips) {
@@ -173,4 +173,4 @@ TEST(SoundClips, TheGeneratorRebuildsTheCommittedFiles) {
 }
 
 } // namespace
-} // namespace vorla::test::audio
+} // namespace vorla::test

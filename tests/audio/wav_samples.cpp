@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace vorla::test::audio {
+namespace vorla::test {
 
 std::optional<WavSamples> read_wav(const std::filesystem::path& file) {
     WavSamples wav;
@@ -30,4 +30,4 @@ double crossing_pitch(const WavSamples& wav, double from_seconds, double to_seco
     return crossings / 2.0 / (to_seconds - from_seconds);
 }
 
-} // namespace vorla::test::audio
+} // namespace vorla::test

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-namespace vorla::test::audio {
+namespace vorla::test {
 
 // A WAV file decoded by SDL, the same reader the game's devices use.
 struct WavSamples {
@@ -23,4 +23,4 @@ std::optional<WavSamples> read_wav(const std::filesystem::path& file);
 // Frequency of a mono signal between two times, from how often it crosses zero.
 double crossing_pitch(const WavSamples& wav, double from_seconds, double to_seconds);
 
-} // namespace vorla::test::audio
+} // namespace vorla::test

@@ -13,7 +13,7 @@
 
 #include <ostream>
 
-namespace vorla::testing {
+namespace vorla::test {
 namespace {
 
 using engine::Vec2;
@@ -234,4 +234,4 @@ TEST_F(AdvertOverlayTest, ACreativeWithoutItsPixelsShowsBlackAndStillCloses) {
 }
 
 } // namespace
-} // namespace vorla::testing
+} // namespace vorla::test

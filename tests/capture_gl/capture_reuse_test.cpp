@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace vorla::testing {
+namespace vorla::test {
 namespace {
 
 using gl::GlCapturedFrame;
@@ -81,4 +81,4 @@ TEST_F(CaptureReuse, ACaptureStillHeldElsewhereIsNotOverwritten) {
 }
 
 } // namespace
-} // namespace vorla::testing
+} // namespace vorla::test

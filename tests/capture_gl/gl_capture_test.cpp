@@ -10,7 +10,7 @@
 #include <set>
 #include <string>
 
-namespace vorla::testing {
+namespace vorla::test {
 namespace {
 
 using gl::GlCapturedFrame;
@@ -165,4 +165,4 @@ INSTANTIATE_TEST_SUITE_P(Contexts, GlCapture,
                          });
 
 } // namespace
-} // namespace vorla::testing
+} // namespace vorla::test

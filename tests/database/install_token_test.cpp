@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
-namespace vorla::platform::database {
+namespace vorla::test {
+using namespace vorla::platform;
+using namespace vorla::platform::database;
 namespace {
 
 TEST(InstallToken, IsMadeOnceKeptInTheSettingsAndDiffersBetweenInstalls) {
@@ -24,4 +26,4 @@ TEST(InstallToken, IsMadeOnceKeptInTheSettingsAndDiffersBetweenInstalls) {
 }
 
 } // namespace
-} // namespace vorla::platform::database
+} // namespace vorla::test

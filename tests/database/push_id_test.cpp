@@ -5,7 +5,8 @@
 #include <string_view>
 #include <unordered_set>
 
-namespace vorla::platform::database {
+namespace vorla::test {
+using namespace vorla::platform::database;
 namespace {
 
 TEST(PushId, IsTwentyCharactersOfTheSortableAlphabet) {
@@ -57,4 +58,4 @@ TEST(PushId, TheSystemClockGivesIncreasingNames) {
 }
 
 } // namespace
-} // namespace vorla::platform::database
+} // namespace vorla::test

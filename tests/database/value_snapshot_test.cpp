@@ -4,7 +4,8 @@
 
 #include <gtest/gtest.h>
 
-namespace vorla::platform::database {
+namespace vorla::test {
+using namespace vorla::platform::database;
 namespace {
 
 using Json = nlohmann::ordered_json;
@@ -66,4 +67,4 @@ TEST(QueryOrder, ReordersAnUnorderedReplyByTheChildThenKeyAndCutsToTheLimit) {
 }
 
 } // namespace
-} // namespace vorla::platform::database
+} // namespace vorla::test

@@ -7,7 +7,8 @@
 #include <future>
 #include <set>
 
-namespace vorla::platform::database {
+namespace vorla::test {
+using namespace vorla::platform::database;
 namespace {
 
 TEST(WorkerPool, RunsEveryJobOnItsFixedWorkers) {
@@ -66,4 +67,4 @@ TEST(WorkerPool, DropsWorkPastTheQueueBoundAndWorkWaitingAtClose) {
 }
 
 } // namespace
-} // namespace vorla::platform::database
+} // namespace vorla::test

@@ -4,7 +4,8 @@
 
 #include <vector>
 
-namespace vorla::engine {
+namespace vorla::test {
+using namespace vorla::engine;
 namespace {
 
 const std::vector<Ease> all_eases{Ease::Linear,  Ease::InSine,    Ease::OutSine,  Ease::InOutSine, Ease::InQuad,
@@ -95,4 +96,4 @@ TEST(Ease, NonBackCurvesStayInsideZeroToOneAndRise) {
 }
 
 } // namespace
-} // namespace vorla::engine
+} // namespace vorla::test

@@ -4,7 +4,8 @@
 
 #include <gtest/gtest.h>
 
-namespace vorla::engine::test {
+namespace vorla::test {
+using namespace vorla::engine;
 namespace {
 
 Routine note_after(Journal& journal, std::string line, detail::WaitAwaiter wait) {
@@ -82,4 +83,4 @@ TEST_F(FrameOrderTest, FirstFrameComesBeforeTheFirstFixedStepAndUpdate) {
 }
 
 } // namespace
-} // namespace vorla::engine::test
+} // namespace vorla::test

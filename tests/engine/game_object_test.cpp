@@ -5,7 +5,8 @@
 
 #include <optional>
 
-namespace vorla::engine::test {
+namespace vorla::test {
+using namespace vorla::engine;
 namespace {
 
 void expect_near(Vec3 actual, Vec3 expected) {
@@ -256,4 +257,4 @@ TEST_F(GameObjectTest, ObjectDestroyedDuringUpdatesGetsNoMoreCallbacks) {
 }
 
 } // namespace
-} // namespace vorla::engine::test
+} // namespace vorla::test

@@ -11,7 +11,8 @@
 #include <utility>
 #include <vector>
 
-namespace vorla::engine::test {
+namespace vorla::test {
+using namespace vorla::engine;
 namespace {
 
 // One unit along x every fixed step: 50 units a second, as steering moves the ball.
@@ -189,4 +190,4 @@ TEST(Interpolation, WidgetScalesAndTweenedAlphasAdvanceEveryDisplayedFrame) {
 }
 
 } // namespace
-} // namespace vorla::engine::test
+} // namespace vorla::test

@@ -17,13 +17,15 @@ inline void PrintTo(const quat& q, std::ostream* os) {
 }
 } // namespace glm
 
-namespace vorla::engine {
+namespace vorla::test {
+using namespace vorla::engine;
 inline void PrintTo(const Color& c, std::ostream* os) {
     *os << "rgba(" << c.r << ", " << c.g << ", " << c.b << ", " << c.a << ")";
 }
-} // namespace vorla::engine
+} // namespace vorla::test
 
-namespace vorla::engine::test {
+namespace vorla::test {
+using namespace vorla::engine;
 
 // What happened, in order, as short lines.
 using Journal = std::vector<std::string>;
@@ -84,4 +86,4 @@ inline Journal lines_of(const Journal& journal, const std::string& prefix) {
     return out;
 }
 
-} // namespace vorla::engine::test
+} // namespace vorla::test

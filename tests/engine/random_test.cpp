@@ -7,7 +7,8 @@
 #include <map>
 #include <vector>
 
-namespace vorla::engine {
+namespace vorla::test {
+using namespace vorla::engine;
 namespace {
 
 TEST(Random, RangeIntExcludesTheUpperBoundAndCoversEveryValueEvenly) {
@@ -82,4 +83,4 @@ TEST(Random, SameSeedSameSequenceAndReseedingStartsOver) {
 }
 
 } // namespace
-} // namespace vorla::engine
+} // namespace vorla::test

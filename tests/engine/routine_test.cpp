@@ -9,7 +9,8 @@
 #include <map>
 #include <set>
 
-namespace vorla::engine::test {
+namespace vorla::test {
+using namespace vorla::engine;
 namespace {
 
 // Notes "<tag> <i>" before each of `count` waits, then "<tag> end".
@@ -363,4 +364,4 @@ TEST_F(RoutineTest, AwaitingATweenThatIsAlreadyGoneResumesInTheNextFrame) {
 }
 
 } // namespace
-} // namespace vorla::engine::test
+} // namespace vorla::test

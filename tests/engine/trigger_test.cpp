@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-namespace vorla::engine::test {
+namespace vorla::test {
+using namespace vorla::engine;
 namespace {
 
 const Vec3 far_away{0, 50, 0};
@@ -340,4 +341,4 @@ TEST(TriggerShapes, SphereAgainstSphereAndBoxAgainstBox) {
 }
 
 } // namespace
-} // namespace vorla::engine::test
+} // namespace vorla::test

@@ -9,7 +9,8 @@
 #include <functional>
 #include <vector>
 
-namespace vorla::engine::test {
+namespace vorla::test {
+using namespace vorla::engine;
 namespace {
 
 struct TweenTest : ::testing::Test {
@@ -227,4 +228,4 @@ TEST_F(TweenTest, AHandleOfAFinishedTweenDoesNothing) {
 }
 
 } // namespace
-} // namespace vorla::engine::test
+} // namespace vorla::test

@@ -10,7 +10,7 @@
 
 #include <vector>
 
-namespace vorla::testing {
+namespace vorla::test {
 namespace {
 
 // The drawn size of a matrix along each of its axes.
@@ -107,4 +107,4 @@ TEST(EndCardPopIn, EveryDisplayedFrameMovesTheCardAtCommonDisplayRates) {
 }
 
 } // namespace
-} // namespace vorla::testing
+} // namespace vorla::test

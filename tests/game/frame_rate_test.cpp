@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace vorla::testing {
+namespace vorla::test {
 namespace {
 
 using headless::ScriptEvent;
@@ -105,4 +105,4 @@ TEST(FrameRate, OneLongFrameAnywhereInAHopChangesNoLanding) {
 }
 
 } // namespace
-} // namespace vorla::testing
+} // namespace vorla::test

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-namespace vorla::testing {
+namespace vorla::test {
 
 inline nlohmann::json default_scene_json() {
     std::ifstream in(std::string(VORLA_SOURCE_ASSETS) + "/scene.json");
@@ -118,4 +118,4 @@ private:
     std::unique_ptr<headless::Runner> runner_;
 };
 
-} // namespace vorla::testing
+} // namespace vorla::test

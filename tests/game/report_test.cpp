@@ -3,7 +3,8 @@
 
 #include <gtest/gtest.h>
 
-namespace vorla::headless {
+namespace vorla::test {
+using namespace vorla::headless;
 namespace {
 
 GameRecord game(const char* reason, int score, double seconds, const char* skill = "player") {
@@ -91,4 +92,4 @@ TEST(BalanceReport, NoGamesStillMakesAReport) {
 }
 
 } // namespace
-} // namespace vorla::headless
+} // namespace vorla::test

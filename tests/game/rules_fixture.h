@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace vorla::testing {
+namespace vorla::test {
 
 // Every tile of the track, start patterns included, is the template named `kind`, and the
 // chance tables hold one entry each that never drifts.
@@ -105,4 +105,4 @@ inline void listen(Game& g, headless::JsonlTrace::Listener listener) {
     static_cast<headless::JsonlTrace&>(g.session().context().trace).listen(std::move(listener));
 }
 
-} // namespace vorla::testing
+} // namespace vorla::test

@@ -13,7 +13,7 @@
 #include <limits>
 #include <tuple>
 
-namespace vorla::testing {
+namespace vorla::test {
 namespace {
 
 using Modes = std::vector<std::string>;
@@ -434,4 +434,4 @@ TEST(Camera, ABallAtOrBelowMinusTenIsNoLongerTracked) {
 }
 
 } // namespace
-} // namespace vorla::testing
+} // namespace vorla::test

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace vorla::testing {
+namespace vorla::test {
 namespace {
 
 TEST(SceneFile, TheShippedSceneLoadsWithEveryLandingKind) {
@@ -102,4 +102,4 @@ TEST(SceneFile, TextThatIsNotJsonIsRefusedWithTheParsersWords) {
 }
 
 } // namespace
-} // namespace vorla::testing
+} // namespace vorla::test

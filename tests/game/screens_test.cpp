@@ -11,7 +11,7 @@
 #include <regex>
 #include <set>
 
-namespace vorla::testing {
+namespace vorla::test {
 namespace {
 
 constexpr double frame_time = 1.0 / 60;
@@ -387,4 +387,4 @@ TEST(Tutorial, SwitchedOffAndOnItShowsAgainAndTheFadeWaitsEightSecondsFromTheSec
 }
 
 } // namespace
-} // namespace vorla::testing
+} // namespace vorla::test

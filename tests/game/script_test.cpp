@@ -3,7 +3,8 @@
 
 #include <gtest/gtest.h>
 
-namespace vorla::headless {
+namespace vorla::test {
+using namespace vorla::headless;
 namespace {
 
 using K = ScriptEvent::Kind;
@@ -55,4 +56,4 @@ TEST(Script, ABadLineIsReportedWithItsNumber) {
 }
 
 } // namespace
-} // namespace vorla::headless
+} // namespace vorla::test

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace vorla::testing {
+namespace vorla::test {
 namespace {
 
 TEST(Spine, FirstHopLeavesRowZeroForRowOneAboutOneAndAHalfSecondsAfterTheTouch) {
@@ -197,4 +197,4 @@ TEST(Spine, TheSameSeedAndInputGiveTheSameTrace) {
 }
 
 } // namespace
-} // namespace vorla::testing
+} // namespace vorla::test

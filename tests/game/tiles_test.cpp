@@ -17,7 +17,7 @@
 #include <optional>
 #include <set>
 
-namespace vorla::testing {
+namespace vorla::test {
 namespace {
 
 constexpr double frame_time = 1.0 / 60;
@@ -404,4 +404,4 @@ TEST(Tiles, ResetsAndSizeEffectsDestroyTilesInTheMiddleOfTheirCycles) {
 }
 
 } // namespace
-} // namespace vorla::testing
+} // namespace vorla::test

@@ -23,7 +23,7 @@ public:
 
 } // namespace vorla::game
 
-namespace vorla::testing {
+namespace vorla::test {
 namespace {
 
 using game::mapgenerator_probe;
@@ -258,4 +258,4 @@ TEST(SizeChanges, TilesBuiltDuringAnEffectTakeItsScaleAtOnceAndTheStartRowResize
 }
 
 } // namespace
-} // namespace vorla::testing
+} // namespace vorla::test

@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-namespace vorla::leaderboard_store {
+namespace vorla::test {
+using namespace vorla::leaderboard_store;
 namespace {
 
 TEST(RankIndex, RanksByScoreThenIdAndFollowsMoves) {
@@ -23,4 +24,4 @@ TEST(RankIndex, RanksByScoreThenIdAndFollowsMoves) {
 }
 
 } // namespace
-} // namespace vorla::leaderboard_store
+} // namespace vorla::test

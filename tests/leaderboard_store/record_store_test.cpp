@@ -13,7 +13,8 @@
 #include <map>
 #include <random>
 
-namespace vorla::leaderboard_store {
+namespace vorla::test {
+using namespace vorla::leaderboard_store;
 namespace {
 
 const std::string token_a(64, 'a'), token_b(64, 'b');
@@ -216,4 +217,4 @@ TEST(RedisStore, ARedisThatIsDownIsUnavailableAndIsReachedAgainWhenBack) {
 }
 
 } // namespace
-} // namespace vorla::leaderboard_store
+} // namespace vorla::test

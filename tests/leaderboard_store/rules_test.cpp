@@ -3,7 +3,8 @@
 
 #include <gtest/gtest.h>
 
-namespace vorla::leaderboard_store {
+namespace vorla::test {
+using namespace vorla::leaderboard_store;
 namespace {
 
 TEST(TextCheck, AcceptsWellFormedTextAndNamesWhatIsWrong) {
@@ -78,4 +79,4 @@ TEST(TreePath, TellsRecordsFromCollectionsFromBadAndUnknownPaths) {
 }
 
 } // namespace
-} // namespace vorla::leaderboard_store
+} // namespace vorla::test

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-namespace vorla::platform::test {
+namespace vorla::test {
 
 // Runs `body` in a forked child (whose process-wide changes, such as a file size limit or
 // another user id, stay there) and returns the text it produced. A child that throws or
@@ -38,4 +38,4 @@ inline std::string run_in_child(const std::function<std::string()>& body) {
     return out;
 }
 
-} // namespace vorla::platform::test
+} // namespace vorla::test

@@ -7,7 +7,8 @@
 #include <thread>
 #include <vector>
 
-namespace vorla::platform {
+namespace vorla::test {
+using namespace vorla::platform;
 namespace {
 
 using namespace std::chrono_literals;
@@ -75,4 +76,4 @@ TEST(MainThreadQueue, SettleGivesUpOnACompletionThatNeverComes) {
 }
 
 } // namespace
-} // namespace vorla::platform
+} // namespace vorla::test

@@ -16,7 +16,8 @@
 #include <sstream>
 #include <vector>
 
-namespace vorla::platform::test {
+namespace vorla::test {
+using namespace vorla::platform;
 namespace {
 
 using ::testing::HasSubstr;
@@ -223,4 +224,4 @@ TEST_P(SettingsStoreTest, AFileThatCannotBeAStoreFailsNamingTheFile) {
 }
 
 } // namespace
-} // namespace vorla::platform::test
+} // namespace vorla::test

@@ -4,9 +4,9 @@
 #include <random>
 #include <string>
 
-namespace vorla::platform::test {
+namespace vorla::test {
 
 // A fresh folder under the system's temporary folder, removed with all it holds.
 using TempDir = vorla::test::ScratchFolder;
 
-} // namespace vorla::platform::test
+} // namespace vorla::test

@@ -8,7 +8,7 @@
 
 #include <cmath>
 
-namespace vorla::testing {
+namespace vorla::test {
 namespace {
 
 using gl::AntiAliasing;
@@ -115,4 +115,4 @@ TEST_F(RendererSmoothing, OnePassSmoothingChangesEdgesOnlyAndKeepsFramesOpaque) 
 }
 
 } // namespace
-} // namespace vorla::testing
+} // namespace vorla::test

@@ -6,7 +6,8 @@
 #include <glm/gtc/quaternion.hpp>
 #include <gtest/gtest.h>
 
-namespace vorla::gl {
+namespace vorla::test {
+using namespace vorla::gl;
 namespace {
 
 glm::vec3 to_ndc(const CameraView& view, glm::vec3 world) {
@@ -54,4 +55,4 @@ TEST_F(CameraViewTest, FieldOfViewIsVerticalWhateverTheAspect) {
 }
 
 } // namespace
-} // namespace vorla::gl
+} // namespace vorla::test

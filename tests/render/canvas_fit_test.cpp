@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-namespace vorla::gl {
+namespace vorla::test {
+using namespace vorla::gl;
 namespace {
 
 using engine::Vec2;
@@ -90,4 +91,4 @@ TEST(CanvasFit, RectanglesAtTheEdgeBleedIntoTheBars) {
 }
 
 } // namespace
-} // namespace vorla::gl
+} // namespace vorla::test

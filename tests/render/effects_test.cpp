@@ -7,7 +7,8 @@
 #include <glm/geometric.hpp>
 #include <gtest/gtest.h>
 
-namespace vorla::gl {
+namespace vorla::test {
+using namespace vorla::gl;
 namespace {
 
 class EffectsTest : public ::testing::Test {
@@ -127,4 +128,4 @@ TEST_F(EffectsTest, LandingRingSpreadsFlatOnTheTile) {
 }
 
 } // namespace
-} // namespace vorla::gl
+} // namespace vorla::test

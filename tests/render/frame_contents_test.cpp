@@ -4,7 +4,8 @@
 
 #include <gtest/gtest.h>
 
-namespace vorla::gl {
+namespace vorla::test {
+using namespace vorla::gl;
 namespace {
 
 using engine::GameObject;
@@ -103,4 +104,4 @@ TEST_F(FrameContentsTest, DestroyedObjectsAreLeftOut) {
 }
 
 } // namespace
-} // namespace vorla::gl
+} // namespace vorla::test

@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-namespace vorla::sdl {
+namespace vorla::test {
+using namespace vorla::sdl;
 namespace {
 
 using namespace std::chrono_literals;
@@ -50,4 +51,4 @@ TEST(FrameLimiter, SettingTheSameRateKeepsTheSchedule) {
 }
 
 } // namespace
-} // namespace vorla::sdl
+} // namespace vorla::test

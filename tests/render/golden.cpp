@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-namespace vorla::testing {
+namespace vorla::test {
 
 bool golden_update_requested() {
     const char* value = std::getenv("VORLA_UPDATE_GOLDEN");
@@ -55,4 +55,4 @@ std::size_t count_differing(const gl::RgbaImage& a, const gl::RgbaImage& b, int 
                                          << " and " << diff_file;
 }
 
-} // namespace vorla::testing
+} // namespace vorla::test

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-namespace vorla::testing {
+namespace vorla::test {
 
 // Checks rendered frames against golden PNGs. Every frame checked is also written to the
 // output folder as <name>.png (and <name>.diff.png, differing pixels in red, when it fails)
@@ -30,4 +30,4 @@ bool golden_update_requested();
 std::size_t count_differing(const gl::RgbaImage& a, const gl::RgbaImage& b, int tolerance,
                             gl::RgbaImage* diff = nullptr);
 
-} // namespace vorla::testing
+} // namespace vorla::test

@@ -5,7 +5,8 @@
 
 #include <cmath>
 
-namespace vorla::gl {
+namespace vorla::test {
+using namespace vorla::gl;
 namespace {
 
 using engine::Mesh;
@@ -103,4 +104,4 @@ TEST(MeshGeometry, ConvexShapesFaceOutwards) {
 }
 
 } // namespace
-} // namespace vorla::gl
+} // namespace vorla::test

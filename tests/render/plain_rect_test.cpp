@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace vorla::testing {
+namespace vorla::test {
 namespace {
 
 TEST(PlainRectangles, ClearedOnesCoverThePixelsAShadedOneWould) {
@@ -51,4 +51,4 @@ TEST(PlainRectangles, ClearedOnesCoverThePixelsAShadedOneWould) {
 }
 
 } // namespace
-} // namespace vorla::testing
+} // namespace vorla::test

@@ -4,7 +4,8 @@
 
 #include <fstream>
 
-namespace vorla::gl {
+namespace vorla::test {
+using namespace vorla::gl;
 namespace {
 
 class PngIo : public ::testing::Test {
@@ -41,4 +42,4 @@ TEST_F(PngIo, BadInputIsRefusedWithAReason) {
 }
 
 } // namespace
-} // namespace vorla::gl
+} // namespace vorla::test

@@ -6,7 +6,7 @@
 
 #include <climits>
 
-namespace vorla::testing {
+namespace vorla::test {
 namespace {
 
 using engine::Color;
@@ -561,4 +561,4 @@ TEST_F(RenderBehaviour, TextCacheForgetsStringsNoLongerShown) {
 }
 
 } // namespace
-} // namespace vorla::testing
+} // namespace vorla::test

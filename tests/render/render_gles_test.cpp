@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace vorla::testing {
+namespace vorla::test {
 namespace {
 
 // The same shader bodies under OpenGL ES 3.0 (phones, WebGL 2) draw the same frame.
@@ -25,4 +25,4 @@ TEST(RenderGles, SameFrameAsDesktopGl) {
 }
 
 } // namespace
-} // namespace vorla::testing
+} // namespace vorla::test

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace vorla::testing {
+namespace vorla::test {
 namespace {
 
 GoldenCheck render_golden() { return GoldenCheck{VORLA_GOLDEN_DIR, VORLA_FRAMES_DIR}; }
@@ -79,4 +79,4 @@ TEST_F(RenderGolden, TrailBurstAndFadingBall) {
 }
 
 } // namespace
-} // namespace vorla::testing
+} // namespace vorla::test

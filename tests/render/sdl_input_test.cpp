@@ -11,7 +11,8 @@
 #include <cmath>
 #include <vector>
 
-namespace vorla::sdl {
+namespace vorla::test {
+using namespace vorla::sdl;
 namespace {
 
 using engine::Vec2;
@@ -33,7 +34,7 @@ class InputTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         std::string error;
-        window = testing::open_offscreen_window({540, 960}, error).release();
+        window = test::open_offscreen_window({540, 960}, error).release();
         if (!window) FAIL() << error;
     }
     static void TearDownTestSuite() {
@@ -223,4 +224,4 @@ TEST_F(InputTest, FocusReachesComponentsAndQuitEndsThePump) {
 }
 
 } // namespace
-} // namespace vorla::sdl
+} // namespace vorla::test

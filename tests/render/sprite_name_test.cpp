@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-namespace vorla::gl {
+namespace vorla::test {
+using namespace vorla::gl;
 namespace {
 
 TEST(SpriteNames, OnlyPlainRelativeNamesReachTheFileSystem) {
@@ -14,4 +15,4 @@ TEST(SpriteNames, OnlyPlainRelativeNamesReachTheFileSystem) {
 }
 
 } // namespace
-} // namespace vorla::gl
+} // namespace vorla::test

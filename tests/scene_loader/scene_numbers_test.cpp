@@ -4,7 +4,8 @@
 
 #include <gtest/gtest.h>
 
-namespace vorla::scene {
+namespace vorla::test {
+using namespace vorla::scene;
 namespace {
 
 TEST(SceneNumbers, ANumberBeyondADoubleNamesTheFileAndTheField) {
@@ -41,4 +42,4 @@ TEST(SceneNumbers, LargeButFiniteNumbersAndMalformedTextKeepTheirUsualPaths) {
 }
 
 } // namespace
-} // namespace vorla::scene
+} // namespace vorla::test

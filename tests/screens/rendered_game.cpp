@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-namespace vorla::testing {
+namespace vorla::test {
 
 std::unique_ptr<RenderedGame> RenderedGame::open(glm::ivec2 size, std::uint64_t seed, std::string& error) {
     auto rendered = std::make_unique<RenderedGame>();
@@ -38,4 +38,4 @@ void RenderedGame::run(double seconds) {
     while (game_->scene().time() < until - 1e-9) frame(game_->scene().time() + 1.0 / 60 >= until - 1e-9);
 }
 
-} // namespace vorla::testing
+} // namespace vorla::test

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-namespace vorla::testing {
+namespace vorla::test {
 
 class RenderedGame {
 public:
@@ -42,4 +42,4 @@ private:
     gl::RgbaImage last_frame_;
 };
 
-} // namespace vorla::testing
+} // namespace vorla::test

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace vorla::testing {
+namespace vorla::test {
 namespace {
 
 // Drags move the steering target by dragsensitivity / 100 world units a pixel.
@@ -218,4 +218,4 @@ TEST_F(ScreenGolden, FortyLeaderboardRowsFitTheCardAPageAtATime) {
 }
 
 } // namespace
-} // namespace vorla::testing
+} // namespace vorla::test

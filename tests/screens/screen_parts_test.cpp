@@ -8,7 +8,7 @@
 
 #include <vector>
 
-namespace vorla::testing {
+namespace vorla::test {
 namespace {
 
 std::vector<engine::GameObject*> named(engine::Scene& scene, std::string_view name) {
@@ -97,4 +97,4 @@ TEST(TutorialFinger, SwipesSideToSideWhileShownAndStopsWhenHidden) {
 }
 
 } // namespace
-} // namespace vorla::testing
+} // namespace vorla::test

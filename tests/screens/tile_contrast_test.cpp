@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-namespace vorla::testing {
+namespace vorla::test {
 namespace {
 
 double channel(double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); }
@@ -195,4 +195,4 @@ TEST_F(TileContrast, EnlargedTilesStayApart) {
 }
 
 } // namespace
-} // namespace vorla::testing
+} // namespace vorla::test

@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-namespace vorla::server {
+namespace vorla::test {
+using namespace vorla::server;
 namespace {
 
 TEST(CommandLine, ReadsTheOptionsWithTheirDefaults) {
@@ -60,4 +61,4 @@ TEST(CommandLine, SaysWhatIsWrong) {
 }
 
 } // namespace
-} // namespace vorla::server
+} // namespace vorla::test

@@ -12,7 +12,8 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
-namespace vorla::server {
+namespace vorla::test {
+using namespace vorla::server;
 namespace {
 
 const std::string id = "-NzAAAAAAAAAAAAAAAAA";
@@ -195,4 +196,4 @@ TEST_F(ServerHttp, RefusesAnOversizedBodySentInChunks) {
 }
 
 } // namespace
-} // namespace vorla::server
+} // namespace vorla::test

@@ -13,7 +13,8 @@
 #include <atomic>
 #include <thread>
 
-namespace vorla::server {
+namespace vorla::test {
+using namespace vorla::server;
 namespace {
 
 const std::string id_a = "-NzAAAAAAAAAAAAAAAAA", id_b = "-NzBBBBBBBBBBBBBBBBB";
@@ -171,4 +172,4 @@ TEST_F(Limits, TheApiAnswersCorsPreflightsAndNamesTheAllowedOrigin) {
 }
 
 } // namespace
-} // namespace vorla::server
+} // namespace vorla::test

@@ -15,7 +15,8 @@
 #include <mutex>
 #include <thread>
 
-namespace vorla::server {
+namespace vorla::test {
+using namespace vorla::server;
 namespace {
 
 class LinesLog final : public platform::Log {
@@ -179,4 +180,4 @@ TEST_F(OverRedis, AFrozenRedisGives503WithinTheStoreTimeoutNotAHang) {
 }
 
 } // namespace
-} // namespace vorla::server
+} // namespace vorla::test

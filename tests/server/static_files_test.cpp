@@ -11,7 +11,8 @@
 
 #include <fstream>
 
-namespace vorla::server {
+namespace vorla::test {
+using namespace vorla::server;
 namespace {
 
 void write_file(const std::filesystem::path& file, const std::string& text) {
@@ -134,4 +135,4 @@ TEST_F(WebFiles, TheApiStillAnswersBesideTheFiles) {
 }
 
 } // namespace
-} // namespace vorla::server
+} // namespace vorla::test

@@ -6,7 +6,7 @@
 
 #include <chrono>
 
-namespace vorla::testing {
+namespace vorla::test {
 namespace {
 
 using Calls = std::vector<std::string>;
@@ -223,4 +223,4 @@ TEST(AdvertThreads, TheLoadCompletesOnTheWorkerAndIsHandledOnTheMainThreadAtTheN
 }
 
 } // namespace
-} // namespace vorla::testing
+} // namespace vorla::test

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace vorla::testing {
+namespace vorla::test {
 namespace {
 
 using Calls = std::vector<std::string>;
@@ -227,4 +227,4 @@ TEST(InstallId, IsRandomPerInstallAndSurvivesTheFirstLaunchWipeAndRelaunches) {
 }
 
 } // namespace
-} // namespace vorla::testing
+} // namespace vorla::test

@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-namespace vorla::testing {
+namespace vorla::test {
 namespace {
 
 struct SixGames {
@@ -233,4 +233,4 @@ TEST(BotSkill, NamedLevelsAndLapseMeterPairsParseAndNothingElseDoes) {
 }
 
 } // namespace
-} // namespace vorla::testing
+} // namespace vorla::test

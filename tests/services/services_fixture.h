@@ -28,7 +28,7 @@
 #include <thread>
 #include <vector>
 
-namespace vorla::testing {
+namespace vorla::test {
 
 using nlohmann::json;
 
@@ -198,4 +198,4 @@ private:
     std::unique_ptr<headless::Runner> runner_;
 };
 
-} // namespace vorla::testing
+} // namespace vorla::test

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace vorla::testing {
+namespace vorla::test {
 
 bool Pixel::near(engine::Color c, int tolerance) const {
     auto close = [tolerance](int have, float want) {
@@ -27,4 +27,4 @@ std::string first_difference(const std::vector<std::uint8_t>& a, const std::vect
            std::to_string(*ib);
 }
 
-} // namespace vorla::testing
+} // namespace vorla::test

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace vorla::testing {
+namespace vorla::test {
 
 // An RGBA pixel of an image, top-left origin.
 struct Pixel {
@@ -19,4 +19,4 @@ Pixel pixel_at(const gl::RgbaImage& image, int x, int y);
 // The first pixel where two RGBA frames differ, as text ("" when they are the same).
 std::string first_difference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b, int width);
 
-} // namespace vorla::testing
+} // namespace vorla::test

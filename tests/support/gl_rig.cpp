@@ -9,7 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 
-namespace vorla::testing {
+namespace vorla::test {
 namespace {
 
 // Test programs run side by side and share the test assets: each file is written under a name
@@ -168,4 +168,4 @@ std::vector<std::uint8_t> GlRig::reference_frame() const {
     return pixels;
 }
 
-} // namespace vorla::testing
+} // namespace vorla::test

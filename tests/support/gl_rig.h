@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-namespace vorla::testing {
+namespace vorla::test {
 
 // An offscreen window, multisampled like the game's unless `samples` says otherwise.
 std::unique_ptr<sdl::Window> open_offscreen_window(glm::ivec2 size, std::string& error, bool gles = false,
@@ -82,4 +82,4 @@ public:
     engine::Scene scene;
 };
 
-} // namespace vorla::testing
+} // namespace vorla::test

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace vorla::testing {
+namespace vorla::test {
 
 class RecordingLog final : public platform::Log {
 public:
@@ -22,4 +22,4 @@ public:
     std::vector<std::string> lines;
 };
 
-} // namespace vorla::testing
+} // namespace vorla::test

@@ -2,7 +2,7 @@
 
 #include <glm/gtc/quaternion.hpp>
 
-namespace vorla::testing {
+namespace vorla::test {
 namespace {
 
 using engine::GameObject;
@@ -178,4 +178,4 @@ void add_hud(engine::Scene& scene, const std::string& sprite) {
     }
 }
 
-} // namespace vorla::testing
+} // namespace vorla::test

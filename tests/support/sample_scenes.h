@@ -4,7 +4,7 @@
 #include "engine/scene.h"
 #include "engine/ui.h"
 
-namespace vorla::testing {
+namespace vorla::test {
 
 // Small scenes built the way the game builds its own: world +z ahead, lanes at x = -5, 0, 5,
 // rows 10 apart, tiles resting at y = -0.13.
@@ -26,4 +26,4 @@ void add_hud(engine::Scene& scene, const std::string& sprite = {});
 // A material's colour from 0..255 components.
 engine::Color pastel(int r, int g, int b, float a = 1);
 
-} // namespace vorla::testing
+} // namespace vorla::test
