@@ -48,8 +48,8 @@ std::string page_origin() {
 
 sdl::WindowOptions canvas_options() {
     sdl::WindowOptions options;
-    options.gles = true; // WebGL 2
-    options.max_fps = 0; // the browser's animation frames pace the loop
+    options.gles = true;   // WebGL 2
+    options.max_fps = 0;   // the browser's animation frames pace the loop
     options.samples = 4;
     return options;
 }
@@ -77,18 +77,18 @@ std::unique_ptr<WebGame> WebGame::start(const scene::SceneData& data, const std:
     scene::ServiceData services = data.services;
     // With no server named in the scene, the one that served the page keeps the leaderboard.
     if (services.databaseurl.empty()) services.databaseurl = page_origin();
-    game->services_ =
-        std::make_unique<app::LocalServices>(services, folder, assets, game->queue_, *game->log_, *game->trace_,
-                                             *game->settings_, game->overlay_, &game->keyboard_);
+    game->services_ = std::make_unique<app::LocalServices>(services, folder, assets, game->queue_, *game->log_,
+                                                           *game->trace_, *game->settings_, game->overlay_,
+                                                           &game->keyboard_);
     game->audio_ = std::make_unique<platform::SdlMixerDevice>(assets / "sounds", *game->log_);
     auto* window = self->window_.get();
-    game->capture_ =
-        std::make_unique<gl::GlScreenCapture>(gl::CaptureSource{0, [window] { return window->drawable_size(); }});
+    game->capture_ = std::make_unique<gl::GlScreenCapture>(
+        gl::CaptureSource{0, [window] { return window->drawable_size(); }});
     game::Services wired = game->services_->services();
     wired.audio = game->audio_.get();
     wired.capture = game->capture_.get();
-    game->session_ = std::make_unique<app::Session>(data, *game->settings_, *game->log_, *game->trace_, game_seed(),
-                                                    wired, &game->queue_);
+    game->session_ = std::make_unique<app::Session>(data, *game->settings_, *game->log_, *game->trace_,
+                                                    game_seed(), wired, &game->queue_);
     game->focus_ = std::make_unique<PageFocus>();
     install_page_probe(page_trace_wanted());
 

@@ -3,8 +3,8 @@
 #include "engine/scene.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtx/quaternion.hpp>
 
@@ -25,11 +25,15 @@ void GameObject::before_move() {
 }
 
 namespace {
-// Exactly the identity, to the sign of each zero: such a turn's matrix is the identity's.
-bool unturned(Quat q) {
-    return q.w == 1 && std::bit_cast<std::uint32_t>(q.x) == 0 && std::bit_cast<std::uint32_t>(q.y) == 0 &&
-           std::bit_cast<std::uint32_t>(q.z) == 0;
+// The bits of a float (std::bit_cast is missing from the web build's libc++).
+std::uint32_t bits_of(float f) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    return bits;
 }
+
+// Exactly the identity, to the sign of each zero: such a turn's matrix is the identity's.
+bool unturned(Quat q) { return q.w == 1 && bits_of(q.x) == 0 && bits_of(q.y) == 0 && bits_of(q.z) == 0; }
 
 Mat4 compose(Vec3 position, Quat rotation, Vec3 scale) {
     // Translation * rotation * scale, built in place; most objects are never turned.

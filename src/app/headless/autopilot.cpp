@@ -7,9 +7,10 @@
 #include "game/rules/manager.h"
 #include "game/track/mapgenerator.h"
 
-#include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <string>
 
 namespace vorla::headless {
 
@@ -67,11 +68,12 @@ std::optional<BotSkill> BotSkill::parse(std::string_view text) {
     if (text == "expert") return BotSkill{"expert", 0.0f, M::watches, 50};
     const auto colon = text.find(':');
     if (colon == std::string_view::npos) return std::nullopt;
-    float lapse = -1;
-    const std::string_view number = text.substr(0, colon), meter = text.substr(colon + 1);
-    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), lapse);
-    if (error != std::errc{} || end != number.data() + number.size() || !(lapse >= 0 && lapse <= 1))
-        return std::nullopt;
+    // strtof, not from_chars: the web build's libc++ has no from_chars for floats.
+    const std::string number(text.substr(0, colon));
+    const std::string_view meter = text.substr(colon + 1);
+    char* end = nullptr;
+    const float lapse = std::strtof(number.c_str(), &end);
+    if (number.empty() || end != number.c_str() + number.size() || !(lapse >= 0 && lapse <= 1)) return std::nullopt;
     if (meter == "watch") return BotSkill{std::string(text), lapse, M::watches};
     if (meter == "ignore") return BotSkill{std::string(text), lapse, M::ignores};
     if (meter == "either") return BotSkill{std::string(text), lapse, M::either};

@@ -43,7 +43,10 @@ std::string skills_text(const BalanceTotals& totals) {
     std::string out = "\nBy skill level of the bot\n";
     out += fmt::format("  {:<16} {:>6} {:>8} {:>8} {:>9} {:>13}\n", "skill", "games", "Fell", "Spiked", "Time Out",
                        "median length");
-    for (const auto& [skill, fates] : totals.by_skill()) {
+    for (const auto& entry : totals.by_skill()) {
+        // Named, not a structured binding: the web build's clang cannot capture one.
+        const auto& skill = entry.first;
+        const auto& fates = entry.second;
         auto share = [&](const char* reason) {
             const auto it = fates.reasons.find(reason);
             return it == fates.reasons.end() ? 0.0 : 100.0 * it->second / fates.games;

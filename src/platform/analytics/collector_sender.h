@@ -3,7 +3,9 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#ifndef __EMSCRIPTEN__
 #include <stop_token>
+#endif
 #include <string>
 #include <string_view>
 #include <vector>

@@ -14,13 +14,13 @@
 EM_JS(void, vorla_settings_open, (int done, void* arg), {
     function finish(records) {
         let text = 0;
-        if (records != = null) {
+        if (records !== null) {
             const json = JSON.stringify(records);
             const size = lengthBytesUTF8(json) + 1;
             text = _malloc(size);
             stringToUTF8(json, text, size);
         }
-        dynCall("vii", done, [ arg, text ]);
+        dynCall("vii", done, [arg, text]);
     }
     let request;
     try {
@@ -57,13 +57,13 @@ EM_JS(bool, vorla_settings_write, (const char* key, const char* record), {
     const db = Module.vorlaSettingsDb;
     if (!db) return false;
     try {
-        const tx = db.transaction("settings", "readwrite", {durability : "strict"});
+        const tx = db.transaction("settings", "readwrite", { durability : "strict" });
         const store = tx.objectStore("settings");
         const name = key ? UTF8ToString(key) : null;
-        if (name == = null) store.clear();
+        if (name === null) store.clear();
         else store.put(JSON.parse(UTF8ToString(record)), name);
         tx.onabort = tx.onerror = function() {
-            console.warn("vorla: Settings: could not store " + (name == = null ? "the wipe" : "\"" + name + "\"") +
+            console.warn("vorla: Settings: could not store " + (name === null ? "the wipe" : "\"" + name + "\"") +
                          ": " + tx.error);
         };
         // Sent to the browser now rather than when this task ends.
@@ -105,10 +105,8 @@ void IndexedDbSettingsStore::open(platform::Log& log,
                                   std::function<void(std::unique_ptr<IndexedDbSettingsStore>)> ready) {
     void (*done)(void*, char*) = [](void* arg, char* text) {
         std::unique_ptr<Opening> opening(static_cast<Opening*>(arg));
-        if (!text)
-            opening->log.write("Settings: the browser keeps no storage for this page; values last for this visit");
-        auto store =
-            std::unique_ptr<IndexedDbSettingsStore>(new IndexedDbSettingsStore(text ? parse_records(text) : Values{}));
+        if (!text) opening->log.write("Settings: the browser keeps no storage for this page; values last for this visit");
+        auto store = std::unique_ptr<IndexedDbSettingsStore>(new IndexedDbSettingsStore(text ? parse_records(text) : Values{}));
         std::free(text);
         opening->ready(std::move(store));
     };

@@ -5,10 +5,10 @@
 // One listener a caller, kept by id on the page so it can be taken off again.
 // `call` is a void(void*) function of the wasm table.
 EM_JS(int, vorla_listen_page_hidden, (int call, void* self), {
-    Module.vorlaHidden = Module.vorlaHidden || {next : 1, listeners : {}};
+    Module.vorlaHidden = Module.vorlaHidden || { next : 1, listeners : {} };
     const id = Module.vorlaHidden.next++;
     const listener = function(event) {
-        if (event.type == = "visibilitychange" && document.visibilityState != = "hidden") return;
+        if (event.type === "visibilitychange" && document.visibilityState !== "hidden") return;
         dynCall("vi", call, [self]);
     };
     Module.vorlaHidden.listeners[id] = listener;

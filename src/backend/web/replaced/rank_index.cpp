@@ -23,7 +23,8 @@ RankIndex::~RankIndex() = default;
 RankIndex::RankIndex(RankIndex&&) noexcept = default;
 RankIndex& RankIndex::operator=(RankIndex&&) noexcept = default;
 
-void RankIndex::assign(std::vector<RankKey> keys) {
+void RankIndex::assign(const std::vector<RankKey>& given) {
+    std::vector<RankKey> keys = given;
     std::sort(keys.begin(), keys.end());
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
     tree_->keys = std::move(keys);
