@@ -22,14 +22,17 @@ check "playcount 1 in the settings file" test "$(sqlite3 "$dir/s.sqlite" "select
 "$vorla" --headless --seed 3 --script "$dir/game.txt" --settings "$dir/s.sqlite" > /dev/null
 check "a second game in the same file leaves playcount 2" test "$(sqlite3 "$dir/s.sqlite" "select value from settings where key='playcount'")" = 2
 
-# The clip is drawn offscreen by the real renderer; the game itself is the same.
-"$vorla" --headless --seed 3 --script "$dir/game.txt" --settings "$dir/s3.sqlite" --trace "$dir/c.jsonl" --clip "$dir/clip.webp" > "$dir/clip.txt"
+# The clip is drawn offscreen by the real renderer; the game itself is the same. Mesa's software
+# driver leaks at exit in ways no suppression can single out (as in the render tests), so a
+# sanitizer build looks for leaks everywhere but in these two runs.
+gl_run=(env "ASAN_OPTIONS=${ASAN_OPTIONS:-}:detect_leaks=0")
+"${gl_run[@]}" "$vorla" --headless --seed 3 --script "$dir/game.txt" --settings "$dir/s3.sqlite" --trace "$dir/c.jsonl" --clip "$dir/clip.webp" > "$dir/clip.txt"
 check "a run with --clip exits 0" test $? -eq 0
 check "and plays the same game, byte for byte" cmp -s "$dir/a.jsonl" "$dir/c.jsonl"
 check "it says what it saved" grep -q "^clip of [0-9]* frames, 270 x 480, saved to $dir/clip.webp" "$dir/clip.txt"
 check "an animated WebP file" test "$(head -c 4 "$dir/clip.webp")$(tail -c +9 "$dir/clip.webp" | head -c 4)" = RIFFWEBP
 check "with its animation frames" grep -q ANMF "$dir/clip.webp"
-"$vorla" --headless --seed 3 --script "$dir/game.txt" --clip "$dir/no/such/folder/clip.webp" > /dev/null 2> "$dir/clip_err.txt"
+"${gl_run[@]}" "$vorla" --headless --seed 3 --script "$dir/game.txt" --clip "$dir/no/such/folder/clip.webp" > /dev/null 2> "$dir/clip_err.txt"
 check "a clip that cannot be written exits non-zero" test $? -ne 0
 check "and says why" grep -q "clip.webp: clip not saved: the folder is not there" "$dir/clip_err.txt"
 
