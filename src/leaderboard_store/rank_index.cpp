@@ -7,13 +7,6 @@
 
 namespace vorla::leaderboard_store {
 
-RankKey RankKey::of(std::int64_t score, std::string_view id) {
-    RankKey key;
-    key.score = score;
-    std::copy_n(id.begin(), std::min(id.size(), key.id.size()), key.id.begin());
-    return key;
-}
-
 struct RankIndex::Tree {
     __gnu_pbds::tree<RankKey, __gnu_pbds::null_type, std::less<RankKey>, __gnu_pbds::rb_tree_tag,
                      __gnu_pbds::tree_order_statistics_node_update>

@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <array>
 #include <compare>
 #include <cstdint>
@@ -13,7 +14,13 @@ struct RankKey {
     std::int64_t score = 0;
     std::array<char, 20> id{};
 
-    static RankKey of(std::int64_t score, std::string_view id);
+    // The id is cut to the key's width (player ids are 20 characters).
+    static RankKey of(std::int64_t score, std::string_view id) {
+        RankKey key;
+        key.score = score;
+        std::copy_n(id.begin(), std::min(id.size(), key.id.size()), key.id.begin());
+        return key;
+    }
     // Member by member, as a defaulted <=> would; spelled out because the web build's libc++
     // has no <=> for std::array.
     std::strong_ordering operator<=>(const RankKey& other) const {

@@ -7,13 +7,6 @@
 
 namespace vorla::leaderboard_store {
 
-RankKey RankKey::of(std::int64_t score, std::string_view id) {
-    RankKey key;
-    key.score = score;
-    std::copy_n(id.begin(), std::min(id.size(), key.id.size()), key.id.begin());
-    return key;
-}
-
 struct RankIndex::Tree {
     std::vector<RankKey> keys; // sorted, no repeats
 };
