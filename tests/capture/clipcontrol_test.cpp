@@ -16,7 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 namespace vorla {
 namespace {
@@ -51,7 +53,13 @@ protected:
         EXPECT_EQ(*label, "SAVE CLIP");
         button->get<engine::Button>()->action();
         EXPECT_TRUE(control->saving());
-        for (int i = 0; i < 60 * 20 && control->saving(); ++i) runner->frame();
+        // The encoder runs on a thread of its own in real time, while frames here are
+        // simulated: wait by the clock, so a loaded machine only makes the wait longer.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (control->saving() && std::chrono::steady_clock::now() < deadline) {
+            runner->frame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
         ASSERT_FALSE(control->saving()) << "the save ended";
     }
     game::manager& manager() { return *session->built().manager; }
