@@ -10,6 +10,7 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
 
@@ -71,6 +72,53 @@ TEST_P(Stores, RanksMatchACountOfRecordsBeforeThroughRandomSaves) {
     ASSERT_EQ(first.size(), scores.size());
     for (const auto& r : first) EXPECT_EQ(store_->find("Vorla", r.id)->rank, r.rank);
     EXPECT_EQ(store_->first_by_score("Vorla", 7).size(), 7u);
+}
+
+// The top 100 is kept ready in Redis and rebuilt by the writes that change it: records
+// entering, leaving and moving inside it, and renamed while in it, all show at once.
+TEST_P(Stores, TheTopFollowsWritesThatEnterLeaveMoveInsideAndRenameIt) {
+    struct Kept {
+        std::int64_t score;
+        std::optional<std::string> name;
+    };
+    std::map<std::string, Kept> model;
+    std::vector<std::string> ids;
+    for (int i = 0; i < 150; ++i) ids.push_back(new_id());
+    auto save = [&](const std::string& id, std::int64_t score, std::optional<std::string> name = std::nullopt) {
+        ASSERT_EQ(store_->write({"Vorla", id, name, score, token_of(id)}).status, WriteStatus::written);
+        model[id].score = score;
+        if (name) model[id].name = name;
+    };
+    auto expect_top = [&](const char* step) {
+        std::vector<std::pair<std::int64_t, std::string>> order;
+        for (const auto& [id, kept] : model) order.emplace_back(kept.score, id);
+        std::sort(order.begin(), order.end());
+        for (std::int64_t limit : {1, 40, 100}) {
+            auto first = store_->first_by_score("Vorla", limit);
+            ASSERT_EQ(first.size(), std::min<std::size_t>(order.size(), static_cast<std::size_t>(limit))) << step;
+            for (std::size_t i = 0; i < first.size(); ++i) {
+                EXPECT_EQ(first[i].id, order[i].second) << step << " at " << i;
+                EXPECT_EQ(first[i].score, order[i].first) << step << " at " << i;
+                EXPECT_EQ(first[i].name, model[first[i].id].name) << step << " at " << i;
+                EXPECT_EQ(first[i].rank, static_cast<std::int64_t>(i) + 1) << step;
+            }
+        }
+    };
+    for (int i = 0; i < 150; ++i)
+        save(ids[i], -(i % 50) * 10, i % 3 ? std::optional<std::string>("P" + std::to_string(i)) : std::nullopt);
+    expect_top("filled, with ties");
+    save(ids[0], -1000); // from outside the top to first place
+    expect_top("entered");
+    save(ids[0], 0); // from first place to out of the top
+    expect_top("left");
+    save(ids[49], -485); // inside the top, a few places up
+    expect_top("moved inside");
+    save(ids[49], -485, "Ann \"quoted\", 名前");
+    expect_top("renamed");
+    save(ids[1], -490, ""); // an empty name is a name
+    expect_top("empty name");
+    save(ids[140], -5); // far outside, staying outside
+    expect_top("moved outside");
 }
 
 TEST_P(Stores, KeepsNamesAndGamesApart) {
@@ -214,6 +262,35 @@ TEST(RedisStore, ARedisThatIsDownIsUnavailableAndIsReachedAgainWhenBack) {
     EXPECT_FALSE(store.find("Vorla", id));
     EXPECT_EQ(store.write(score_write(id, -7)).status, WriteStatus::written);
     EXPECT_EQ(store.find("Vorla", id)->score, -7);
+}
+
+// A board written before its top was kept in Redis (or whose kept top was deleted by hand)
+// is read from the sorted set, and the top is kept from then on.
+TEST(RedisStore, ABoardWithoutItsKeptTopIsReadRightAndGetsItBack) {
+    VORLA_SKIP_WITHOUT_REDIS();
+    test::RedisServer redis({.unix_socket = true});
+    RedisStore store(redis.url());
+    platform::database::PushIdGenerator ids;
+    auto first = ids.next(), second = ids.next();
+    ASSERT_EQ(store.write({"Vorla", first, "Ann", -9, token_of(first)}).status, WriteStatus::written);
+    ASSERT_EQ(store.write(score_write(second, -3)).status, WriteStatus::written);
+    auto* raw = redisConnectUnix(redis.url().substr(7).c_str());
+    ASSERT_TRUE(raw && !raw->err);
+    auto command = [&](const char* text) {
+        auto* reply = static_cast<redisReply*>(redisCommand(raw, text));
+        auto value = reply && reply->type == REDIS_REPLY_INTEGER ? reply->integer : -1;
+        freeReplyObject(reply);
+        return value;
+    };
+    ASSERT_EQ(command("DEL vorla:{Vorla}:top:100"), 1) << "the top is kept under this key";
+    auto top = store.first_by_score("Vorla", 40);
+    ASSERT_EQ(top.size(), 2u);
+    EXPECT_EQ(top[0].id, first);
+    EXPECT_EQ(top[0].name, "Ann");
+    EXPECT_EQ(top[1].id, second);
+    EXPECT_FALSE(top[1].name);
+    EXPECT_EQ(command("EXISTS vorla:{Vorla}:top:100"), 1);
+    redisFree(raw);
 }
 
 } // namespace
