@@ -5,6 +5,7 @@
 
 #include "leaderboard_store/redis_store.h"
 #include "leaderboard_store/sqlite_store.h"
+#include "leaderboard_store/tree_service.h"
 #include "platform/database/push_id.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -119,6 +120,41 @@ TEST_P(Stores, TheTopFollowsWritesThatEnterLeaveMoveInsideAndRenameIt) {
     expect_top("empty name");
     save(ids[140], -5); // far outside, staying outside
     expect_top("moved outside");
+}
+
+// The server writes read replies as text without the JSON tree; they must be the bytes the
+// tree dumps to, for every kind of name and for refusals.
+TEST_P(Stores, ReadRepliesWrittenAsTextAreTheBytesOfTheJsonTree) {
+    TreeService tree(*store_);
+    std::vector<std::string> ids;
+    const std::optional<std::string> names[] = {"Ann", "A\"b\\c", "Zoë 名前 😀", "", std::nullopt,
+                                                std::string(64, 'x'), "a/b <i> \u007f"};
+    for (std::size_t i = 0; i < std::size(names); ++i) {
+        ids.push_back(new_id());
+        ASSERT_EQ(store_->write({"Vorla", ids.back(), names[i], -static_cast<std::int64_t>(i % 3), token_of(ids.back())})
+                      .status,
+                  WriteStatus::written);
+    }
+    auto query = [](std::optional<std::int64_t> limit, std::string order = "Score") {
+        return std::optional<ChildQuery>(ChildQuery{order, limit});
+    };
+    struct Case {
+        std::string path;
+        std::optional<ChildQuery> query;
+    };
+    std::vector<Case> cases = {{"Vorla/Users", query(1)},     {"Vorla/Users", query(3)},
+                               {"Vorla/Users", query(100)},   {"Other/Users", query(40)},
+                               {"Vorla/Users", query(0)},     {"Vorla/Users", query(5, "Name")},
+                               {"Vorla/Users", std::nullopt}, {"Vorla/Users/" + new_id(), std::nullopt},
+                               {"Vorla/Users/" + ids[0], query(1)}, {"Vorla/Users/x%2F", std::nullopt}};
+    for (const auto& id : ids) cases.push_back({"Vorla/Users/" + id, std::nullopt});
+    for (const auto& c : cases) {
+        auto tree_reply = tree.read(c.path, c.query);
+        auto text_reply = tree.read_text(c.path, c.query);
+        EXPECT_EQ(text_reply.status, tree_reply.status) << c.path;
+        EXPECT_EQ(text_reply.text, text_of(tree_reply)) << c.path;
+    }
+    EXPECT_EQ(tree.read_text("Vorla/Users/" + ids[1], std::nullopt).text, R"({"Name":"A\"b\\c","Score":-1,"Rank":3})");
 }
 
 TEST_P(Stores, KeepsNamesAndGamesApart) {
