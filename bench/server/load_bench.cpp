@@ -51,8 +51,8 @@ struct Settings {
     std::vector<int> clients = {64, 1024};
     std::vector<int> instances = {1, 2, 4};
     std::vector<std::string> backends = {"sqlite", "redis"};
-    int new_players = 100; // a second
-    int threads = 4;       // event loops per instance
+    int new_players = 100;           // a second
+    int threads = 4;                 // event loops per instance
     std::vector<double> rates = {0}; // offered requests a second, all connections together; 0: closed loop
 };
 
@@ -199,10 +199,10 @@ struct Connection {
     int fd = -1;
     std::string in;
     Kind kind = top;
-    bool waiting = false;          // a request is out and its answer not yet in
-    Clock::time_point sent;        // when the request out was due (open loop) or sent (closed)
-    Clock::time_point due;         // open loop: when the next request is due
-    Clock::duration period{};      // open loop: time between this connection's requests
+    bool waiting = false;     // a request is out and its answer not yet in
+    Clock::time_point sent;   // when the request out was due (open loop) or sent (closed)
+    Clock::time_point due;    // open loop: when the next request is due
+    Clock::duration period{}; // open loop: time between this connection's requests
 };
 
 struct Samples {
@@ -434,14 +434,17 @@ void measure(const Settings& s, const Run& run, std::vector<std::unique_ptr<Chil
     new_reads.insert(new_reads.end(), newcomers.us[record].begin(), newcomers.us[record].end());
     double rate = static_cast<double>(load.requests) / elapsed;
     auto mode = run.rate > 0 ? fmt::format("open {:.0f}/s", run.rate) : std::string("closed");
-    fmt::print("| {} | {} | {} | {} | {:.0f} | {:.0f} | {:.2f} | {:.2f} | {:.2f} | {:.2f} | {:.2f} | {} | {:.2f} | "
-               "{:.1f} / {:.1f} | {:.0f} |\n",
-               run.backend, run.instances, run.clients, mode, rate, static_cast<double>(load.reads) / elapsed,
-               percentile(reads, 50), percentile(reads, 99), percentile(reads, 100), percentile(all, 99),
-               percentile(load.us[write], 99), newcomers.requests / 3, percentile(new_reads, 100), store_cpu,
-               client_cpu, load.requests + newcomers.requests ? store_cpu * 1e6 / static_cast<double>(load.requests + newcomers.requests) : 0.0);
+    fmt::print(
+        "| {} | {} | {} | {} | {:.0f} | {:.0f} | {:.2f} | {:.2f} | {:.2f} | {:.2f} | {:.2f} | {} | {:.2f} | "
+        "{:.1f} / {:.1f} | {:.0f} |\n",
+        run.backend, run.instances, run.clients, mode, rate, static_cast<double>(load.reads) / elapsed,
+        percentile(reads, 50), percentile(reads, 99), percentile(reads, 100), percentile(all, 99),
+        percentile(load.us[write], 99), newcomers.requests / 3, percentile(new_reads, 100), store_cpu, client_cpu,
+        load.requests + newcomers.requests ? store_cpu * 1e6 / static_cast<double>(load.requests + newcomers.requests)
+                                           : 0.0);
     if (load.errors + newcomers.errors) fmt::print("   ({} errors)\n", load.errors + newcomers.errors);
-    if (load.unanswered) fmt::print("   ({} requests due but unanswered at the end, counted as waiting until then)\n", load.unanswered);
+    if (load.unanswered)
+        fmt::print("   ({} requests due but unanswered at the end, counted as waiting until then)\n", load.unanswered);
     std::fflush(stdout);
 }
 

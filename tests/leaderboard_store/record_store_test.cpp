@@ -127,13 +127,14 @@ TEST_P(Stores, TheTopFollowsWritesThatEnterLeaveMoveInsideAndRenameIt) {
 TEST_P(Stores, ReadRepliesWrittenAsTextAreTheBytesOfTheJsonTree) {
     TreeService tree(*store_);
     std::vector<std::string> ids;
-    const std::optional<std::string> names[] = {"Ann", "A\"b\\c", "Zoë 名前 😀", "", std::nullopt,
-                                                std::string(64, 'x'), "a/b <i> \u007f"};
+    const std::optional<std::string> names[] = {
+        "Ann", "A\"b\\c", "Zoë 名前 😀", "", std::nullopt, std::string(64, 'x'), "a/b <i> \u007f"};
     for (std::size_t i = 0; i < std::size(names); ++i) {
         ids.push_back(new_id());
-        ASSERT_EQ(store_->write({"Vorla", ids.back(), names[i], -static_cast<std::int64_t>(i % 3), token_of(ids.back())})
-                      .status,
-                  WriteStatus::written);
+        ASSERT_EQ(
+            store_->write({"Vorla", ids.back(), names[i], -static_cast<std::int64_t>(i % 3), token_of(ids.back())})
+                .status,
+            WriteStatus::written);
     }
     auto query = [](std::optional<std::int64_t> limit, std::string order = "Score") {
         return std::optional<ChildQuery>(ChildQuery{order, limit});
@@ -142,10 +143,10 @@ TEST_P(Stores, ReadRepliesWrittenAsTextAreTheBytesOfTheJsonTree) {
         std::string path;
         std::optional<ChildQuery> query;
     };
-    std::vector<Case> cases = {{"Vorla/Users", query(1)},     {"Vorla/Users", query(3)},
-                               {"Vorla/Users", query(100)},   {"Other/Users", query(40)},
-                               {"Vorla/Users", query(0)},     {"Vorla/Users", query(5, "Name")},
-                               {"Vorla/Users", std::nullopt}, {"Vorla/Users/" + new_id(), std::nullopt},
+    std::vector<Case> cases = {{"Vorla/Users", query(1)},           {"Vorla/Users", query(3)},
+                               {"Vorla/Users", query(100)},         {"Other/Users", query(40)},
+                               {"Vorla/Users", query(0)},           {"Vorla/Users", query(5, "Name")},
+                               {"Vorla/Users", std::nullopt},       {"Vorla/Users/" + new_id(), std::nullopt},
                                {"Vorla/Users/" + ids[0], query(1)}, {"Vorla/Users/x%2F", std::nullopt}};
     for (const auto& id : ids) cases.push_back({"Vorla/Users/" + id, std::nullopt});
     for (const auto& c : cases) {
