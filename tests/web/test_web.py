@@ -51,6 +51,17 @@ def open_game(browser, services, query=f"?trace&seed={SEED}", metrics=None):
     return page
 
 
+def wait_evaluate(page, expression, want, timeout, what):
+    """Polls a page expression until it gives `want` (not with page.wait, whose condition runs
+    under the lock that the browser's events need, so a page call inside it can stall)."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if page.evaluate(expression) == want:
+            return
+        time.sleep(0.05)
+    raise BrowserError(f"no {what} within {timeout} s")
+
+
 def first_hop_fell(state):
     """Whether the game (as the probe saw it) ended at its first hop, before anything the test
     does could matter. Games on a loaded machine did so while the engine moved tweens once a
@@ -179,7 +190,7 @@ class WebGame(unittest.TestCase):
 
         def open_entry():
             page.tap(*NAME_CONTROL)
-            page.wait(lambda: page.evaluate(box_focused), 5, "the page's text box focused")
+            wait_evaluate(page, box_focused, True, 5, "the page's text box focused")
 
         def key(name, code):
             for kind in ("keyDown", "keyUp"):
@@ -189,7 +200,7 @@ class WebGame(unittest.TestCase):
         open_entry()
         page.call("Input.insertText", {"text": "Bob"})
         key("Escape", 27)
-        page.wait(lambda: not page.evaluate(box_focused), 5, "the text box let go")
+        wait_evaluate(page, box_focused, False, 5, "the text box let go")
         self.assertEqual(probe(page)["name"], before)
 
         open_entry()
