@@ -136,8 +136,7 @@ int main(int argc, char** argv) {
                     "\"renderer\": \"%s\"}\n",
                     gl::antialiasing_name(renderer.antialiasing()), config.capture ? "true" : "false", config.width,
                     config.height, counted, counted ? cpu * 1e3 / counted : 0.0, counted ? wall * 1e3 / counted : 0.0,
-                    config.own_buffer ? "own" : "window",
-                    window->describe().c_str());
+                    config.own_buffer ? "own" : "window", window->describe().c_str());
     }
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);

@@ -36,9 +36,8 @@ TEST(TextureStorage, APowerOfTwoSideRepeatsTheImagesLastColumnOrRow) {
     auto rig = GlRig::open({16, 16}, error);
     ASSERT_TRUE(rig) << error;
     // 2 x 2 texels in rows three pixels long (the third is not part of the image).
-    const std::vector<std::uint8_t> rows = {
-        10, 0, 0, 255, 20, 0, 0, 255, 99, 99, 99, 99, //
-        30, 0, 0, 255, 40, 0, 0, 255, 99, 99, 99, 99};
+    const std::vector<std::uint8_t> rows = {10, 0, 0, 255, 20, 0, 0, 255, 99, 99, 99, 99, //
+                                            30, 0, 0, 255, 40, 0, 0, 255, 99, 99, 99, 99};
     const gl::Texture texture(rows.data(), {2, 2}, 3);
     ASSERT_TRUE(texture.ok());
     EXPECT_EQ(texture.size(), glm::ivec2(2, 2));

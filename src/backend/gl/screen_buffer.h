@@ -38,7 +38,7 @@ private:
     void release_storage();
 
     GLuint fbo_ = 0, color_ = 0, depth_ = 0;
-    GLenum format_ = 0; // the window's colour format, looked up at the first begin()
+    GLenum format_ = 0;        // the window's colour format, looked up at the first begin()
     glm::ivec2 size_{0};       // of the buffers
     glm::ivec2 frame_size_{0}; // of the frame begun last
     GLint destination_ = 0;

@@ -18,7 +18,8 @@ std::vector<std::uint8_t> padded(const std::uint8_t* rgba, glm::ivec2 size, int 
         const std::uint8_t* from = rgba + std::size_t(std::min(y, size.y - 1)) * stride;
         std::uint8_t* to = out.data() + std::size_t(y) * std::size_t(storage.x) * 4;
         std::memcpy(to, from, std::size_t(size.x) * 4);
-        for (int x = size.x; x < storage.x; ++x) std::memcpy(to + std::size_t(x) * 4, from + std::size_t(size.x - 1) * 4, 4);
+        for (int x = size.x; x < storage.x; ++x)
+            std::memcpy(to + std::size_t(x) * 4, from + std::size_t(size.x - 1) * 4, 4);
     }
     return out;
 }

@@ -44,9 +44,9 @@ constexpr float no_fog = 1e30f;
 
 UiPass::UiPass(bool gles, SpriteCache& sprites, TextCache& texts)
     : program_(gles, shaders::widget_vertex, shaders::widget_fragment), sprites_(sprites), texts_(texts) {
-    u_ = {program_.uniform("u_origin"),       program_.uniform("u_axis_x"),      program_.uniform("u_axis_y"),
-          program_.uniform("u_color"),        program_.uniform("u_textured"),    program_.uniform("u_size"),
-          program_.uniform("u_radius"),       program_.uniform("u_fill_method"), program_.uniform("u_fill"),
+    u_ = {program_.uniform("u_origin"),        program_.uniform("u_axis_x"),      program_.uniform("u_axis_y"),
+          program_.uniform("u_color"),         program_.uniform("u_textured"),    program_.uniform("u_size"),
+          program_.uniform("u_radius"),        program_.uniform("u_fill_method"), program_.uniform("u_fill"),
           program_.uniform("u_texture_width"), program_.uniform("u_uv_scale")};
     const std::uint8_t white[4] = {255, 255, 255, 255};
     blank_ = Texture(white, {1, 1});
