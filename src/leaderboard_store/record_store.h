@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -50,6 +51,26 @@ public:
     using StoreError::StoreError;
 };
 
+// What a read that answers later found: the records (the first by score, or the one record
+// asked for, or none), or why the store could not say.
+struct ReadOutcome {
+    enum class Status { found, unavailable, failed };
+    Status status = Status::found;
+    std::string detail; // what went wrong, for `unavailable` and `failed`
+    std::vector<StoredRecord> records;
+};
+using ReadDone = std::function<void(ReadOutcome)>;
+
+// Reads that do not hold the caller's thread while the store answers: `done` is called
+// exactly once, on a thread of the store's own (or at once, on the caller's, when the read
+// cannot even be sent), within the store's timeout.
+class AsyncReads {
+public:
+    virtual ~AsyncReads() = default;
+    virtual void first_by_score(std::string_view app, std::int64_t limit, ReadDone done) = 0;
+    virtual void find(std::string_view app, std::string_view id, ReadDone done) = 0;
+};
+
 // Where the records live. A record belongs to the install whose token first wrote it, and an
 // install owns at most one record of each game; only the token's SHA-256 is kept. Every
 // write is whole or nothing, with the owner check in the same step.
@@ -67,6 +88,9 @@ public:
     virtual std::optional<std::uint64_t> version() = 0;
     // Whether several threads may call at once.
     virtual bool concurrent() const = 0;
+    // The same reads without waiting, for a store across the network; nothing when the
+    // store answers as fast in place.
+    virtual AsyncReads* async_reads() { return nullptr; }
 };
 
 } // namespace vorla::leaderboard_store

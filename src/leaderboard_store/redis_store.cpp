@@ -1,4 +1,6 @@
 #include "leaderboard_store/redis_store.h"
+#include "leaderboard_store/redis_async_reads.h"
+#include "leaderboard_store/redis_layout.h"
 #include "leaderboard_store/rules.h"
 #include "leaderboard_store/sha256.h"
 
@@ -12,14 +14,13 @@
 #include <sys/time.h>
 
 namespace vorla::leaderboard_store {
-namespace {
+namespace redis_layout {
 
 // The top of each board is kept in Redis as one string, rebuilt by the write that changes it,
 // so the most frequent read is a GET rather than a script over the sorted set and the names.
 // One line a record, best first: id TAB score, then TAB name when it has one (names hold no
 // control characters). The bound is in the key's name, so a server with another bound never
 // reads a shorter list as the whole top.
-constexpr std::int64_t kept_top = rules::max_query_limit;
 
 // KEYS[1] scores, KEYS[2] names, KEYS[3] the kept top.
 constexpr std::string_view rebuild_chunk = R"lua(
@@ -78,7 +79,7 @@ return rebuild_top(KEYS[1], KEYS[2], KEYS[3], tonumber(ARGV[1]))
 )lua";
 
 // One record: name or nil, score, rank from 0; nil when there is no record.
-constexpr std::string_view find_script = R"lua(#!lua flags=no-writes
+constexpr std::string_view find_body = R"lua(#!lua flags=no-writes
 local fields = redis.call('HMGET', KEYS[1], 'name', 'score')
 if not fields[2] then return false end
 return {fields[1] or false, fields[2], redis.call('ZRANK', KEYS[2], ARGV[1])}
@@ -86,10 +87,7 @@ return {fields[1] or false, fields[2], redis.call('ZRANK', KEYS[2], ARGV[1])}
 
 enum class ScriptName { write, rebuild_top, find };
 
-struct Script {
-    std::string text;
-    std::string digest; // SHA-1, as EVALSHA names a script
-};
+namespace {
 
 std::string sha1_hex(std::string_view text) {
     unsigned char digest[EVP_MAX_MD_SIZE];
@@ -109,10 +107,17 @@ const Script& script(ScriptName name) {
     static const Script scripts[] = {
         make_script("#!lua" + std::string(rebuild_chunk) + std::string(write_body)),
         make_script("#!lua" + std::string(rebuild_chunk) + std::string(rebuild_body)),
-        make_script(std::string(find_script)),
+        make_script(std::string(find_body)),
     };
     return scripts[static_cast<int>(name)];
 }
+
+} // namespace
+
+const Script& rebuild_top_script() { return script(ScriptName::rebuild_top); }
+const Script& find_script() { return script(ScriptName::find); }
+
+namespace {
 
 struct FreeReply {
     void operator()(redisReply* reply) const { freeReplyObject(reply); }
@@ -125,9 +130,13 @@ std::string hex_of(const Sha256Digest& digest) {
     return hex;
 }
 
+} // namespace
+
 std::string key_prefix(std::string_view app) { return fmt::format("vorla:{{{}}}:", app); }
 
 std::string top_key(std::string_view app) { return fmt::format("{}top:{}", key_prefix(app), kept_top); }
+
+namespace {
 
 std::string text_of(const redisReply* reply) { return std::string(reply->str, reply->len); }
 
@@ -150,6 +159,8 @@ timeval timeval_of(std::chrono::milliseconds ms) {
     return {static_cast<time_t>(ms.count() / 1000), static_cast<suseconds_t>((ms.count() % 1000) * 1000)};
 }
 
+} // namespace
+
 // Replies that mean "not now" rather than "never": a Redis loading its file after a restart,
 // a replica that cannot take writes, a script that ran too long.
 bool is_passing(std::string_view error) {
@@ -157,6 +168,8 @@ bool is_passing(std::string_view error) {
         if (error.substr(0, prefix.size()) == prefix) return true;
     return false;
 }
+
+namespace {
 
 std::vector<std::string> write_args(const RecordWrite& w) {
     auto prefix = key_prefix(w.app);
@@ -186,7 +199,8 @@ WriteResult result_of(const redisReply* reply) {
     return {WriteStatus::failed, "Redis gave an unexpected answer to a write"};
 }
 
-// The first `limit` records of a kept top.
+} // namespace
+
 std::vector<StoredRecord> read_top(std::string_view text, std::int64_t limit) {
     std::vector<StoredRecord> records;
     while (!text.empty() && static_cast<std::int64_t>(records.size()) < limit) {
@@ -207,7 +221,16 @@ std::vector<StoredRecord> read_top(std::string_view text, std::int64_t limit) {
     return records;
 }
 
-} // namespace
+std::optional<StoredRecord> record_of(const redisReply* reply, std::string_view id) {
+    if (reply->type != REDIS_REPLY_ARRAY || reply->elements != 3) return std::nullopt;
+    auto* rank = reply->element[2];
+    return StoredRecord{std::string(id), optional_text(reply->element[0]), integer_of(reply->element[1]),
+                        rank->type == REDIS_REPLY_INTEGER ? rank->integer + 1 : 0};
+}
+
+} // namespace redis_layout
+
+using namespace redis_layout;
 
 std::optional<RedisAddress> parse_redis_url(std::string_view url, std::string& problem) {
     RedisAddress address;
@@ -324,6 +347,11 @@ RedisStore::RedisStore(std::string_view url, std::chrono::milliseconds timeout) 
 
 RedisStore::~RedisStore() = default;
 
+AsyncReads* RedisStore::async_reads() {
+    std::call_once(async_started_, [this] { async_ = std::make_unique<RedisAsyncReads>(address_, url_, timeout_); });
+    return async_.get();
+}
+
 std::unique_ptr<RedisStore::Connection> RedisStore::borrow() {
     {
         std::lock_guard lock(mutex_);
@@ -420,10 +448,7 @@ std::optional<StoredRecord> RedisStore::find(std::string_view app, std::string_v
         [&](Connection& c) -> std::optional<StoredRecord> {
             auto reply = c.run({"EVALSHA", script(ScriptName::find).digest, "2", prefix + "record:" + std::string(id),
                                 prefix + "scores", std::string(id)});
-            if (reply->type != REDIS_REPLY_ARRAY || reply->elements != 3) return std::nullopt;
-            auto* rank = reply->element[2];
-            return StoredRecord{std::string(id), optional_text(reply->element[0]), integer_of(reply->element[1]),
-                                rank->type == REDIS_REPLY_INTEGER ? rank->integer + 1 : 0};
+            return record_of(reply.get(), id);
         },
         &RedisStore::give_back);
 }

@@ -13,6 +13,8 @@ struct redisContext;
 
 namespace vorla::leaderboard_store {
 
+class RedisAsyncReads;
+
 // Where Redis listens: redis://HOST[:PORT][/DB] or unix:///PATH[?db=DB].
 struct RedisAddress {
     std::string host; // empty for a unix socket
@@ -49,6 +51,8 @@ public:
     std::optional<StoredRecord> find(std::string_view app, std::string_view id) override;
     std::optional<std::uint64_t> version() override { return std::nullopt; }
     bool concurrent() const override { return true; }
+    // Started on first use: a thread with one connection of its own.
+    AsyncReads* async_reads() override;
 
     struct Connection;
 
@@ -61,6 +65,8 @@ private:
     std::chrono::milliseconds timeout_;
     std::mutex mutex_;
     std::vector<std::unique_ptr<Connection>> idle_;
+    std::once_flag async_started_;
+    std::unique_ptr<RedisAsyncReads> async_; // last: stopped first
 };
 
 } // namespace vorla::leaderboard_store

@@ -52,6 +52,16 @@ Reply write_reply(const WriteResult& result, const nlohmann::ordered_json& body)
     return Reply::error(500, "the leaderboard store could not write: " + result.detail);
 }
 
+TextReply text_of_outcome(const ReadOutcome& outcome, bool collection) {
+    switch (outcome.status) {
+    case ReadOutcome::Status::unavailable: return {503, text_of(Reply::error(503, outcome.detail))};
+    case ReadOutcome::Status::failed: return {500, text_of(Reply::error(500, outcome.detail))};
+    case ReadOutcome::Status::found: break;
+    }
+    if (collection) return {200, records_text(outcome.records)};
+    return {200, record_text(outcome.records.empty() ? std::nullopt : std::optional(outcome.records.front()))};
+}
+
 } // namespace
 
 Reply Reply::error(int status, std::string message) {
@@ -116,6 +126,22 @@ TextReply TreeService::read_text(std::string_view path, const std::optional<Chil
     if (auto* refusal = std::get_if<Reply>(&found)) return {refusal->status, text_of(*refusal)};
     if (auto* records = std::get_if<std::vector<StoredRecord>>(&found)) return {200, records_text(*records)};
     return {200, record_text(std::get<std::optional<StoredRecord>>(found))};
+}
+
+void TreeService::read_text(std::string_view path, const std::optional<ChildQuery>& query, AsyncReads& reads,
+                            std::function<void(TextReply)> done) {
+    auto target = parse_tree_path(path);
+    auto refuse = [&](const Reply& refusal) { done({refusal.status, text_of(refusal)}); };
+    if (auto refusal = path_refusal(target)) return refuse(*refusal);
+    if (auto* collection = std::get_if<CollectionPath>(&target)) {
+        if (auto refusal = query_refusal(query)) return refuse(*refusal);
+        return reads.first_by_score(collection->app, *query->limit_to_first, [done = std::move(done)](ReadOutcome o) {
+            done(text_of_outcome(o, true));
+        });
+    }
+    if (query) return refuse(Reply::error(400, "a record read takes no query"));
+    const auto& at = std::get<RecordPath>(target);
+    reads.find(at.app, at.id, [done = std::move(done)](ReadOutcome o) { done(text_of_outcome(o, false)); });
 }
 
 std::string text_of(const Reply& reply) {

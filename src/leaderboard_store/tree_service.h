@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -55,6 +56,10 @@ public:
     Reply read(std::string_view path, const std::optional<ChildQuery>& query);
     // read() as the text text_of() makes of its reply, written without the JSON tree.
     TextReply read_text(std::string_view path, const std::optional<ChildQuery>& query);
+    // read_text() on reads that answer later: `done` gets the same text, at once for a
+    // refusal, else from the thread `reads` answers on.
+    void read_text(std::string_view path, const std::optional<ChildQuery>& query, AsyncReads& reads,
+                   std::function<void(TextReply)> done);
 
 private:
     // What a read found: a refusal, the first records of a collection, or one record or none.

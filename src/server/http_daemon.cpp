@@ -14,11 +14,33 @@
 #include <stdexcept>
 
 namespace vorla::server {
+
+// Where a reply waits for its connection: set once, by whichever thread answers.
+struct Responder::Slot {
+    MHD_Connection* connection = nullptr;
+    std::mutex mutex;
+    std::optional<HttpResponse> response;
+    bool answered = false;
+    bool suspended = false; // the connection waits aside for the reply
+    bool closed = false;    // the connection is gone: nothing more may touch it
+};
+
 namespace {
+
+void deliver(Responder::Slot& slot, HttpResponse response) {
+    std::lock_guard lock(slot.mutex);
+    if (slot.closed || slot.answered) return;
+    slot.answered = true;
+    slot.response = std::move(response);
+    if (!slot.suspended) return; // the handler has not returned yet: it sends the reply
+    slot.suspended = false;
+    MHD_resume_connection(slot.connection);
+}
 
 // One request on its way in: the head once it is read, then the body as it streams.
 struct RequestState {
     HttpRequest request;
+    std::shared_ptr<Responder::Slot> slot; // once the handler has it
     bool refused = false;    // a reply went out before the body was read
     bool too_large = false;  // the body streamed past the limit
     std::size_t dropped = 0; // bytes of it read and thrown away since
@@ -90,6 +112,8 @@ std::optional<HttpResponse> refuse_head(const HttpRequest& request, const HttpLi
 
 } // namespace
 
+void Responder::operator()(HttpResponse response) const { deliver(*slot_, std::move(response)); }
+
 std::string_view HttpRequest::header(std::string_view name) const {
     for (const auto& [key, value] : headers)
         if (key.size() == name.size() && strncasecmp(key.data(), name.data(), name.size()) == 0) return value;
@@ -120,7 +144,47 @@ struct HttpDaemon::Callbacks {
             daemon.log_refusal(state->request, refused);
             return send(connection, refused);
         }
-        return send(connection, daemon.handler_(state->request));
+        if (!state->slot) return hand_over(daemon, connection, *state);
+        return send_waiting(*state->slot, connection); // resumed with its reply
+    }
+
+    // Gives the request to the handler; sends its reply if it came at once, else the
+    // connection waits aside until the reply resumes it.
+    static MHD_Result hand_over(HttpDaemon& daemon, MHD_Connection* connection, RequestState& state) {
+        state.slot = std::make_shared<Responder::Slot>();
+        state.slot->connection = connection;
+        {
+            std::lock_guard lock(daemon.waiting_mutex_);
+            daemon.waiting_.insert(state.slot.get());
+        }
+        daemon.handler_(state.request, Responder(state.slot));
+        std::unique_lock lock(state.slot->mutex);
+        if (!state.slot->answered && daemon.stopping_) {
+            state.slot->answered = true;
+            state.slot->response = stopping_reply();
+        }
+        if (state.slot->response) {
+            lock.unlock();
+            return send_waiting(*state.slot, connection);
+        }
+        MHD_suspend_connection(connection);
+        state.slot->suspended = true;
+        return MHD_YES;
+    }
+
+    static MHD_Result send_waiting(Responder::Slot& slot, MHD_Connection* connection) {
+        std::optional<HttpResponse> response;
+        {
+            std::lock_guard lock(slot.mutex);
+            response.swap(slot.response);
+        }
+        return response ? send(connection, *response) : MHD_YES;
+    }
+
+    static HttpResponse stopping_reply() {
+        return {503,
+                R"({"error":"the server is stopping"})",
+                {{"Content-Type", "application/json"}, {"Cache-Control", "no-store"}, {"Connection", "close"}}};
     }
 
     static MHD_Result begin(HttpDaemon& daemon, MHD_Connection* connection, const char* url, const char* method,
@@ -158,9 +222,20 @@ struct HttpDaemon::Callbacks {
         return state.dropped <= drain_allowance ? MHD_YES : MHD_NO;
     }
 
-    static void on_completed(void*, MHD_Connection*, void** context, MHD_RequestTerminationCode) {
-        delete static_cast<RequestState*>(*context);
+    static void on_completed(void* self, MHD_Connection*, void** context, MHD_RequestTerminationCode) {
+        auto* state = static_cast<RequestState*>(*context);
         *context = nullptr;
+        if (!state) return;
+        if (state->slot) {
+            auto& daemon = *static_cast<HttpDaemon*>(self);
+            {
+                std::lock_guard lock(daemon.waiting_mutex_);
+                daemon.waiting_.erase(state->slot.get());
+            }
+            std::lock_guard lock(state->slot->mutex);
+            state->slot->closed = true;
+        }
+        delete state;
     }
 
     // The path and query stay encoded: the handler decodes them, and refuses what it must
@@ -190,7 +265,8 @@ void HttpDaemon::log_refusal(const HttpRequest& request, const HttpResponse& res
 
 int HttpDaemon::start(const std::string& host, int port) {
     sockaddr_storage address{};
-    unsigned flags = MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_ERROR_LOG;
+    unsigned flags = MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_ERROR_LOG | MHD_ALLOW_SUSPEND_RESUME;
+    stopping_ = false;
     auto* v4 = reinterpret_cast<sockaddr_in*>(&address);
     auto* v6 = reinterpret_cast<sockaddr_in6*>(&address);
     if (inet_pton(AF_INET, host.c_str(), &v4->sin_addr) == 1) {
@@ -219,6 +295,13 @@ int HttpDaemon::start(const std::string& host, int port) {
 
 void HttpDaemon::stop() {
     if (!daemon_) return;
+    // The library may not stop while a connection waits aside: every request still waiting
+    // for its reply gets one now, and a reply that comes later is dropped.
+    stopping_ = true;
+    {
+        std::lock_guard lock(waiting_mutex_);
+        for (auto* slot : waiting_) deliver(*slot, Callbacks::stopping_reply());
+    }
     MHD_stop_daemon(daemon_);
     daemon_ = nullptr;
 }

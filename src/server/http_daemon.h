@@ -2,9 +2,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -37,6 +40,18 @@ struct HttpResponse {
     std::uint64_t file_size = 0;
 };
 
+// Sends the reply to one request, from any thread, once; later calls are ignored, and so is
+// a reply to a client that has gone.
+class Responder {
+public:
+    struct Slot;
+    explicit Responder(std::shared_ptr<Slot> slot) : slot_(std::move(slot)) {}
+    void operator()(HttpResponse response) const;
+
+private:
+    std::shared_ptr<Slot> slot_;
+};
+
 // What one connection may hold. Idle and slow connections cost a socket, never a thread.
 struct HttpLimits {
     std::size_t threads = 4; // event loops, each serving many connections
@@ -52,9 +67,11 @@ struct HttpLimits {
 // It refuses before the handler sees them: heads over the memory limit (431), more than
 // `max_headers` headers (431), bodies declared or streamed past `max_body` (413, as soon as
 // the size passes it) and compressed bodies (415). Pipelined requests are answered in order.
+// A handler may answer later from another thread: its connection waits aside meanwhile and
+// the event loop serves the others.
 class HttpDaemon {
 public:
-    using Handler = std::function<HttpResponse(const HttpRequest&)>;
+    using Handler = std::function<void(const HttpRequest&, Responder)>;
     // Called with each line the library has to say (bind failures, broken connections).
     using Logger = std::function<void(std::string_view)>;
 
@@ -65,7 +82,8 @@ public:
 
     // Listens on host:port (0 picks a free port) and returns the port. Throws std::runtime_error.
     int start(const std::string& host, int port);
-    // Closes every connection; waits for handlers in progress.
+    // Answers 503 to requests still waiting, closes every connection; waits for handlers in
+    // progress.
     void stop();
 
     // For the library's callbacks.
@@ -78,6 +96,9 @@ private:
     Handler handler_;
     Logger logger_;
     MHD_Daemon* daemon_ = nullptr;
+    std::atomic<bool> stopping_{false};
+    std::mutex waiting_mutex_;
+    std::unordered_set<Responder::Slot*> waiting_; // requests whose reply has not gone out
 };
 
 } // namespace vorla::server

@@ -33,7 +33,7 @@ LeaderboardServer::LeaderboardServer(std::unique_ptr<leaderboard_store::RecordSt
       by_address_(options_.address_requests_per_second, options_.address_burst),
       by_token_(options_.token_writes_per_minute / 60.0, options_.token_burst),
       http_(
-          options_.http, [this](const HttpRequest& r) { return answer(r); },
+          options_.http, [this](const HttpRequest& r, Responder done) { answer(r, std::move(done)); },
           [this](std::string_view line) { log_.write(fmt::format("vorla-leaderboard: {}", line)); }) {
     if (options_.web) web_.emplace(*options_.web);
 }
@@ -50,22 +50,46 @@ void LeaderboardServer::stop() { http_.stop(); }
 HttpResponse LeaderboardServer::answer(const HttpRequest& request) {
     HttpResponse response;
     try {
-        response = route(request);
+        response = std::get<HttpResponse>(route(request, false));
     } catch (const std::exception& e) {
         log_.write(fmt::format("vorla-leaderboard: request failed: {}", e.what()));
         response = json_reply(500, R"({"error":"the server failed"})");
     }
+    return logged(request.method, request.target(), std::move(response));
+}
+
+void LeaderboardServer::answer(const HttpRequest& request, std::function<void(HttpResponse)> done) {
+    auto* reads = store_->async_reads();
+    Routed routed;
+    try {
+        routed = route(request, reads != nullptr);
+    } catch (const std::exception& e) {
+        log_.write(fmt::format("vorla-leaderboard: request failed: {}", e.what()));
+        routed = json_reply(500, R"({"error":"the server failed"})");
+    }
+    if (auto* response = std::get_if<HttpResponse>(&routed))
+        return done(logged(request.method, request.target(), std::move(*response)));
+    // The request may be gone by the time the store answers: the log line keeps its own copy.
+    auto& pending = std::get<PendingRead>(routed);
+    tree_.read_text(pending.tree_path, pending.query, *reads,
+                    [this, method = request.method, target = request.target(),
+                     done = std::move(done)](leaderboard_store::TextReply text) {
+                        done(logged(method, target, json_reply(text.status, std::move(text.text))));
+                    });
+}
+
+HttpResponse LeaderboardServer::logged(const std::string& method, const std::string& target, HttpResponse response) {
     if (response.status >= 400)
-        log_.write(fmt::format("vorla-leaderboard: {} {} -> {} {}", printable(request.method, 16),
-                               printable(request.target()), response.status, printable(response.body)));
+        log_.write(fmt::format("vorla-leaderboard: {} {} -> {} {}", printable(method, 16), printable(target),
+                               response.status, printable(response.body)));
     return response;
 }
 
-HttpResponse LeaderboardServer::route(const HttpRequest& request) {
+LeaderboardServer::Routed LeaderboardServer::route(const HttpRequest& request, bool may_wait) {
     auto decoded = decode_path(request.path);
     if (!decoded.path) return reply(Reply::error(400, decoded.problem));
     if (web_ && !is_api_path(*decoded.path)) return web_->serve(request, *decoded.path);
-    return api(request, *decoded.path);
+    return api(request, *decoded.path, may_wait);
 }
 
 bool LeaderboardServer::is_api_path(const std::string& path) const {
@@ -75,7 +99,8 @@ bool LeaderboardServer::is_api_path(const std::string& path) const {
     return std::find(options_.apps.begin(), options_.apps.end(), app) != options_.apps.end();
 }
 
-HttpResponse LeaderboardServer::api(const HttpRequest& request, const std::string& path) {
+LeaderboardServer::Routed LeaderboardServer::api(const HttpRequest& request, const std::string& path,
+                                                 bool may_wait) {
     if (request.method == "OPTIONS") {
         // A CORS preflight: the browser asks before a PATCH with the token header.
         auto response = json_reply(204, "");
@@ -94,7 +119,7 @@ HttpResponse LeaderboardServer::api(const HttpRequest& request, const std::strin
     auto tree_path = tree_path_of(path);
     if (!tree_path) return reply(Reply::error(404, "paths end in .json"));
     if (auto refusal = refuse_target(*tree_path)) return *refusal;
-    if (request.method == "GET" || request.method == "HEAD") return read(*tree_path, request);
+    if (request.method == "GET" || request.method == "HEAD") return read(*tree_path, request, may_wait);
     if (request.method == "PATCH") return write(*tree_path, request);
     auto response =
         reply(Reply::error(405, fmt::format("{} is not allowed; use GET or PATCH", printable(request.method, 16))));
@@ -113,9 +138,11 @@ std::optional<HttpResponse> LeaderboardServer::refuse_target(const std::string& 
     return std::nullopt;
 }
 
-HttpResponse LeaderboardServer::read(const std::string& tree_path, const HttpRequest& request) {
+LeaderboardServer::Routed LeaderboardServer::read(const std::string& tree_path, const HttpRequest& request,
+                                                  bool may_wait) {
     auto params = read_query_params(request.query);
     if (!params.problem.empty()) return reply(Reply::error(400, params.problem));
+    if (may_wait) return PendingRead{tree_path, params.query};
     if (params.query) return send_list(tree_path, *params.query);
     auto lock = store_lock();
     auto answer = tree_.read_text(tree_path, std::nullopt);

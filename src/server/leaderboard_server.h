@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace vorla::platform {
@@ -52,11 +53,22 @@ public:
 
     // One request as the HTTP layer hands it over, answered and logged; any thread.
     HttpResponse answer(const HttpRequest& request);
+    // The same, where a read may be answered later from the store's thread: `done` is
+    // called once, with the reply answer() would give.
+    void answer(const HttpRequest& request, std::function<void(HttpResponse)> done);
 
 private:
-    HttpResponse route(const HttpRequest& request);
-    HttpResponse api(const HttpRequest& request, const std::string& path);
-    HttpResponse read(const std::string& tree_path, const HttpRequest& request);
+    // A read that has met every rule that needs no store, for the store to answer later.
+    struct PendingRead {
+        std::string tree_path;
+        std::optional<leaderboard_store::ChildQuery> query;
+    };
+    using Routed = std::variant<HttpResponse, PendingRead>;
+
+    Routed route(const HttpRequest& request, bool may_wait);
+    Routed api(const HttpRequest& request, const std::string& path, bool may_wait);
+    Routed read(const std::string& tree_path, const HttpRequest& request, bool may_wait);
+    HttpResponse logged(const std::string& method, const std::string& target, HttpResponse response);
     HttpResponse write(const std::string& tree_path, const HttpRequest& request);
     HttpResponse send_list(const std::string& tree_path, const leaderboard_store::ChildQuery& query);
     std::optional<HttpResponse> refuse_target(const std::string& tree_path);

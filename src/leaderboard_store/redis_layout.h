@@ -1,0 +1,40 @@
+#pragma once
+// How the leaderboard is laid out in Redis and how its replies read, shared by the blocking
+// store and the reads that do not wait.
+#include "leaderboard_store/record_store.h"
+#include "leaderboard_store/rules.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct redisReply;
+
+namespace vorla::leaderboard_store::redis_layout {
+
+// How many records of each board Redis keeps as one string.
+inline constexpr std::int64_t kept_top = rules::max_query_limit;
+
+std::string key_prefix(std::string_view app);
+std::string top_key(std::string_view app);
+
+// A Lua script as EVAL takes it, and the SHA-1 EVALSHA names it by.
+struct Script {
+    std::string text;
+    std::string digest;
+};
+// Rebuilds a board's kept top: KEYS scores, names, top; ARGV the bound. Returns its text.
+const Script& rebuild_top_script();
+// One record: KEYS the record, scores; ARGV the id.
+const Script& find_script();
+
+// The first `limit` records of a kept top's text.
+std::vector<StoredRecord> read_top(std::string_view text, std::int64_t limit);
+// The record a find script's reply holds, or none.
+std::optional<StoredRecord> record_of(const redisReply* reply, std::string_view id);
+// Whether an error reply means "not now" rather than "never".
+bool is_passing(std::string_view error);
+
+} // namespace vorla::leaderboard_store::redis_layout
