@@ -1,6 +1,7 @@
 // Several servers over one real Redis: racing writes, reads right after another server's
 // write, Redis killed in a write stream, and Redis down then back.
 #include "leaderboard_store/redis_server.h"
+#include "raw_connection.h"
 
 #include "leaderboard_store/redis_store.h"
 #include "platform/core/log.h"
@@ -42,9 +43,11 @@ class OverRedis : public testing::Test {
 protected:
     void SetUp() override { VORLA_SKIP_WITHOUT_REDIS(); }
 
-    void start(int instances, test::RedisServer::Options redis_options = {false, false}) {
+    void start(int instances, test::RedisServer::Options redis_options = {false, false},
+               std::size_t max_connections = 10000) {
         redis_ = std::make_unique<test::RedisServer>(redis_options);
         ServerOptions options;
+        options.http.max_connections = max_connections;
         options.address_requests_per_second = 0;
         options.token_writes_per_minute = 0;
         for (int i = 0; i < instances; ++i) {
@@ -177,6 +180,138 @@ TEST_F(OverRedis, AFrozenRedisGives503WithinTheStoreTimeoutNotAHang) {
     EXPECT_EQ(after["Name"], "Ann");
     EXPECT_EQ(save(c, id_of(1), "Ann", -6, token_of("ann")), 200);
     EXPECT_EQ(record(c, id_of(1))["Score"], -6);
+}
+
+std::string get_request(const std::string& target) { return "GET " + target + " HTTP/1.1\r\nHost: x\r\n\r\n"; }
+
+std::string record_target(int n) { return "/Vorla/Users/" + id_of(n) + ".json"; }
+
+const std::string top_three_target = "/Vorla/Users.json?orderBy=%22Score%22&limitToFirst=3";
+
+// Waits for `count` responses on `raw` (or for the server to close it, or 5 s).
+std::vector<test::RawResponse> responses_of(test::RawConnection& raw, std::size_t count) {
+    return test::split_responses(
+        raw.receive_until([count](const std::string& text) { return test::split_responses(text).size() >= count; }));
+}
+
+TEST_F(OverRedis, ManyConnectionsPipeliningReadsOnOneInstanceEachGetTheirOwnAnswersInOrder) {
+    start(1);
+    constexpr int records = 20;
+    {
+        auto c = client(0);
+        for (int i = 0; i < records; ++i) ASSERT_EQ(save(c, id_of(i), fmt::format("P{}", i), i - 100, token_of(id_of(i))), 200);
+    }
+    // Each connection asks for its own order of records, a top read and a missing record, all
+    // in one burst, so replies from one shared Redis connection must find their way back.
+    auto expected = [](int k, int n) {
+        if (k % 7 == 3) return std::string("null");
+        if (k % 5 == 0)
+            return fmt::format(R"({{"{}":{{"Name":"P0","Score":-100,"Rank":1}},"{}":{{"Name":"P1","Score":-99,"Rank":2}},)"
+                               R"("{}":{{"Name":"P2","Score":-98,"Rank":3}}}})",
+                               id_of(0), id_of(1), id_of(2));
+        return fmt::format(R"({{"Name":"P{0}","Score":{1},"Rank":{2}}})", n, n - 100, n + 1);
+    };
+    auto target = [](int k, int n) {
+        if (k % 7 == 3) return record_target(1000 + n);
+        return k % 5 == 0 ? top_three_target : record_target(n);
+    };
+    constexpr int connections = 48, per_connection = 30;
+    std::vector<std::vector<std::string>> failures(connections);
+    std::vector<std::thread> clients;
+    for (int t = 0; t < connections; ++t)
+        clients.emplace_back([&, t] {
+            test::RawConnection raw(ports_[0]);
+            std::string burst;
+            for (int k = 0; k < per_connection; ++k) burst += get_request(target(k, (t * 7 + k * 3) % records));
+            if (!raw.send(burst)) return failures[t].push_back("could not send");
+            auto responses = responses_of(raw, per_connection);
+            if (responses.size() != per_connection)
+                return failures[t].push_back(fmt::format("{} responses", responses.size()));
+            for (int k = 0; k < per_connection; ++k) {
+                auto want = expected(k, (t * 7 + k * 3) % records);
+                if (responses[k].status != 200 || responses[k].body != want)
+                    failures[t].push_back(fmt::format("#{}: {} {}, wanted {}", k, responses[k].status,
+                                                      responses[k].body, want));
+            }
+        });
+    for (auto& c : clients) c.join();
+    for (int t = 0; t < connections; ++t) EXPECT_TRUE(failures[t].empty()) << "connection " << t << ": " << failures[t].front();
+}
+
+TEST_F(OverRedis, ReadsInFlightWhenRedisDiesGet503WithinTheirTimeoutAndReadsComeBackWithIt) {
+    start(1, {false, true});
+    auto c = client(0);
+    ASSERT_EQ(save(c, id_of(1), "Ann", -5, token_of("ann")), 200);
+    redis_->freeze();
+    // Sent to a Redis that answers nothing, then killed under them: each read gets its 503
+    // (when the connection drops, or at its own timeout), none is left hanging.
+    std::vector<std::unique_ptr<test::RawConnection>> waiting;
+    for (int i = 0; i < 8; ++i) {
+        waiting.push_back(std::make_unique<test::RawConnection>(ports_[0]));
+        ASSERT_TRUE(waiting.back()->send(get_request(record_target(1)) + get_request(top_three_target)));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    auto killed = std::chrono::steady_clock::now();
+    redis_->stop(SIGKILL);
+    for (auto& raw : waiting) {
+        auto responses = responses_of(*raw, 2);
+        ASSERT_EQ(responses.size(), 2u);
+        for (const auto& r : responses) {
+            EXPECT_EQ(r.status, 503) << r.body;
+            EXPECT_NE(r.body.find("Redis at"), std::string::npos) << r.body;
+        }
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - killed, std::chrono::milliseconds(1500))
+        << "answered within the store's 500 ms timeout, with room for a busy machine";
+    redis_->start();
+    EXPECT_EQ(record(c, id_of(1))["Score"], -5) << "the reads connect again by themselves";
+}
+
+TEST_F(OverRedis, ClientsThatLeaveWhileTheirReadsWaitFreeTheirConnections) {
+    constexpr std::size_t limit = 8;
+    start(1, {false, false}, limit);
+    auto c = client(0);
+    ASSERT_EQ(save(c, id_of(1), "Ann", -5, token_of("ann")), 200);
+    c.stop();
+    redis_->freeze();
+    for (int round = 0; round < 3; ++round) {
+        std::vector<std::unique_ptr<test::RawConnection>> leaving;
+        for (std::size_t i = 0; i < limit; ++i) {
+            leaving.push_back(std::make_unique<test::RawConnection>(ports_[0]));
+            ASSERT_TRUE(leaving.back()->send(get_request(record_target(1))));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    } // each round's clients close while their reads still wait for Redis
+    std::this_thread::sleep_for(std::chrono::milliseconds(700)); // past the store's timeout
+    redis_->thaw();
+    // Had a waiting connection outlived its client, the connection limit would be used up.
+    test::RawConnection after(ports_[0]);
+    ASSERT_TRUE(after.send(get_request(record_target(1))));
+    auto responses = responses_of(after, 1);
+    ASSERT_EQ(responses.size(), 1u);
+    EXPECT_EQ(responses[0].status, 200);
+    EXPECT_EQ(responses[0].body, R"({"Name":"Ann","Score":-5,"Rank":1})");
+}
+
+// The HTTP library may not stop while a connection waits aside: stopping answers them first.
+TEST_F(OverRedis, StoppingWithReadsWaitingReturnsAndEndsTheirConnections) {
+    start(1);
+    redis_->freeze();
+    std::vector<std::unique_ptr<test::RawConnection>> waiting;
+    for (int i = 0; i < 4; ++i) {
+        waiting.push_back(std::make_unique<test::RawConnection>(ports_[0]));
+        ASSERT_TRUE(waiting.back()->send(get_request(record_target(1))));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    servers_[0]->stop();
+    for (auto& raw : waiting) {
+        // A 503 that made it out before the connection closed, or the close alone; never a 200
+        // or a wait.
+        auto responses = test::split_responses(raw->receive_all(std::chrono::milliseconds(2000)));
+        if (!responses.empty()) EXPECT_EQ(responses[0].status, 503) << responses[0].body;
+    }
+    EXPECT_FALSE(test::RawConnection(ports_[0]).connected());
+    redis_->thaw();
 }
 
 } // namespace
