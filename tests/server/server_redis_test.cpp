@@ -308,7 +308,9 @@ TEST_F(OverRedis, StoppingWithReadsWaitingReturnsAndEndsTheirConnections) {
         // A 503 that made it out before the connection closed, or the close alone; never a 200
         // or a wait.
         auto responses = test::split_responses(raw->receive_all(std::chrono::milliseconds(2000)));
-        if (!responses.empty()) EXPECT_EQ(responses[0].status, 503) << responses[0].body;
+        if (!responses.empty()) {
+            EXPECT_EQ(responses[0].status, 503) << responses[0].body;
+        }
     }
     EXPECT_FALSE(test::RawConnection(ports_[0]).connected());
     redis_->thaw();
