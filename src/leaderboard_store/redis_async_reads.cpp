@@ -84,7 +84,8 @@ struct RedisAsyncReads::Loop {
     // The loop's thread alone touches these.
     redisAsyncContext* context = nullptr;
     bool want_read = false, want_write = false;
-    std::string drop_reason; // why the loop ended the connection, for the reads it fails
+    std::string drop_reason;     // why the loop ended the connection, for the reads it fails
+    std::string connect_problem; // why connecting failed, for the rest of the reads taken with it
     std::deque<Command*> in_flight; // in the order sent, which is the order Redis answers
     std::thread thread;
 
@@ -131,6 +132,7 @@ struct RedisAsyncReads::Loop {
                 reads.swap(queued);
                 woken = false;
             }
+            connect_problem.clear();
             for (auto& read : reads) send(std::move(read), read.kind == Read::Kind::top ? Step::get_top : Step::find);
             wait_and_handle();
             expire();
@@ -200,8 +202,9 @@ struct RedisAsyncReads::Loop {
     }
 
     void send(Read read, Step step) {
-        std::string problem;
-        if (!context && !connect(problem)) return finish(read, unavailable(problem));
+        // One attempt to connect for each batch of reads: a Redis that is down refuses the rest.
+        if (!context && (!connect_problem.empty() || !connect(connect_problem)))
+            return finish(read, unavailable(connect_problem));
         auto args = step == Step::select_db ? std::vector<std::string>{"SELECT", std::to_string(address.db)}
                                             : command_args(read, step);
         std::vector<const char*> argv;

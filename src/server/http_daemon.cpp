@@ -41,6 +41,7 @@ void deliver(Responder::Slot& slot, HttpResponse response) {
 struct RequestState {
     HttpRequest request;
     std::shared_ptr<Responder::Slot> slot; // once the handler has it
+    bool waiting = false;                  // in the daemon's list of requests waiting aside
     bool refused = false;    // a reply went out before the body was read
     bool too_large = false;  // the body streamed past the limit
     std::size_t dropped = 0; // bytes of it read and thrown away since
@@ -152,24 +153,35 @@ struct HttpDaemon::Callbacks {
     // connection waits aside until the reply resumes it.
     static MHD_Result hand_over(HttpDaemon& daemon, MHD_Connection* connection, RequestState& state) {
         state.slot = std::make_shared<Responder::Slot>();
-        state.slot->connection = connection;
-        {
-            std::lock_guard lock(daemon.waiting_mutex_);
-            daemon.waiting_.insert(state.slot.get());
-        }
+        auto& slot = *state.slot;
+        slot.connection = connection;
         daemon.handler_(state.request, Responder(state.slot));
-        std::unique_lock lock(state.slot->mutex);
-        if (!state.slot->answered && daemon.stopping_) {
-            state.slot->answered = true;
-            state.slot->response = stopping_reply();
+        {
+            std::lock_guard lock(slot.mutex);
+            if (slot.answered) return send_waiting(slot, connection, lock);
         }
-        if (state.slot->response) {
-            lock.unlock();
-            return send_waiting(*state.slot, connection);
+        // It waits aside, known to stop(), which answers every waiting request: under the
+        // same lock as stop() sets `stopping_`, so none is missed.
+        std::lock_guard waiting_lock(daemon.waiting_mutex_);
+        std::lock_guard lock(slot.mutex);
+        if (!slot.answered && daemon.stopping_) {
+            slot.answered = true;
+            slot.response = stopping_reply();
         }
+        if (slot.answered) return send_waiting(slot, connection, lock);
+        daemon.waiting_.insert(&slot);
+        state.waiting = true;
         MHD_suspend_connection(connection);
-        state.slot->suspended = true;
+        slot.suspended = true;
         return MHD_YES;
+    }
+
+    // With the slot's lock held: its reply goes out.
+    static MHD_Result send_waiting(Responder::Slot& slot, MHD_Connection* connection,
+                                   const std::lock_guard<std::mutex>&) {
+        std::optional<HttpResponse> response;
+        response.swap(slot.response);
+        return response ? send(connection, *response) : MHD_YES;
     }
 
     static MHD_Result send_waiting(Responder::Slot& slot, MHD_Connection* connection) {
@@ -226,12 +238,12 @@ struct HttpDaemon::Callbacks {
         auto* state = static_cast<RequestState*>(*context);
         *context = nullptr;
         if (!state) return;
-        if (state->slot) {
+        if (state->waiting) {
             auto& daemon = *static_cast<HttpDaemon*>(self);
-            {
-                std::lock_guard lock(daemon.waiting_mutex_);
-                daemon.waiting_.erase(state->slot.get());
-            }
+            std::lock_guard lock(daemon.waiting_mutex_);
+            daemon.waiting_.erase(state->slot.get());
+        }
+        if (state->slot) {
             std::lock_guard lock(state->slot->mutex);
             state->slot->closed = true;
         }
@@ -297,9 +309,9 @@ void HttpDaemon::stop() {
     if (!daemon_) return;
     // The library may not stop while a connection waits aside: every request still waiting
     // for its reply gets one now, and a reply that comes later is dropped.
-    stopping_ = true;
     {
         std::lock_guard lock(waiting_mutex_);
+        stopping_ = true;
         for (auto* slot : waiting_) deliver(*slot, Callbacks::stopping_reply());
     }
     MHD_stop_daemon(daemon_);

@@ -71,11 +71,17 @@ void LeaderboardServer::answer(const HttpRequest& request, std::function<void(Ht
         return done(logged(request.method, request.target(), std::move(*response)));
     // The request may be gone by the time the store answers: the log line keeps its own copy.
     auto& pending = std::get<PendingRead>(routed);
-    tree_.read_text(pending.tree_path, pending.query, *reads,
-                    [this, method = request.method, target = request.target(),
-                     done = std::move(done)](leaderboard_store::TextReply text) {
-                        done(logged(method, target, json_reply(text.status, std::move(text.text))));
-                    });
+    try {
+        tree_.read_text(pending.tree_path, pending.query, *reads,
+                        [this, method = request.method, target = request.target(),
+                         done](leaderboard_store::TextReply text) {
+                            done(logged(method, target, json_reply(text.status, std::move(text.text))));
+                        });
+    } catch (const std::exception& e) {
+        // The read never reached the store: the request still gets its answer.
+        log_.write(fmt::format("vorla-leaderboard: request failed: {}", e.what()));
+        done(logged(request.method, request.target(), json_reply(500, R"({"error":"the server failed"})")));
+    }
 }
 
 HttpResponse LeaderboardServer::logged(const std::string& method, const std::string& target, HttpResponse response) {
