@@ -46,7 +46,12 @@ std::vector<std::string> command_args(const Read& read, Step step) {
     switch (step) {
     case Step::get_top: return {"GET", top_key(read.app)};
     case Step::rebuild_top:
-        return {"EVAL", rebuild_top_script().text, "3", prefix + "scores", prefix + "names", top_key(read.app),
+        return {"EVAL",
+                rebuild_top_script().text,
+                "3",
+                prefix + "scores",
+                prefix + "names",
+                top_key(read.app),
                 std::to_string(kept_top)};
     case Step::find:
     case Step::find_whole:
@@ -84,8 +89,8 @@ struct RedisAsyncReads::Loop {
     // The loop's thread alone touches these.
     redisAsyncContext* context = nullptr;
     bool want_read = false, want_write = false;
-    std::string drop_reason;     // why the loop ended the connection, for the reads it fails
-    std::string connect_problem; // why connecting failed, for the rest of the reads taken with it
+    std::string drop_reason;        // why the loop ended the connection, for the reads it fails
+    std::string connect_problem;    // why connecting failed, for the rest of the reads taken with it
     std::deque<Command*> in_flight; // in the order sent, which is the order Redis answers
     std::thread thread;
 
@@ -220,8 +225,9 @@ struct RedisAsyncReads::Loop {
             return;
         in_flight.pop_back();
         std::unique_ptr<Command> lost(command);
-        finish(lost->read, unavailable(fmt::format("Redis at {} cannot be reached: {}", url,
-                                                   context->errstr[0] ? context->errstr : "the connection is closing")));
+        finish(lost->read,
+               unavailable(fmt::format("Redis at {} cannot be reached: {}", url,
+                                       context->errstr[0] ? context->errstr : "the connection is closing")));
     }
 
     static void finish(Read& read, ReadOutcome outcome) {
@@ -235,8 +241,7 @@ struct RedisAsyncReads::Loop {
         if (at != loop.in_flight.end()) loop.in_flight.erase(at);
         if (!raw) {
             auto why = ac->err && ac->errstr[0] ? std::string(ac->errstr) : loop.drop_reason;
-            return finish(command->read,
-                          unavailable(fmt::format("Redis at {} cannot be reached: {}", loop.url, why)));
+            return finish(command->read, unavailable(fmt::format("Redis at {} cannot be reached: {}", loop.url, why)));
         }
         loop.answer(*command, static_cast<redisReply*>(raw));
     }
@@ -251,9 +256,9 @@ struct RedisAsyncReads::Loop {
             case Step::rebuild_top:
                 if (reply->type != REDIS_REPLY_STRING)
                     return finish(command.read, failed("Redis gave an unexpected answer to a read"));
-                return finish(command.read, found(redis_layout::read_top(
-                                                std::string_view(reply->str, reply->len),
-                                                std::min(command.read.limit, redis_layout::kept_top))));
+                return finish(command.read,
+                              found(redis_layout::read_top(std::string_view(reply->str, reply->len),
+                                                           std::min(command.read.limit, redis_layout::kept_top))));
             case Step::find:
             case Step::find_whole: {
                 auto record = redis_layout::record_of(reply, command.read.id);
@@ -274,7 +279,9 @@ struct RedisAsyncReads::Loop {
         finish(command.read, failed(fmt::format("Redis at {} refused a command: {}", url, error)));
     }
 
-    static ReadOutcome found(std::vector<StoredRecord> records) { return {ReadOutcome::Status::found, {}, std::move(records)}; }
+    static ReadOutcome found(std::vector<StoredRecord> records) {
+        return {ReadOutcome::Status::found, {}, std::move(records)};
+    }
 };
 
 RedisAsyncReads::RedisAsyncReads(RedisAddress address, std::string url, std::chrono::milliseconds timeout)

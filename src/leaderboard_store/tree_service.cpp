@@ -135,9 +135,8 @@ void TreeService::read_text(std::string_view path, const std::optional<ChildQuer
     if (auto refusal = path_refusal(target)) return refuse(*refusal);
     if (auto* collection = std::get_if<CollectionPath>(&target)) {
         if (auto refusal = query_refusal(query)) return refuse(*refusal);
-        return reads.first_by_score(collection->app, *query->limit_to_first, [done = std::move(done)](ReadOutcome o) {
-            done(text_of_outcome(o, true));
-        });
+        return reads.first_by_score(collection->app, *query->limit_to_first,
+                                    [done = std::move(done)](ReadOutcome o) { done(text_of_outcome(o, true)); });
     }
     if (query) return refuse(Reply::error(400, "a record read takes no query"));
     const auto& at = std::get<RecordPath>(target);

@@ -42,9 +42,9 @@ struct RequestState {
     HttpRequest request;
     std::shared_ptr<Responder::Slot> slot; // once the handler has it
     bool waiting = false;                  // in the daemon's list of requests waiting aside
-    bool refused = false;    // a reply went out before the body was read
-    bool too_large = false;  // the body streamed past the limit
-    std::size_t dropped = 0; // bytes of it read and thrown away since
+    bool refused = false;                  // a reply went out before the body was read
+    bool too_large = false;                // the body streamed past the limit
+    std::size_t dropped = 0;               // bytes of it read and thrown away since
 };
 
 // The library can only answer a request before its body or after all of it. A body that

@@ -72,11 +72,11 @@ void LeaderboardServer::answer(const HttpRequest& request, std::function<void(Ht
     // The request may be gone by the time the store answers: the log line keeps its own copy.
     auto& pending = std::get<PendingRead>(routed);
     try {
-        tree_.read_text(pending.tree_path, pending.query, *reads,
-                        [this, method = request.method, target = request.target(),
-                         done](leaderboard_store::TextReply text) {
-                            done(logged(method, target, json_reply(text.status, std::move(text.text))));
-                        });
+        tree_.read_text(
+            pending.tree_path, pending.query, *reads,
+            [this, method = request.method, target = request.target(), done](leaderboard_store::TextReply text) {
+                done(logged(method, target, json_reply(text.status, std::move(text.text))));
+            });
     } catch (const std::exception& e) {
         // The read never reached the store: the request still gets its answer.
         log_.write(fmt::format("vorla-leaderboard: request failed: {}", e.what()));
@@ -105,8 +105,7 @@ bool LeaderboardServer::is_api_path(const std::string& path) const {
     return std::find(options_.apps.begin(), options_.apps.end(), app) != options_.apps.end();
 }
 
-LeaderboardServer::Routed LeaderboardServer::api(const HttpRequest& request, const std::string& path,
-                                                 bool may_wait) {
+LeaderboardServer::Routed LeaderboardServer::api(const HttpRequest& request, const std::string& path, bool may_wait) {
     if (request.method == "OPTIONS") {
         // A CORS preflight: the browser asks before a PATCH with the token header.
         auto response = json_reply(204, "");

@@ -199,16 +199,18 @@ TEST_F(OverRedis, ManyConnectionsPipeliningReadsOnOneInstanceEachGetTheirOwnAnsw
     constexpr int records = 20;
     {
         auto c = client(0);
-        for (int i = 0; i < records; ++i) ASSERT_EQ(save(c, id_of(i), fmt::format("P{}", i), i - 100, token_of(id_of(i))), 200);
+        for (int i = 0; i < records; ++i)
+            ASSERT_EQ(save(c, id_of(i), fmt::format("P{}", i), i - 100, token_of(id_of(i))), 200);
     }
     // Each connection asks for its own order of records, a top read and a missing record, all
     // in one burst, so replies from one shared Redis connection must find their way back.
     auto expected = [](int k, int n) {
         if (k % 7 == 3) return std::string("null");
         if (k % 5 == 0)
-            return fmt::format(R"({{"{}":{{"Name":"P0","Score":-100,"Rank":1}},"{}":{{"Name":"P1","Score":-99,"Rank":2}},)"
-                               R"("{}":{{"Name":"P2","Score":-98,"Rank":3}}}})",
-                               id_of(0), id_of(1), id_of(2));
+            return fmt::format(
+                R"({{"{}":{{"Name":"P0","Score":-100,"Rank":1}},"{}":{{"Name":"P1","Score":-99,"Rank":2}},)"
+                R"("{}":{{"Name":"P2","Score":-98,"Rank":3}}}})",
+                id_of(0), id_of(1), id_of(2));
         return fmt::format(R"({{"Name":"P{0}","Score":{1},"Rank":{2}}})", n, n - 100, n + 1);
     };
     auto target = [](int k, int n) {
@@ -230,12 +232,13 @@ TEST_F(OverRedis, ManyConnectionsPipeliningReadsOnOneInstanceEachGetTheirOwnAnsw
             for (int k = 0; k < per_connection; ++k) {
                 auto want = expected(k, (t * 7 + k * 3) % records);
                 if (responses[k].status != 200 || responses[k].body != want)
-                    failures[t].push_back(fmt::format("#{}: {} {}, wanted {}", k, responses[k].status,
-                                                      responses[k].body, want));
+                    failures[t].push_back(
+                        fmt::format("#{}: {} {}, wanted {}", k, responses[k].status, responses[k].body, want));
             }
         });
     for (auto& c : clients) c.join();
-    for (int t = 0; t < connections; ++t) EXPECT_TRUE(failures[t].empty()) << "connection " << t << ": " << failures[t].front();
+    for (int t = 0; t < connections; ++t)
+        EXPECT_TRUE(failures[t].empty()) << "connection " << t << ": " << failures[t].front();
 }
 
 TEST_F(OverRedis, ReadsInFlightWhenRedisDiesGet503WithinTheirTimeoutAndReadsComeBackWithIt) {
