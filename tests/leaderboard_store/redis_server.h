@@ -38,8 +38,18 @@ public:
 
     RedisServer() : RedisServer(Options{false, false}) {}
     explicit RedisServer(Options options) : options_(options) {
-        if (!options_.unix_socket) port_ = free_port();
-        start();
+        // A port found free can be taken by another test's Redis before ours binds it: ours
+        // then exits, and a new port is tried.
+        for (int attempt = 0;; ++attempt) {
+            if (!options_.unix_socket) port_ = free_port();
+            try {
+                start();
+                return;
+            } catch (const std::runtime_error&) {
+                stop(SIGKILL);
+                if (attempt == 4 || options_.unix_socket) throw;
+            }
+        }
     }
     ~RedisServer() { stop(SIGKILL); }
     RedisServer(const RedisServer&) = delete;
@@ -111,12 +121,19 @@ private:
                                                    : redisConnectWithTimeout("127.0.0.1", port_, tv);
             bool ready = false;
             if (c && !c->err) {
-                auto* reply = static_cast<redisReply*>(redisCommand(c, "PING"));
-                ready = reply && reply->type == REDIS_REPLY_STATUS;
+                // Ours, not another test's Redis on the same port.
+                auto* reply = static_cast<redisReply*>(redisCommand(c, "INFO server"));
+                ready = reply && reply->type == REDIS_REPLY_STRING &&
+                        std::string(reply->str, reply->len).find("process_id:" + std::to_string(pid_) + "\r") !=
+                            std::string::npos;
                 if (reply) freeReplyObject(reply);
             }
             if (c) redisFree(c);
             if (ready) return;
+            if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
+                pid_ = -1;
+                throw std::runtime_error("redis-server exited: its port was taken");
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         throw std::runtime_error("redis-server did not come up");
