@@ -3,6 +3,7 @@
 #include "engine/scene.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
@@ -86,12 +87,26 @@ void GameObject::detach_from_parent() {
     moved();
 }
 
-void GameObject::moved() {
-    if (dirty_) return;
+void GameObject::moved(bool z) {
+    if (dirty_ && (z_dirty_ || !z)) return;
     dirty_ = true;
+    z_dirty_ = z_dirty_ || z;
     inverse_valid_ = false;
-    for (TriggerShape* c : colliders_) scene_->physics().moved(*c);
-    for (GameObject* child : children_) child->moved();
+    for (TriggerShape* c : colliders_) scene_->physics().moved(*c, z);
+    for (GameObject* child : children_) child->moved(z);
+}
+
+// The world z of everything below is a sum of terms, one per local axis, each the axis's
+// share of world z in the parent's frame times the position along it. An axis with no share
+// (y under an unturned parent: a tile dropping in) adds a zero before and after the change.
+bool GameObject::shifts_world_z(Vec3 to) const {
+    const Mat4* frame = parent_ ? &parent_->world_matrix() : nullptr;
+    for (int i = 0; i < 3; ++i) {
+        if (to[i] == local_position_[i]) continue;
+        const float share = frame ? (*frame)[i][2] : (i == 2 ? 1.0f : 0.0f);
+        if (share != 0 || !std::isfinite(to[i]) || !std::isfinite(local_position_[i])) return true;
+    }
+    return false;
 }
 
 void GameObject::set_parent(GameObject* parent) {
@@ -126,7 +141,7 @@ const Mat4& GameObject::world_matrix() const {
     if (!dirty_) return world_;
     const Mat4 local = compose(local_position_, local_rotation_, local_scale_);
     world_ = parent_ ? parent_->world_matrix() * local : local;
-    dirty_ = false;
+    dirty_ = z_dirty_ = false;
     return world_;
 }
 
@@ -150,8 +165,10 @@ Vec3 GameObject::position() const {
 
 void GameObject::set_position(Vec3 position) {
     before_move();
-    local_position_ = parent_ ? Vec3(parent_->inverse_world_matrix() * glm::vec4(position, 1)) : position;
-    moved();
+    const Vec3 local = parent_ ? Vec3(parent_->inverse_world_matrix() * glm::vec4(position, 1)) : position;
+    const bool z = shifts_world_z(local);
+    local_position_ = local;
+    moved(z);
 }
 
 Quat GameObject::rotation() const { return parent_ ? parent_->rotation() * local_rotation_ : local_rotation_; }

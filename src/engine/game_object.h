@@ -59,8 +59,9 @@ public:
     Vec3 local_position() const { return local_position_; }
     void set_local_position(Vec3 p) {
         before_move();
+        const bool z = shifts_world_z(p);
         local_position_ = p;
-        moved();
+        moved(z);
     }
     Quat local_rotation() const { return local_rotation_; }
     void set_local_rotation(Quat q) {
@@ -100,8 +101,12 @@ private:
     friend class Physics;
     void attach(std::unique_ptr<Component> component);
     void detach_from_parent();
-    // The cached world matrix of this object and everything below it is out of date.
-    void moved();
+    // The cached world matrix of this object and everything below it is out of date; `z`
+    // false when the change leaves every world z below as it was (the physics keeps its
+    // z-sorted trigger bounds and works out the rest when a mover comes near).
+    void moved(bool z = true);
+    // Whether a local position of `to` may change the world z of this object or anything below.
+    bool shifts_world_z(Vec3 to) const;
     const Mat4& inverse_world_matrix() const;
     // Before a change of the local transform: keeps the pose the object had when the
     // running fixed step began.
@@ -125,6 +130,8 @@ private:
     // A node is only ever clean below a clean parent, so marking stops at a dirty node.
     mutable Mat4 world_{1};
     mutable bool dirty_ = true;
+    // Dirty by a change that may have moved something along z; everything below is too.
+    mutable bool z_dirty_ = true;
     // The inverse of world_, for placing children in world space; kept while it is clean.
     mutable Mat4 inverse_world_{1};
     mutable bool inverse_valid_ = false;
