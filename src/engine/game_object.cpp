@@ -33,6 +33,12 @@ std::uint32_t bits_of(float f) {
     return bits;
 }
 
+// The same bits make the same matrices: a change to them moves nothing.
+template <typename T>
+bool same_bits(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
 // Exactly the identity, to the sign of each zero: such a turn's matrix is the identity's.
 bool unturned(Quat q) { return q.w == 1 && bits_of(q.x) == 0 && bits_of(q.y) == 0 && bits_of(q.z) == 0; }
 
@@ -163,20 +169,36 @@ Vec3 GameObject::position() const {
     return Vec3(p[0] * l.x + p[1] * l.y + p[2] * l.z + p[3] * 1.0f);
 }
 
-void GameObject::set_position(Vec3 position) {
+void GameObject::set_local_position(Vec3 p) {
     before_move();
-    const Vec3 local = parent_ ? Vec3(parent_->inverse_world_matrix() * glm::vec4(position, 1)) : position;
-    const bool z = shifts_world_z(local);
-    local_position_ = local;
+    if (same_bits(p, local_position_)) return;
+    const bool z = shifts_world_z(p);
+    local_position_ = p;
     moved(z);
+}
+
+void GameObject::set_local_rotation(Quat q) {
+    before_move();
+    if (same_bits(q, local_rotation_)) return;
+    local_rotation_ = q;
+    moved();
+}
+
+void GameObject::set_local_scale(Vec3 s) {
+    before_move();
+    if (same_bits(s, local_scale_)) return;
+    local_scale_ = s;
+    moved();
+}
+
+void GameObject::set_position(Vec3 position) {
+    set_local_position(parent_ ? Vec3(parent_->inverse_world_matrix() * glm::vec4(position, 1)) : position);
 }
 
 Quat GameObject::rotation() const { return parent_ ? parent_->rotation() * local_rotation_ : local_rotation_; }
 
 void GameObject::set_rotation(Quat rotation) {
-    before_move();
-    local_rotation_ = parent_ ? glm::inverse(parent_->rotation()) * rotation : rotation;
-    moved();
+    set_local_rotation(parent_ ? glm::inverse(parent_->rotation()) * rotation : rotation);
 }
 
 Vec3 GameObject::world_scale() const { return parent_ ? parent_->world_scale() * local_scale_ : local_scale_; }

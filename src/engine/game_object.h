@@ -57,24 +57,11 @@ public:
 
     // Parent-relative transform.
     Vec3 local_position() const { return local_position_; }
-    void set_local_position(Vec3 p) {
-        before_move();
-        const bool z = shifts_world_z(p);
-        local_position_ = p;
-        moved(z);
-    }
+    void set_local_position(Vec3 p);
     Quat local_rotation() const { return local_rotation_; }
-    void set_local_rotation(Quat q) {
-        before_move();
-        local_rotation_ = q;
-        moved();
-    }
+    void set_local_rotation(Quat q);
     Vec3 local_scale() const { return local_scale_; }
-    void set_local_scale(Vec3 s) {
-        before_move();
-        local_scale_ = s;
-        moved();
-    }
+    void set_local_scale(Vec3 s);
     // Degrees, yaw about y in .y.
     Vec3 local_euler_angles() const;
 
