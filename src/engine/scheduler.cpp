@@ -1,6 +1,7 @@
 #include "engine/scheduler.h"
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 namespace vorla::engine {
@@ -15,7 +16,11 @@ void detail::WaitAwaiter::await_suspend(Routine::Handle h) const noexcept {
     entry->wait = kind;
     entry->tween = tween;
     if (kind == WaitKind::Tween) current_scheduler()->new_tween_waits_ = true;
-    if (kind == WaitKind::Seconds) entry->wake_time = current_scheduler()->now() + seconds;
+    if (kind == WaitKind::Seconds) {
+        Scheduler& scheduler = *current_scheduler();
+        entry->wake_time = scheduler.now() + seconds;
+        scheduler.next_wake_ = std::min(scheduler.next_wake_, entry->wake_time);
+    }
 }
 
 Scheduler::~Scheduler() {
@@ -95,7 +100,15 @@ void Scheduler::resume_fixed_step() {
 
 void Scheduler::resume_due(double now) {
     now_ = now;
-    resume_where([now](const RoutineEntry& e) { return e.wait == WaitKind::Seconds && e.wake_time <= now + 1e-6; });
+    if (next_wake_ > now + 1e-6) return;
+    // Worked out again over the waits left; those that wait anew on the way lower it.
+    next_wake_ = std::numeric_limits<double>::infinity();
+    resume_where([this, now](const RoutineEntry& e) {
+        if (e.wait != WaitKind::Seconds) return false;
+        if (e.wake_time <= now + 1e-6) return true;
+        next_wake_ = std::min(next_wake_, e.wake_time);
+        return false;
+    });
 }
 
 bool Scheduler::take_new_tween_waits() { return std::exchange(new_tween_waits_, false); }

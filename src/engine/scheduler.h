@@ -49,6 +49,8 @@ private:
     std::vector<std::unique_ptr<RoutineEntry>> entries_;
     std::vector<RoutineEntry*> due_;
     bool new_tween_waits_ = false;
+    // No wait for seconds ends before this (it may be early: then a pass finds nothing due).
+    double next_wake_ = 0;
     double now_ = 0;
 };
 

@@ -70,11 +70,14 @@ void TweenSystem::advance(float dt) {
     previous_.clear();
     // Tweens launched by an apply (none today) would wait for the next frame.
     const std::size_t count = entries_.size();
+    bool any_done = false;
     for (std::size_t i = 0; i < count; ++i) {
         Entry& e = *entries_[i];
         if (!e.done) step(e, dt);
-        if (e.done) any_ended_ = true;
+        any_done = any_done || e.done;
     }
+    if (!any_done) return;
+    any_ended_ = true;
     std::erase_if(entries_, [](const std::unique_ptr<Entry>& e) { return e->done; });
 }
 
