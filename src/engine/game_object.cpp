@@ -143,8 +143,7 @@ GameObject* GameObject::find_child(std::string_view name) const {
     return nullptr;
 }
 
-const Mat4& GameObject::world_matrix() const {
-    if (!dirty_) return world_;
+const Mat4& GameObject::recompute_world_matrix() const {
     const Mat4 local = compose(local_position_, local_rotation_, local_scale_);
     world_ = parent_ ? parent_->world_matrix() * local : local;
     dirty_ = z_dirty_ = false;

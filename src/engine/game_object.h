@@ -44,7 +44,7 @@ public:
     void set_position(Vec3 position);
     Quat rotation() const;
     void set_rotation(Quat rotation);
-    const Mat4& world_matrix() const;
+    const Mat4& world_matrix() const { return dirty_ ? recompute_world_matrix() : world_; }
     Vec3 world_scale() const;
     // Where to draw it between fixed steps: its world matrix as of `alpha` of the way from
     // the last step but one to the last step (see Scene::interpolation()).
@@ -95,6 +95,7 @@ private:
     // Whether a local position of `to` may change the world z of this object or anything below.
     bool shifts_world_z(Vec3 to) const;
     const Mat4& inverse_world_matrix() const;
+    const Mat4& recompute_world_matrix() const;
     // Before a change of the local transform: keeps the pose the object had when the
     // running fixed step began.
     void before_move();

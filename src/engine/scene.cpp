@@ -135,7 +135,7 @@ void Scene::destroy(GameObject& object) {
         }
         scheduler_.stop_all(*c);
         if (auto* collider = dynamic_cast<TriggerShape*>(c.get())) physics_.remove(*collider);
-        if (dragging_ && dynamic_cast<PointerHandler*>(c.get()) == dragging_) dragging_ = nullptr;
+        if (dragging_ && c.get() == dragged_component_) dragging_ = nullptr;
     }
     tweens_.kill_owner(&object);
     object.detach_from_parent();
@@ -253,6 +253,8 @@ void Scene::free_destroyed() {
 
 void Scene::pointer_down(Vec2 point) {
     dragging_ = hit_test_ ? hit_test_(point) : nullptr;
+    // Looked up once here rather than for every component destroyed while it drags.
+    dragged_component_ = dynamic_cast<Component*>(dragging_);
     if (dragging_) dragging_->on_pointer_down();
 }
 

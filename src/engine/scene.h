@@ -148,6 +148,7 @@ private:
     Random random_;
     PointerHitTest hit_test_;
     PointerHandler* dragging_ = nullptr;
+    Component* dragged_component_ = nullptr; // the component that is dragging_, if it is one
     double time_ = 0;
     double delta_ = 0;
     std::uint64_t frame_count_ = 0;

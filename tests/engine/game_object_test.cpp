@@ -256,5 +256,30 @@ TEST_F(GameObjectTest, ObjectDestroyedDuringUpdatesGetsNoMoreCallbacks) {
     EXPECT_EQ(journal, (Journal{"first fixed", "second fixed", "first update", "second disable", "second free"}));
 }
 
+// A touch surface that is a component: destroying it, or anything else, while a finger
+// drags it must drop the drag only when it is the one destroyed.
+struct DragSurface : Component, PointerHandler {
+    explicit DragSurface(int& drags) : drags(drags) {}
+    void on_drag(Vec2) override { ++drags; }
+    int& drags;
+};
+
+TEST(PointerDrag, EndsWhenTheDraggedComponentIsDestroyedAndOnlyThen) {
+    int drags = 0;
+    Scene scene;
+    GameObject& surface = scene.create("surface");
+    auto& handler = surface.add<DragSurface>(drags);
+    scene.set_pointer_hit_test([&](Vec2) -> PointerHandler* { return &handler; });
+    scene.pointer_down(Vec2(0));
+    GameObject& other = scene.create("other");
+    other.add<DragSurface>(drags);
+    scene.destroy(other);
+    scene.pointer_drag(Vec2(1, 0));
+    EXPECT_EQ(drags, 1);
+    scene.destroy(surface);
+    scene.pointer_drag(Vec2(1, 0));
+    EXPECT_EQ(drags, 1);
+}
+
 } // namespace
 } // namespace vorla::test
