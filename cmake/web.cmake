@@ -60,14 +60,14 @@ function(pkg_check_modules prefix)
 endfunction()
 
 # Desktop sources whose job the browser does differently, and their web form, library by library.
-set(VORLA_WEB_LEAVES_OUT rest_client.cpp worker_pool.cpp make_database_client.cpp sha256.cpp creative_file.cpp
+set(VORLA_WEB_LEAVES_OUT rest_client.cpp worker_pool.cpp make_database_client.cpp sha256.cpp creative_png.cpp
     png_io.cpp redis_store.cpp rank_index.cpp CACHE INTERNAL "")
 set(replaced "${PROJECT_SOURCE_DIR}/src/backend/web/replaced")
 set(VORLA_WEB_SOURCES_vorla_database ${replaced}/fetch_rest_client.cpp ${replaced}/make_database_client.cpp
     CACHE INTERNAL "")
 set(VORLA_WEB_SOURCES_vorla_leaderboard_store ${replaced}/sha256.cpp ${replaced}/rank_index.cpp CACHE INTERNAL "")
 set(VORLA_WEB_SOURCES_vorla_analytics ${replaced}/collector_sender_web.cpp CACHE INTERNAL "")
-set(VORLA_WEB_SOURCES_vorla_adverts ${replaced}/creative_file.cpp CACHE INTERNAL "")
+set(VORLA_WEB_SOURCES_vorla_adverts ${replaced}/creative_png.cpp CACHE INTERNAL "")
 set(VORLA_WEB_SOURCES_vorla_gl ${replaced}/png_io.cpp CACHE INTERNAL "")
 
 # What the page cannot run: servers, the headless runner, the desktop program, tests, tools,

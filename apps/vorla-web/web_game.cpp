@@ -92,15 +92,8 @@ std::unique_ptr<WebGame> WebGame::start(const scene::SceneData& data, const std:
     game->focus_ = std::make_unique<PageFocus>();
     install_page_probe(page_trace_wanted());
 
-    auto& keyboard = game->keyboard_;
-    keyboard.set_scene(&game->session_->scene());
-    game->input_.set_text_hook([&keyboard](const sdl::TextInputEvent& e) {
-        using K = sdl::TextInputEvent::Kind;
-        if (e.kind == K::Text) keyboard.type(e.text);
-        else if (e.kind == K::Backspace) keyboard.backspace();
-        else if (e.kind == K::Enter) keyboard.enter();
-        else keyboard.escape(); // Escape or back closes the field instead of quitting
-    });
+    game->keyboard_.set_scene(&game->session_->scene());
+    game->text_field_ = std::make_unique<PageTextField>(game->keyboard_);
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
     game->log_->write("game built in " + std::to_string(static_cast<int>(ms)) + " ms");
     game->last_ = std::chrono::steady_clock::now();
@@ -108,14 +101,14 @@ std::unique_ptr<WebGame> WebGame::start(const scene::SceneData& data, const std:
 }
 
 WebGame::~WebGame() {
+    text_field_.reset();
     keyboard_.set_scene(nullptr); // its panel lives in the scene, which goes first
 }
 
 bool WebGame::frame() {
     const double started = emscripten_get_now();
     engine::Scene& scene = session_->scene();
-    if (keyboard_.is_open() != input_.text_entry_active())
-        keyboard_.is_open() ? input_.start_text_entry() : input_.stop_text_entry();
+    text_field_->update();
     if (!sdl::pump_events(*window_, input_, overlay_, scene) || scene.quit_requested()) return false;
     focus_->deliver(scene);
     queue_.drain();

@@ -9,6 +9,7 @@
 #include "backend/sdl/window.h"
 #include "backend/text_entry/text_field_keyboard.h"
 #include "backend/web/browser/page_focus.h"
+#include "backend/web/browser/page_text_field.h"
 #include "platform/core/trace.h"
 
 #include <chrono>
@@ -47,6 +48,7 @@ private:
     std::unique_ptr<gl::GlScreenCapture> capture_;
     std::unique_ptr<app::Session> session_;
     std::unique_ptr<PageFocus> focus_;
+    std::unique_ptr<PageTextField> text_field_;
     sdl::Input input_;
     std::chrono::steady_clock::time_point last_;
     bool first_ = true;

@@ -95,6 +95,21 @@ TEST_F(TextField, ShowsTheTypedTextWhileOpenAndGoesWhenDone) {
     EXPECT_EQ(entry->status(), KeyboardStatus::Done);
 }
 
+// A browser's text box reports its whole text; the field keeps only what typing would.
+TEST_F(TextField, ReplacedTextKeepsTheCharactersAndTheLimitOfTypedText) {
+    auto entry = keyboard.open(name_options("Old"));
+    keyboard.replace("Zoë\tQuinn-Smith-Jones");
+    EXPECT_EQ(keyboard.text(), "ZoëQuinn-S");
+    EXPECT_EQ(shown("textfieldtext").text, "ZoëQuinn-S|");
+    keyboard.replace("");
+    EXPECT_EQ(keyboard.text(), "");
+    keyboard.replace("Ada");
+    keyboard.enter();
+    keyboard.replace("Late");
+    EXPECT_EQ(entry->text(), "Ada");
+    EXPECT_EQ(entry->status(), KeyboardStatus::Done);
+}
+
 TEST_F(TextField, EscapeAndHidingCancelAndClose) {
     for (bool hide : {false, true}) {
         auto entry = keyboard.open(name_options());

@@ -21,6 +21,8 @@ LEADERBOARD, SITE, GOLDEN = (sys.argv.pop(1) for _ in range(3)) if len(sys.argv)
 # A portrait phone whose canvas is exactly the desktop golden images' 540 x 960 pixels.
 GOLDEN_PHONE = {"width": 360, "height": 640, "deviceScaleFactor": 1.5, "mobile": True}
 SEED = 7
+# The name on the menu, in CSS pixels of the golden phone (a third of the 1080-wide canvas).
+NAME_CONTROL = (223, 157)
 FAIL_REASONS = {"Fell", "Spiked", "Time Out"}
 
 
@@ -47,6 +49,17 @@ def open_game(browser, services, query=f"?trace&seed={SEED}", metrics=None):
     # The scene starts on the menu; the probe answers once the game is built.
     wait_probe(page, lambda s: "name" in s, 10, "the game on its menu")
     return page
+
+
+def wait_evaluate(page, expression, want, timeout, what):
+    """Polls a page expression until it gives `want` (not with page.wait, whose condition runs
+    under the lock that the browser's events need, so a page call inside it can stall)."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if page.evaluate(expression) == want:
+            return
+        time.sleep(0.05)
+    raise BrowserError(f"no {what} within {timeout} s")
 
 
 def first_hop_fell(state):
@@ -166,6 +179,35 @@ class WebGame(unittest.TestCase):
         self.addCleanup(again.close)
         state = probe(open_game(again, self.services))
         self.assertEqual((state["best"], state["name"]), (str(end["score"]), name))
+
+    def test_a_phone_types_its_name_through_a_text_box_of_the_page(self):
+        """A phone's own keyboard opens only for a focused text box of the page: touching the
+        name must focus one, what it takes must reach the game's field, and Enter and Escape
+        must end the entry there."""
+        page = open_game(self.browser(), self.services, metrics=GOLDEN_PHONE)
+        before = probe(page)["name"]
+        box_focused = "document.activeElement && document.activeElement.id === 'vorla-text-box'"
+
+        def open_entry():
+            page.tap(*NAME_CONTROL)
+            wait_evaluate(page, box_focused, True, 5, "the page's text box focused")
+
+        def key(name, code):
+            for kind in ("keyDown", "keyUp"):
+                page.call("Input.dispatchKeyEvent",
+                          {"type": kind, "key": name, "code": name, "windowsVirtualKeyCode": code})
+
+        open_entry()
+        page.call("Input.insertText", {"text": "Bob"})
+        key("Escape", 27)
+        wait_evaluate(page, box_focused, False, 5, "the text box let go")
+        self.assertEqual(probe(page)["name"], before)
+
+        open_entry()
+        page.call("Input.insertText", {"text": "Ada Lovelace"})  # the field takes 10 characters
+        key("Enter", 13)
+        wait_probe(page, lambda s: s["name"] == "Ada Lovela", 5, "the typed name on the menu")
+        self.assertFalse(page.evaluate(box_focused))
 
     def test_with_the_server_stopped_the_game_starts_from_its_offline_copy(self):
         page = open_game(self.browser(), self.services)

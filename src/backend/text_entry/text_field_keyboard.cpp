@@ -36,6 +36,14 @@ public:
         erase_last_character(text_);
         refresh();
     }
+    void replace(std::string_view utf8) {
+        if (!open()) return;
+        std::string text;
+        append_characters(text, utf8, limit_);
+        if (text == text_) return;
+        text_ = std::move(text);
+        refresh();
+    }
     void finish(KeyboardStatus status) {
         if (!open()) return;
         status_ = status;
@@ -83,6 +91,10 @@ void TextFieldKeyboard::type(std::string_view utf8) {
 
 void TextFieldKeyboard::backspace() {
     if (current_) current_->backspace();
+}
+
+void TextFieldKeyboard::replace(std::string_view utf8) {
+    if (current_) current_->replace(utf8);
 }
 
 void TextFieldKeyboard::enter() {

@@ -31,6 +31,9 @@ public:
     void backspace();
     void enter();  // done
     void escape(); // canceled
+    // The whole text at once, for a platform box that edits on its own (a browser's text box
+    // under a phone's keyboard): kept to the same characters and limit as typed text.
+    void replace(std::string_view utf8);
 
     // While true the window sends text and keys here, and the back key cancels the entry
     // instead of leaving the game.
