@@ -28,6 +28,8 @@ std::size_t MainThreadQueue::drain() {
 
 bool MainThreadQueue::settle(std::chrono::milliseconds limit) {
     std::unique_lock lock(mutex_);
+    // Nothing outstanding, the rule in most frames: no need to read the clock for a deadline.
+    if (outstanding_ == 0) return true;
     return posted_.wait_for(lock, limit, [this] { return outstanding_ == 0; });
 }
 
