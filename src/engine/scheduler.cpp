@@ -55,6 +55,7 @@ void Scheduler::finish(RoutineEntry& entry) {
     entry.handle = {};
     entry.dead = true;
     entry.stopped = true;
+    any_dead_ = true;
 }
 
 void Scheduler::stop(const Component& owner, std::string_view name) {
@@ -122,7 +123,12 @@ void Scheduler::resume_end_of_frame() {
 }
 
 void Scheduler::sweep() {
-    std::erase_if(entries_, [](const std::unique_ptr<RoutineEntry>& e) { return e->dead && !e->running; });
+    if (!std::exchange(any_dead_, false)) return;
+    std::erase_if(entries_, [this](const std::unique_ptr<RoutineEntry>& e) {
+        // One stopped while it runs is freed at a later sweep.
+        any_dead_ = any_dead_ || (e->dead && e->running);
+        return e->dead && !e->running;
+    });
 }
 
 std::size_t Scheduler::running_count() const {
