@@ -106,10 +106,9 @@ void GameObject::moved(bool z) {
 // share of world z in the parent's frame times the position along it. An axis with no share
 // (y under an unturned parent: a tile dropping in) adds a zero before and after the change.
 bool GameObject::shifts_world_z(Vec3 to) const {
-    const Mat4* frame = parent_ ? &parent_->world_matrix() : nullptr;
     for (int i = 0; i < 3; ++i) {
         if (to[i] == local_position_[i]) continue;
-        const float share = frame ? (*frame)[i][2] : (i == 2 ? 1.0f : 0.0f);
+        const float share = parent_ ? parent_->world_matrix()[i][2] : (i == 2 ? 1.0f : 0.0f);
         if (share != 0 || !std::isfinite(to[i]) || !std::isfinite(local_position_[i])) return true;
     }
     return false;
@@ -171,7 +170,8 @@ Vec3 GameObject::position() const {
 void GameObject::set_local_position(Vec3 p) {
     before_move();
     if (same_bits(p, local_position_)) return;
-    const bool z = shifts_world_z(p);
+    // Only colliders keep z ranges: an object with none, here or below, need not ask.
+    const bool z = (children_.empty() && colliders_.empty()) || shifts_world_z(p);
     local_position_ = p;
     moved(z);
 }
