@@ -2,11 +2,15 @@
 // the CPU time of the whole process (every thread: the rasteriser's too) per frame.
 // One configuration a run, so runs can be interleaved from outside (window_cpu.py):
 //   build/bench/frame/vorla_window_frames --aa fxaa --capture on --size 540x960 --frames 600 [--every N]
+//       [--buffer own|window]
+// --buffer own: draw into a screen buffer of our own, capture from it and copy it into the
+// window; window (the default, as the game does): draw and capture in the window itself.
 // Prints one JSON line: cpu_ms and wall_ms per frame in play, and what was drawn.
 #include "app/headless/autopilot.h"
 #include "app/session.h"
 #include "backend/gl/gl_screen_capture.h"
 #include "backend/gl/renderer.h"
+#include "backend/gl/screen_buffer.h"
 #include "backend/headless/jsonl_trace.h"
 #include "backend/sdl/window.h"
 #include "game/rules/manager.h"
@@ -42,6 +46,7 @@ double now_seconds() {
 struct Config {
     gl::AntiAliasing aa = gl::AntiAliasing::Auto;
     bool capture = false;
+    bool own_buffer = false;
     int width = 540, height = 960;
     int frames = 600;
     int fps = 0;   // 0: as fast as it goes, like the peer's measurement
@@ -57,6 +62,7 @@ Config parse(int argc, char** argv) {
         const std::string flag = argv[i], value = argv[i + 1];
         if (flag == "--aa") c.aa = gl::parse_antialiasing(value).value_or(gl::AntiAliasing::Auto);
         else if (flag == "--capture") c.capture = value == "on";
+        else if (flag == "--buffer") c.own_buffer = value == "own";
         else if (flag == "--size") std::sscanf(value.c_str(), "%dx%d", &c.width, &c.height);
         else if (flag == "--frames") c.frames = std::stoi(value);
         else if (flag == "--fps") c.fps = std::stoi(value);
@@ -86,8 +92,8 @@ int main(int argc, char** argv) {
     gl::Renderer renderer(VORLA_SOURCE_ASSETS, &log, config.aa);
     scene::SceneData data = scene::load_scene(std::string(VORLA_SOURCE_ASSETS) + "/scene.json");
     if (config.every > 0) data.capture.everyframes = config.every;
-    gl::GlScreenCapture capture({0, [&window] { return window->drawable_size(); }}, gl::Readback::OnRequest,
-                                data.capture.height);
+    gl::ScreenBuffer screen(config.own_buffer);
+    gl::GlScreenCapture capture(screen.capture_source(), gl::Readback::OnRequest, data.capture.height);
     const auto folder =
         std::filesystem::temp_directory_path() / fmt::format("vorla-window-frames-{}", std::random_device{}());
     std::filesystem::create_directories(folder);
@@ -112,8 +118,10 @@ int main(int argc, char** argv) {
             const bool counting = in_play() && total >= config.warmup;
             const double c0 = process_cpu_seconds(), w0 = now_seconds();
             scene.frame(1.0 / 60);
+            screen.begin(window->drawable_size());
             renderer.draw(scene, window->drawable_size());
             scene.end_of_frame();
+            screen.present();
             window->swap();
             if (counting) {
                 cpu += process_cpu_seconds() - c0;
@@ -124,11 +132,11 @@ int main(int argc, char** argv) {
         }
         if (counted == 0) result = 1;
         std::printf("{\"aa\": \"%s\", \"capture\": %s, \"size\": \"%dx%d\", \"frames\": %d, \"cpu_ms\": %.3f, "
-                    "\"wall_ms\": %.3f, "
+                    "\"wall_ms\": %.3f, \"buffer\": \"%s\", "
                     "\"renderer\": \"%s\"}\n",
                     gl::antialiasing_name(renderer.antialiasing()), config.capture ? "true" : "false", config.width,
                     config.height, counted, counted ? cpu * 1e3 / counted : 0.0, counted ? wall * 1e3 / counted : 0.0,
-                    window->describe().c_str());
+                    config.own_buffer ? "own" : "window", window->describe().c_str());
     }
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);

@@ -5,7 +5,9 @@
 //
 //   load_bench --program build/apps/vorla-leaderboard/vorla-leaderboard
 //              [--players N] [--seconds S] [--clients 64,1024] [--instances 1,2,4]
-//              [--new-players R] [--threads T] [--backends sqlite,redis]
+//              [--new-players R] [--threads T] [--backends sqlite,redis] [--rate R[,R...]]
+//
+// Each configuration runs closed loop (throughput), then open loop at each --rate.
 #include "leaderboard_store/redis_store.h"
 #include "leaderboard_store/sqlite_store.h"
 
@@ -30,6 +32,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <queue>
 #include <random>
 #include <sstream>
 #include <thread>
@@ -48,8 +51,9 @@ struct Settings {
     std::vector<int> clients = {64, 1024};
     std::vector<int> instances = {1, 2, 4};
     std::vector<std::string> backends = {"sqlite", "redis"};
-    int new_players = 100; // a second
-    int threads = 4;       // event loops per instance
+    int new_players = 100;           // a second
+    int threads = 4;                 // event loops per instance
+    std::vector<double> rates = {0}; // offered requests a second, all connections together; 0: closed loop
 };
 
 std::vector<std::string> split(const std::string& text) {
@@ -77,6 +81,10 @@ Settings read_settings(int argc, char** argv) {
         else if (name == "--new-players") s.new_players = std::stoi(value);
         else if (name == "--threads") s.threads = std::stoi(value);
         else if (name == "--backends") s.backends = split(value);
+        else if (name == "--rate") {
+            s.rates = {0};
+            for (const auto& r : split(value)) s.rates.push_back(std::stod(r));
+        }
     }
     if (s.program.empty()) throw std::runtime_error("--program PATH (the vorla-leaderboard program) is required");
     return s;
@@ -191,13 +199,19 @@ struct Connection {
     int fd = -1;
     std::string in;
     Kind kind = top;
-    Clock::time_point sent;
+    bool waiting = false;     // a request is out and its answer not yet in
+    Clock::time_point sent;   // when the request out was due (open loop) or sent (closed)
+    Clock::time_point due;    // open loop: when the next request is due
+    Clock::duration period{}; // open loop: time between this connection's requests
 };
 
 struct Samples {
     std::vector<float> us[kinds];
-    long requests = 0, errors = 0;
+    long requests = 0, errors = 0, unanswered = 0;
+    long reads = 0; // answered
     void add(const Samples& other) {
+        unanswered += other.unanswered;
+        reads += other.reads;
         for (int k = 0; k < kinds; ++k) us[k].insert(us[k].end(), other.us[k].begin(), other.us[k].end());
         requests += other.requests;
         errors += other.errors;
@@ -243,27 +257,55 @@ int take_response(std::string& in) {
     return status;
 }
 
-Samples drive(const std::vector<int>& ports, int connections, int players, Clock::time_point until, unsigned seed) {
+// Closed loop (`rate` 0): each connection sends its next request as soon as the answer to
+// the last one is in, which measures throughput. Open loop: the connections together offer
+// `rate` requests a second, each on its own fixed schedule with a random phase; a request due
+// while the connection still waits is sent when the answer comes, and every latency counts
+// from the time the request was due, so a slow server cannot hide its queue. Requests still
+// unanswered at the end count with the time they had waited so far.
+Samples drive(const std::vector<int>& ports, int connections, double rate, int players, Clock::time_point until,
+              unsigned seed) {
     std::mt19937 random(seed);
     int loop = ::epoll_create1(0);
     std::vector<Connection> all(static_cast<std::size_t>(connections));
     Samples samples;
-    auto send_next = [&](Connection& c) {
+    bool open = rate > 0;
+    using Due = std::pair<Clock::time_point, Connection*>;
+    std::priority_queue<Due, std::vector<Due>, std::greater<>> schedule; // idle connections by due time
+    auto send_next = [&](Connection& c, Clock::time_point due) {
         c.kind = pick(random);
         auto text = request_text(c.kind, players, random);
-        c.sent = Clock::now();
+        c.sent = due;
+        c.waiting = true;
         if (::send(c.fd, text.data(), text.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(text.size())) ++samples.errors;
     };
+    auto start = Clock::now();
     for (std::size_t i = 0; i < all.size(); ++i) {
-        all[i].fd = connect_to(ports[i % ports.size()]);
-        epoll_event event{EPOLLIN, {.ptr = &all[i]}};
-        ::epoll_ctl(loop, EPOLL_CTL_ADD, all[i].fd, &event);
+        auto& c = all[i];
+        c.fd = connect_to(ports[i % ports.size()]);
+        epoll_event event{EPOLLIN, {.ptr = &c}};
+        ::epoll_ctl(loop, EPOLL_CTL_ADD, c.fd, &event);
+        if (!open) continue;
+        c.period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(connections / rate));
+        c.due = start + std::chrono::duration_cast<Clock::duration>(
+                            c.period * std::uniform_real_distribution<double>(0, 1)(random));
+        schedule.emplace(c.due, &c);
     }
-    for (auto& c : all) send_next(c);
+    if (!open)
+        for (auto& c : all) send_next(c, Clock::now());
     epoll_event events[256];
     char buffer[65536];
-    while (Clock::now() < until) {
-        int n = ::epoll_wait(loop, events, 256, 100);
+    for (auto now = Clock::now(); now < until; now = Clock::now()) {
+        while (!schedule.empty() && schedule.top().first <= now) {
+            auto& c = *schedule.top().second;
+            schedule.pop();
+            send_next(c, c.due);
+            c.due += c.period;
+        }
+        auto wait = std::min(until, schedule.empty() ? until : schedule.top().first) - now;
+        auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::max(wait, Clock::duration::zero())).count();
+        timespec timeout{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
+        int n = ::epoll_pwait2(loop, events, 256, &timeout, nullptr);
         for (int e = 0; e < n; ++e) {
             auto& c = *static_cast<Connection*>(events[e].data.ptr);
             auto got = ::recv(c.fd, buffer, sizeof buffer, 0);
@@ -274,14 +316,35 @@ Samples drive(const std::vector<int>& ports, int connections, int players, Clock
             }
             c.in.append(buffer, static_cast<std::size_t>(got));
             while (int status = take_response(c.in)) {
-                samples.us[c.kind].push_back(std::chrono::duration<float, std::micro>(Clock::now() - c.sent).count());
+                auto answered = Clock::now();
+                samples.us[c.kind].push_back(std::chrono::duration<float, std::micro>(answered - c.sent).count());
                 ++samples.requests;
+                samples.reads += c.kind != write;
                 samples.errors += status != 200;
-                send_next(c);
+                c.waiting = false;
+                if (!open) {
+                    send_next(c, answered);
+                } else if (c.due <= answered) {
+                    send_next(c, c.due); // it was due while this connection waited
+                    c.due += c.period;
+                } else {
+                    schedule.emplace(c.due, &c);
+                }
             }
         }
     }
-    for (auto& c : all) ::close(c.fd);
+    auto end = Clock::now();
+    for (auto& c : all) {
+        if (open && c.waiting) {
+            samples.us[c.kind].push_back(std::chrono::duration<float, std::micro>(end - c.sent).count());
+            ++samples.unanswered;
+        }
+        for (; open && c.due <= end; c.due += c.period) { // due behind the one out, never sent
+            samples.us[c.kind].push_back(std::chrono::duration<float, std::micro>(end - c.due).count());
+            ++samples.unanswered;
+        }
+        ::close(c.fd);
+    }
     ::close(loop);
     return samples;
 }
@@ -333,6 +396,7 @@ double own_cpu_seconds() {
 struct Run {
     std::string backend;
     int instances, clients;
+    double rate; // 0: closed loop
 };
 
 void measure(const Settings& s, const Run& run, std::vector<std::unique_ptr<Child>>& servers, Child* redis,
@@ -353,7 +417,7 @@ void measure(const Settings& s, const Run& run, std::vector<std::unique_ptr<Chil
     for (int l = 0; l < loops; ++l)
         threads.emplace_back([&, l] {
             parts[static_cast<std::size_t>(l)] =
-                drive(ports, run.clients / loops, s.players, until, 7u + static_cast<unsigned>(l));
+                drive(ports, run.clients / loops, run.rate / loops, s.players, until, 7u + static_cast<unsigned>(l));
         });
     Samples newcomers = arrive(ports, s.new_players, until, next_id);
     for (auto& t : threads) t.join();
@@ -369,13 +433,18 @@ void measure(const Settings& s, const Run& run, std::vector<std::unique_ptr<Chil
     auto new_reads = newcomers.us[top];
     new_reads.insert(new_reads.end(), newcomers.us[record].begin(), newcomers.us[record].end());
     double rate = static_cast<double>(load.requests) / elapsed;
-    fmt::print("| {} | {} | {} | {:.0f} | {:.0f} | {:.2f} | {:.2f} | {:.2f} | {:.2f} | {:.2f} | {} | {:.2f} | {:.1f} / "
-               "{:.1f} |\n",
-               run.backend, run.instances, run.clients, rate, static_cast<double>(reads.size()) / elapsed,
-               percentile(reads, 50), percentile(reads, 99), percentile(all, 99), percentile(all, 100),
-               percentile(load.us[write], 99), newcomers.requests / 3, percentile(new_reads, 100), store_cpu,
-               client_cpu);
+    auto mode = run.rate > 0 ? fmt::format("open {:.0f}/s", run.rate) : std::string("closed");
+    fmt::print(
+        "| {} | {} | {} | {} | {:.0f} | {:.0f} | {:.2f} | {:.2f} | {:.2f} | {:.2f} | {:.2f} | {} | {:.2f} | "
+        "{:.1f} / {:.1f} | {:.0f} |\n",
+        run.backend, run.instances, run.clients, mode, rate, static_cast<double>(load.reads) / elapsed,
+        percentile(reads, 50), percentile(reads, 99), percentile(reads, 100), percentile(all, 99),
+        percentile(load.us[write], 99), newcomers.requests / 3, percentile(new_reads, 100), store_cpu, client_cpu,
+        load.requests + newcomers.requests ? store_cpu * 1e6 / static_cast<double>(load.requests + newcomers.requests)
+                                           : 0.0);
     if (load.errors + newcomers.errors) fmt::print("   ({} errors)\n", load.errors + newcomers.errors);
+    if (load.unanswered)
+        fmt::print("   ({} requests due but unanswered at the end, counted as waiting until then)\n", load.unanswered);
     std::fflush(stdout);
 }
 
@@ -405,9 +474,10 @@ int main(int argc, char** argv) try {
     fmt::print("{} players, {} s a run, {} new players a second, {} event loops an instance, {} cores\n\n", s.players,
                s.seconds, s.new_players, s.threads, std::thread::hardware_concurrency());
     fmt::print(
-        "| backend | instances | clients | requests/s | reads/s | read p50 ms | read p99 ms | all p99 ms | all max ms "
-        "| write p99 ms | new players | new-player read max ms | CPU s servers+Redis / clients |\n"
-        "|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+        "| backend | instances | clients | load | requests/s | reads/s | read p50 ms | read p99 ms | read max ms "
+        "| all p99 ms | write p99 ms | new players | new-player read max ms | CPU s servers+Redis / clients "
+        "| CPU us a request |\n"
+        "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
     for (const auto& backend : s.backends) {
         auto seeded_at = Clock::now();
         std::unique_ptr<Child> redis;
@@ -440,9 +510,11 @@ int main(int argc, char** argv) try {
                    std::chrono::duration<double>(Clock::now() - seeded_at).count());
         for (int instances : backend == "redis" ? s.instances : std::vector<int>{1})
             for (int clients : s.clients) {
-                std::vector<std::unique_ptr<Child>> servers;
-                for (int i = 0; i < instances; ++i) servers.push_back(start_instance(s, store));
-                measure(s, {backend, instances, clients}, servers, redis.get(), next_id);
+                for (double rate : s.rates) {
+                    std::vector<std::unique_ptr<Child>> servers;
+                    for (int i = 0; i < instances; ++i) servers.push_back(start_instance(s, store));
+                    measure(s, {backend, instances, clients, rate}, servers, redis.get(), next_id);
+                }
             }
         if (redis)
             for (int clients : s.clients) {

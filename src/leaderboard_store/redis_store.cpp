@@ -1,10 +1,12 @@
 #include "leaderboard_store/redis_store.h"
+#include "leaderboard_store/rules.h"
 #include "leaderboard_store/sha256.h"
 
 #include <fmt/format.h>
 #include <hiredis/hiredis.h>
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <charconv>
 #include <csignal>
 #include <sys/time.h>
@@ -12,9 +14,38 @@
 namespace vorla::leaderboard_store {
 namespace {
 
+// The top of each board is kept in Redis as one string, rebuilt by the write that changes it,
+// so the most frequent read is a GET rather than a script over the sorted set and the names.
+// One line a record, best first: id TAB score, then TAB name when it has one (names hold no
+// control characters). The bound is in the key's name, so a server with another bound never
+// reads a shorter list as the whole top.
+constexpr std::int64_t kept_top = rules::max_query_limit;
+
+// KEYS[1] scores, KEYS[2] names, KEYS[3] the kept top.
+constexpr std::string_view rebuild_chunk = R"lua(
+local function rebuild_top(scores, names, top, size)
+  local ranked = redis.call('ZRANGE', scores, 0, size - 1, 'WITHSCORES')
+  local lines = {}
+  if #ranked > 0 then
+    local ids = {}
+    for i = 1, #ranked, 2 do ids[#ids + 1] = ranked[i] end
+    local got = redis.call('HMGET', names, unpack(ids))
+    for i, id in ipairs(ids) do
+      local line = id .. '\t' .. ranked[2 * i]
+      if got[i] then line = line .. '\t' .. got[i] end
+      lines[i] = line
+    end
+  end
+  local text = table.concat(lines, '\n')
+  redis.call('SET', top, text)
+  return text
+end
+)lua";
+
 // Scripts start with a shebang so that Redis refuses a writing script before it runs when
-// it is out of memory, instead of stopping it half-way.
-constexpr const char* write_script = R"lua(#!lua
+// it is out of memory, instead of stopping it half-way. A write rebuilds the kept top when
+// the record was in it before or is in it after (it entered, left, moved or was renamed).
+constexpr std::string_view write_body = R"lua(
 local owner = redis.call('HGET', KEYS[1], 'owner')
 if not owner then
   if ARGV[6] == '0' then return 'needs_score' end
@@ -24,6 +55,8 @@ if not owner then
 elseif owner ~= ARGV[2] then
   return 'not_owner'
 end
+local size = tonumber(ARGV[7])
+local before = redis.call('ZRANK', KEYS[2], ARGV[1])
 if ARGV[4] == '1' then
   redis.call('HSET', KEYS[1], 'name', ARGV[3])
   redis.call('HSET', KEYS[4], ARGV[1], ARGV[3])
@@ -32,35 +65,29 @@ if ARGV[6] == '1' then
   redis.call('HSET', KEYS[1], 'score', ARGV[5])
   redis.call('ZADD', KEYS[2], ARGV[5], ARGV[1])
 end
+local after = redis.call('ZRANK', KEYS[2], ARGV[1])
+if (before and before < size) or (after and after < size) or redis.call('EXISTS', KEYS[5]) == 0 then
+  rebuild_top(KEYS[2], KEYS[4], KEYS[5], size)
+end
 return 'written'
 )lua";
 
-// The first records with their names and scores: id, name or nil, score, id, ... Names are
-// kept a second time in one hash per game, so the top costs two commands, not one per record.
-constexpr const char* top_script = R"lua(#!lua flags=no-writes
-local ranked = redis.call('ZRANGE', KEYS[1], 0, tonumber(ARGV[1]) - 1, 'WITHSCORES')
-if #ranked == 0 then return {} end
-local ids = {}
-for i = 1, #ranked, 2 do ids[#ids + 1] = ranked[i] end
-local names = redis.call('HMGET', KEYS[2], unpack(ids))
-local out = {}
-for i, id in ipairs(ids) do
-  out[#out + 1] = id
-  out[#out + 1] = names[i] or false
-  out[#out + 1] = ranked[2 * i]
-end
-return out
+// For a board whose kept top is missing (written before it was kept, or deleted by hand).
+constexpr std::string_view rebuild_body = R"lua(
+return rebuild_top(KEYS[1], KEYS[2], KEYS[3], tonumber(ARGV[1]))
 )lua";
 
 // One record: name or nil, score, rank from 0; nil when there is no record.
-constexpr const char* find_script = R"lua(#!lua flags=no-writes
+constexpr std::string_view find_script = R"lua(#!lua flags=no-writes
 local fields = redis.call('HMGET', KEYS[1], 'name', 'score')
 if not fields[2] then return false end
 return {fields[1] or false, fields[2], redis.call('ZRANK', KEYS[2], ARGV[1])}
 )lua";
 
+enum class ScriptName { write, rebuild_top, find };
+
 struct Script {
-    const char* text;
+    std::string text;
     std::string digest; // SHA-1, as EVALSHA names a script
 };
 
@@ -73,13 +100,18 @@ std::string sha1_hex(std::string_view text) {
     return hex;
 }
 
-const Script& script(const char* text) {
-    static const Script scripts[] = {{write_script, sha1_hex(write_script)},
-                                     {top_script, sha1_hex(top_script)},
-                                     {find_script, sha1_hex(find_script)}};
-    for (const auto& s : scripts)
-        if (s.text == text) return s;
-    throw StoreError("unknown script");
+Script make_script(std::string text) {
+    auto digest = sha1_hex(text);
+    return {std::move(text), std::move(digest)};
+}
+
+const Script& script(ScriptName name) {
+    static const Script scripts[] = {
+        make_script("#!lua" + std::string(rebuild_chunk) + std::string(write_body)),
+        make_script("#!lua" + std::string(rebuild_chunk) + std::string(rebuild_body)),
+        make_script(std::string(find_script)),
+    };
+    return scripts[static_cast<int>(name)];
 }
 
 struct FreeReply {
@@ -94,6 +126,8 @@ std::string hex_of(const Sha256Digest& digest) {
 }
 
 std::string key_prefix(std::string_view app) { return fmt::format("vorla:{{{}}}:", app); }
+
+std::string top_key(std::string_view app) { return fmt::format("{}top:{}", key_prefix(app), kept_top); }
 
 std::string text_of(const redisReply* reply) { return std::string(reply->str, reply->len); }
 
@@ -127,18 +161,20 @@ bool is_passing(std::string_view error) {
 std::vector<std::string> write_args(const RecordWrite& w) {
     auto prefix = key_prefix(w.app);
     return {"EVALSHA",
-            script(write_script).digest,
-            "4",
+            script(ScriptName::write).digest,
+            "5",
             prefix + "record:" + w.id,
             prefix + "scores",
             prefix + "owners",
             prefix + "names",
+            top_key(w.app),
             w.id,
             hex_of(sha256(w.token)),
             w.name.value_or(""),
             w.name ? "1" : "0",
             w.score ? std::to_string(*w.score) : "",
-            w.score ? "1" : "0"};
+            w.score ? "1" : "0",
+            std::to_string(kept_top)};
 }
 
 WriteResult result_of(const redisReply* reply) {
@@ -148,6 +184,27 @@ WriteResult result_of(const redisReply* reply) {
     if (status == "needs_score") return {WriteStatus::needs_score, {}};
     if (status == "has_record") return {WriteStatus::has_record, {}};
     return {WriteStatus::failed, "Redis gave an unexpected answer to a write"};
+}
+
+// The first `limit` records of a kept top.
+std::vector<StoredRecord> read_top(std::string_view text, std::int64_t limit) {
+    std::vector<StoredRecord> records;
+    while (!text.empty() && static_cast<std::int64_t>(records.size()) < limit) {
+        auto line = text.substr(0, text.find('\n'));
+        text.remove_prefix(std::min(text.size(), line.size() + 1));
+        auto id_end = line.find('\t');
+        auto score_end = line.find('\t', id_end + 1);
+        if (id_end == std::string_view::npos) throw StoreError("Redis holds a top list that cannot be read");
+        auto score_text = line.substr(id_end + 1, score_end - id_end - 1);
+        std::int64_t score = 0;
+        if (std::from_chars(score_text.data(), score_text.data() + score_text.size(), score).ec != std::errc{})
+            throw StoreError("Redis holds a record whose score is not an integer");
+        std::optional<std::string> name;
+        if (score_end != std::string_view::npos) name = std::string(line.substr(score_end + 1));
+        records.push_back({std::string(line.substr(0, id_end)), std::move(name), score,
+                           static_cast<std::int64_t>(records.size()) + 1});
+    }
+    return records;
 }
 
 } // namespace
@@ -248,8 +305,8 @@ struct RedisStore::Connection {
         } catch (const StoreError& e) {
             if (broken || std::string_view(e.what()).find("NOSCRIPT") == std::string_view::npos) throw;
         }
-        for (const char* text : {write_script, top_script, find_script})
-            if (script(text).digest == args[1]) args[1] = text;
+        for (auto name : {ScriptName::write, ScriptName::rebuild_top, ScriptName::find})
+            if (script(name).digest == args[1]) args[1] = script(name).text;
         args[0] = "EVAL";
         return command(args);
     }
@@ -342,20 +399,18 @@ WriteResult RedisStore::write_many(const std::vector<RecordWrite>& writes) {
 
 std::vector<StoredRecord> RedisStore::first_by_score(std::string_view app, std::int64_t limit) {
     auto prefix = key_prefix(app);
-    return on_connection(
+    auto key = top_key(app);
+    auto text = on_connection(
         *this, borrow(),
         [&](Connection& c) {
-            auto reply = c.run({"EVALSHA", script(top_script).digest, "2", prefix + "scores", prefix + "names",
-                                std::to_string(limit)});
-            std::vector<StoredRecord> records;
-            for (std::size_t i = 0; i + 2 < reply->elements; i += 3) {
-                auto* score = reply->element[i + 2];
-                records.push_back({text_of(reply->element[i]), optional_text(reply->element[i + 1]), integer_of(score),
-                                   static_cast<std::int64_t>(records.size()) + 1});
-            }
-            return records;
+            auto kept = c.command({"GET", key});
+            if (kept->type != REDIS_REPLY_NIL) return text_of(kept.get());
+            auto rebuilt = c.run({"EVALSHA", script(ScriptName::rebuild_top).digest, "3", prefix + "scores",
+                                  prefix + "names", key, std::to_string(kept_top)});
+            return text_of(rebuilt.get());
         },
         &RedisStore::give_back);
+    return read_top(text, std::min(limit, kept_top));
 }
 
 std::optional<StoredRecord> RedisStore::find(std::string_view app, std::string_view id) {
@@ -363,7 +418,7 @@ std::optional<StoredRecord> RedisStore::find(std::string_view app, std::string_v
     return on_connection(
         *this, borrow(),
         [&](Connection& c) -> std::optional<StoredRecord> {
-            auto reply = c.run({"EVALSHA", script(find_script).digest, "2", prefix + "record:" + std::string(id),
+            auto reply = c.run({"EVALSHA", script(ScriptName::find).digest, "2", prefix + "record:" + std::string(id),
                                 prefix + "scores", std::string(id)});
             if (reply->type != REDIS_REPLY_ARRAY || reply->elements != 3) return std::nullopt;
             auto* rank = reply->element[2];

@@ -24,12 +24,15 @@ struct RedisAddress {
 std::optional<RedisAddress> parse_redis_url(std::string_view url, std::string& problem);
 
 // The leaderboard in Redis, for several servers over one Redis. Each record is a hash
-// (name, score, the owner token's SHA-256), ranks and the top come from one sorted set
-// per game (ties by id, as sorted sets order equal scores by member), one hash per game
-// maps each owner to its record and another each record to its name (for the top). Every write is one Lua script, so
-// the owner check and the write happen in Redis as one step. Nothing is cached here: any server's read sees every
-// acknowledged write. A Redis that cannot be reached makes each call fail with StoreUnavailable within `timeout`, and
-// the next call connects again by itself. Safe from many threads: each call borrows one of a pool of connections.
+// (name, score, the owner token's SHA-256), ranks come from one sorted set per game (ties by
+// id, as sorted sets order equal scores by member), one hash per game maps each owner to its
+// record and another each record to its name. The top 100 of each game is kept in Redis as one
+// string that the write script rebuilds whenever the record it writes was or is in it, so a
+// top read is one GET. Every write is one Lua script, so the owner check, the write and the
+// kept top change in Redis as one step. Nothing is cached in this process: any server's read
+// sees every acknowledged write. A Redis that cannot be reached makes each call fail with
+// StoreUnavailable within `timeout`, and the next call connects again by itself. Safe from
+// many threads: each call borrows one of a pool of connections.
 class RedisStore final : public RecordStore {
 public:
     // Throws StoreError when the URL is malformed; Redis need not be up yet.

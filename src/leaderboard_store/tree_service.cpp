@@ -1,5 +1,6 @@
 #include "leaderboard_store/tree_service.h"
 #include "leaderboard_store/record_store.h"
+#include "leaderboard_store/reply_text.h"
 #include "leaderboard_store/rules.h"
 #include "leaderboard_store/update_body.h"
 
@@ -80,13 +81,17 @@ Reply TreeService::commit(const RecordWrite& write, const nlohmann::ordered_json
     return write_reply(store_.write(write), body);
 }
 
-Reply TreeService::read(std::string_view path, const std::optional<ChildQuery>& query) {
+TreeService::Found TreeService::fetch(std::string_view path, const std::optional<ChildQuery>& query) {
     auto target = parse_tree_path(path);
     if (auto refusal = path_refusal(target)) return *refusal;
     try {
-        if (auto* collection = std::get_if<CollectionPath>(&target)) return list(collection->app, query);
+        if (auto* collection = std::get_if<CollectionPath>(&target)) {
+            if (auto refusal = query_refusal(query)) return *refusal;
+            return store_.first_by_score(collection->app, *query->limit_to_first);
+        }
+        if (query) return Reply::error(400, "a record read takes no query");
         const auto& at = std::get<RecordPath>(target);
-        return record(at.app, at.id, query);
+        return store_.find(at.app, at.id);
     } catch (const StoreUnavailable& e) {
         return Reply::error(503, e.what());
     } catch (const StoreError& e) {
@@ -94,17 +99,27 @@ Reply TreeService::read(std::string_view path, const std::optional<ChildQuery>& 
     }
 }
 
-Reply TreeService::list(const std::string& app, const std::optional<ChildQuery>& query) {
-    if (auto refusal = query_refusal(query)) return *refusal;
-    nlohmann::ordered_json body = nlohmann::ordered_json::object();
-    for (const auto& r : store_.first_by_score(app, *query->limit_to_first)) body[r.id] = record_json(r);
-    return {200, std::move(body)};
+Reply TreeService::read(std::string_view path, const std::optional<ChildQuery>& query) {
+    auto found = fetch(path, query);
+    if (auto* refusal = std::get_if<Reply>(&found)) return std::move(*refusal);
+    if (auto* records = std::get_if<std::vector<StoredRecord>>(&found)) {
+        nlohmann::ordered_json body = nlohmann::ordered_json::object();
+        for (const auto& r : *records) body[r.id] = record_json(r);
+        return {200, std::move(body)};
+    }
+    auto& record = std::get<std::optional<StoredRecord>>(found);
+    return {200, record ? record_json(*record) : nlohmann::ordered_json(nullptr)};
 }
 
-Reply TreeService::record(const std::string& app, const std::string& id, const std::optional<ChildQuery>& query) {
-    if (query) return Reply::error(400, "a record read takes no query");
-    auto found = store_.find(app, id);
-    return {200, found ? record_json(*found) : nlohmann::ordered_json(nullptr)};
+TextReply TreeService::read_text(std::string_view path, const std::optional<ChildQuery>& query) {
+    auto found = fetch(path, query);
+    if (auto* refusal = std::get_if<Reply>(&found)) return {refusal->status, text_of(*refusal)};
+    if (auto* records = std::get_if<std::vector<StoredRecord>>(&found)) return {200, records_text(*records)};
+    return {200, record_text(std::get<std::optional<StoredRecord>>(found))};
+}
+
+std::string text_of(const Reply& reply) {
+    return reply.body.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 } // namespace vorla::leaderboard_store

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 namespace vorla::leaderboard_store {
 
@@ -22,6 +23,15 @@ struct Reply {
     static Reply error(int status, std::string message);
     bool ok() const { return status >= 200 && status < 300; }
 };
+
+// A reply as the text sent over HTTP.
+struct TextReply {
+    int status = 200;
+    std::string text;
+};
+
+// The reply's body as compact JSON; stray bytes in stored text are replaced, not thrown.
+std::string text_of(const Reply& reply);
 
 // The leaderboard as a JSON tree, in the REST convention both clients speak: multi-path
 // updates of a record's "Name" and "Score", a list ordered by "Score" and limited, and a
@@ -43,10 +53,13 @@ public:
 
     // A record, or with a query the first records of a collection in order.
     Reply read(std::string_view path, const std::optional<ChildQuery>& query);
+    // read() as the text text_of() makes of its reply, written without the JSON tree.
+    TextReply read_text(std::string_view path, const std::optional<ChildQuery>& query);
 
 private:
-    Reply list(const std::string& app, const std::optional<ChildQuery>& query);
-    Reply record(const std::string& app, const std::string& id, const std::optional<ChildQuery>& query);
+    // What a read found: a refusal, the first records of a collection, or one record or none.
+    using Found = std::variant<Reply, std::vector<StoredRecord>, std::optional<StoredRecord>>;
+    Found fetch(std::string_view path, const std::optional<ChildQuery>& query);
 
     RecordStore& store_;
 };

@@ -16,11 +16,7 @@ namespace {
 
 using leaderboard_store::Reply;
 
-std::string text_of(const Reply& reply) {
-    // Stored names are checked UTF-8; replacing stray bytes keeps a hand-edited store from
-    // turning a read into a crash.
-    return reply.body.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-}
+using leaderboard_store::text_of;
 
 std::string digest_key(std::string_view token) {
     auto digest = leaderboard_store::sha256(token);
@@ -122,7 +118,8 @@ HttpResponse LeaderboardServer::read(const std::string& tree_path, const HttpReq
     if (!params.problem.empty()) return reply(Reply::error(400, params.problem));
     if (params.query) return send_list(tree_path, *params.query);
     auto lock = store_lock();
-    return reply(tree_.read(tree_path, std::nullopt));
+    auto answer = tree_.read_text(tree_path, std::nullopt);
+    return json_reply(answer.status, std::move(answer.text));
 }
 
 HttpResponse LeaderboardServer::send_list(const std::string& tree_path, const leaderboard_store::ChildQuery& query) {
@@ -136,10 +133,9 @@ HttpResponse LeaderboardServer::send_list(const std::string& tree_path, const le
     auto key = fmt::format("{}?{}&{}", tree_path, query.order_by_child, query.limit_to_first.value_or(-1));
     if (version)
         if (auto text = cache_.find(key, *version)) return json_reply(200, std::move(*text));
-    auto answer = tree_.read(tree_path, query);
-    auto text = text_of(answer);
-    if (version && answer.ok()) cache_.keep(key, *version, text);
-    return json_reply(answer.status, std::move(text));
+    auto answer = tree_.read_text(tree_path, query);
+    if (version && answer.status == 200) cache_.keep(key, *version, answer.text);
+    return json_reply(answer.status, std::move(answer.text));
 }
 
 HttpResponse LeaderboardServer::write(const std::string& tree_path, const HttpRequest& request) {

@@ -43,10 +43,12 @@ struct Rig {
 
 constexpr long long frame_bytes = 4LL * 540 * 960;
 
-TEST(FrameCapture, TheFirstEndOfFrameAddsOneScreenSizedCapture) {
+TEST(FrameCapture, TheSecondEndOfFrameAddsOneScreenSizedCapture) {
     Rig rig(8 * frame_bytes);
+    rig.frames(1);
+    EXPECT_TRUE(rig.recorder->screenshots.empty()) << "the first frame goes out uncaptured";
     rig.scene.frame(1.0 / 60);
-    EXPECT_TRUE(rig.recorder->screenshots.empty()) << "nothing before the end of the first frame";
+    EXPECT_TRUE(rig.recorder->screenshots.empty()) << "nothing before the end of the frame";
     rig.scene.end_of_frame();
     ASSERT_EQ(rig.recorder->screenshots.size(), 1u);
     const auto& texture = rig.recorder->screenshots[0].texture;
@@ -74,12 +76,14 @@ TEST(FrameCapture, ABudgetSmallerThanOneFrameStillKeepsTheLatest) {
     EXPECT_EQ(rig.screen.allocations(), 1);
 }
 
-TEST(FrameCapture, EveryNthFrameIsCapturedFromTheFirstOn) {
+TEST(FrameCapture, EveryNthFrameIsCapturedFromTheSecondOn) {
     Rig rig(game::captureshape{64 * frame_bytes, 3});
-    rig.frames(1);
+    rig.frames(2);
     EXPECT_EQ(rig.recorder->screenshots.size(), 1u);
     rig.frames(9);
-    EXPECT_EQ(rig.recorder->screenshots.size(), 4u) << "frames 1, 4, 7 and 10";
+    EXPECT_EQ(rig.recorder->screenshots.size(), 4u) << "frames 2, 5, 8 and 11";
+    rig.frames(1);
+    EXPECT_EQ(rig.recorder->screenshots.size(), 4u);
 }
 
 // A game ends (for the clip) once the restart screen shows: `gameactive` goes false.

@@ -5,11 +5,13 @@
 
 #include "leaderboard_store/redis_store.h"
 #include "leaderboard_store/sqlite_store.h"
+#include "leaderboard_store/tree_service.h"
 #include "platform/database/push_id.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
 
@@ -71,6 +73,89 @@ TEST_P(Stores, RanksMatchACountOfRecordsBeforeThroughRandomSaves) {
     ASSERT_EQ(first.size(), scores.size());
     for (const auto& r : first) EXPECT_EQ(store_->find("Vorla", r.id)->rank, r.rank);
     EXPECT_EQ(store_->first_by_score("Vorla", 7).size(), 7u);
+}
+
+// The top 100 is kept ready in Redis and rebuilt by the writes that change it: records
+// entering, leaving and moving inside it, and renamed while in it, all show at once.
+TEST_P(Stores, TheTopFollowsWritesThatEnterLeaveMoveInsideAndRenameIt) {
+    struct Kept {
+        std::int64_t score;
+        std::optional<std::string> name;
+    };
+    std::map<std::string, Kept> model;
+    std::vector<std::string> ids;
+    for (int i = 0; i < 150; ++i) ids.push_back(new_id());
+    auto save = [&](const std::string& id, std::int64_t score, std::optional<std::string> name = std::nullopt) {
+        ASSERT_EQ(store_->write({"Vorla", id, name, score, token_of(id)}).status, WriteStatus::written);
+        model[id].score = score;
+        if (name) model[id].name = name;
+    };
+    auto expect_top = [&](const char* step) {
+        std::vector<std::pair<std::int64_t, std::string>> order;
+        for (const auto& [id, kept] : model) order.emplace_back(kept.score, id);
+        std::sort(order.begin(), order.end());
+        for (std::int64_t limit : {1, 40, 100}) {
+            auto first = store_->first_by_score("Vorla", limit);
+            ASSERT_EQ(first.size(), std::min<std::size_t>(order.size(), static_cast<std::size_t>(limit))) << step;
+            for (std::size_t i = 0; i < first.size(); ++i) {
+                EXPECT_EQ(first[i].id, order[i].second) << step << " at " << i;
+                EXPECT_EQ(first[i].score, order[i].first) << step << " at " << i;
+                EXPECT_EQ(first[i].name, model[first[i].id].name) << step << " at " << i;
+                EXPECT_EQ(first[i].rank, static_cast<std::int64_t>(i) + 1) << step;
+            }
+        }
+    };
+    for (int i = 0; i < 150; ++i)
+        save(ids[i], -(i % 50) * 10, i % 3 ? std::optional<std::string>("P" + std::to_string(i)) : std::nullopt);
+    expect_top("filled, with ties");
+    save(ids[0], -1000); // from outside the top to first place
+    expect_top("entered");
+    save(ids[0], 0); // from first place to out of the top
+    expect_top("left");
+    save(ids[49], -485); // inside the top, a few places up
+    expect_top("moved inside");
+    save(ids[49], -485, "Ann \"quoted\", 名前");
+    expect_top("renamed");
+    save(ids[1], -490, ""); // an empty name is a name
+    expect_top("empty name");
+    save(ids[140], -5); // far outside, staying outside
+    expect_top("moved outside");
+}
+
+// The server writes read replies as text without the JSON tree; they must be the bytes the
+// tree dumps to, for every kind of name and for refusals.
+TEST_P(Stores, ReadRepliesWrittenAsTextAreTheBytesOfTheJsonTree) {
+    TreeService tree(*store_);
+    std::vector<std::string> ids;
+    const std::optional<std::string> names[] = {
+        "Ann", "A\"b\\c", "Zoë 名前 😀", "", std::nullopt, std::string(64, 'x'), "a/b <i> \u007f"};
+    for (std::size_t i = 0; i < std::size(names); ++i) {
+        ids.push_back(new_id());
+        ASSERT_EQ(
+            store_->write({"Vorla", ids.back(), names[i], -static_cast<std::int64_t>(i % 3), token_of(ids.back())})
+                .status,
+            WriteStatus::written);
+    }
+    auto query = [](std::optional<std::int64_t> limit, std::string order = "Score") {
+        return std::optional<ChildQuery>(ChildQuery{order, limit});
+    };
+    struct Case {
+        std::string path;
+        std::optional<ChildQuery> query;
+    };
+    std::vector<Case> cases = {{"Vorla/Users", query(1)},           {"Vorla/Users", query(3)},
+                               {"Vorla/Users", query(100)},         {"Other/Users", query(40)},
+                               {"Vorla/Users", query(0)},           {"Vorla/Users", query(5, "Name")},
+                               {"Vorla/Users", std::nullopt},       {"Vorla/Users/" + new_id(), std::nullopt},
+                               {"Vorla/Users/" + ids[0], query(1)}, {"Vorla/Users/x%2F", std::nullopt}};
+    for (const auto& id : ids) cases.push_back({"Vorla/Users/" + id, std::nullopt});
+    for (const auto& c : cases) {
+        auto tree_reply = tree.read(c.path, c.query);
+        auto text_reply = tree.read_text(c.path, c.query);
+        EXPECT_EQ(text_reply.status, tree_reply.status) << c.path;
+        EXPECT_EQ(text_reply.text, text_of(tree_reply)) << c.path;
+    }
+    EXPECT_EQ(tree.read_text("Vorla/Users/" + ids[1], std::nullopt).text, R"({"Name":"A\"b\\c","Score":-1,"Rank":3})");
 }
 
 TEST_P(Stores, KeepsNamesAndGamesApart) {
@@ -214,6 +299,35 @@ TEST(RedisStore, ARedisThatIsDownIsUnavailableAndIsReachedAgainWhenBack) {
     EXPECT_FALSE(store.find("Vorla", id));
     EXPECT_EQ(store.write(score_write(id, -7)).status, WriteStatus::written);
     EXPECT_EQ(store.find("Vorla", id)->score, -7);
+}
+
+// A board written before its top was kept in Redis (or whose kept top was deleted by hand)
+// is read from the sorted set, and the top is kept from then on.
+TEST(RedisStore, ABoardWithoutItsKeptTopIsReadRightAndGetsItBack) {
+    VORLA_SKIP_WITHOUT_REDIS();
+    test::RedisServer redis({.unix_socket = true});
+    RedisStore store(redis.url());
+    platform::database::PushIdGenerator ids;
+    auto first = ids.next(), second = ids.next();
+    ASSERT_EQ(store.write({"Vorla", first, "Ann", -9, token_of(first)}).status, WriteStatus::written);
+    ASSERT_EQ(store.write(score_write(second, -3)).status, WriteStatus::written);
+    auto* raw = redisConnectUnix(redis.url().substr(7).c_str());
+    ASSERT_TRUE(raw && !raw->err);
+    auto command = [&](const char* text) {
+        auto* reply = static_cast<redisReply*>(redisCommand(raw, text));
+        auto value = reply && reply->type == REDIS_REPLY_INTEGER ? reply->integer : -1;
+        freeReplyObject(reply);
+        return value;
+    };
+    ASSERT_EQ(command("DEL vorla:{Vorla}:top:100"), 1) << "the top is kept under this key";
+    auto top = store.first_by_score("Vorla", 40);
+    ASSERT_EQ(top.size(), 2u);
+    EXPECT_EQ(top[0].id, first);
+    EXPECT_EQ(top[0].name, "Ann");
+    EXPECT_EQ(top[1].id, second);
+    EXPECT_FALSE(top[1].name);
+    EXPECT_EQ(command("EXISTS vorla:{Vorla}:top:100"), 1);
+    redisFree(raw);
 }
 
 } // namespace

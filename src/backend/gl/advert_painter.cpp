@@ -27,6 +27,7 @@ in vec2 v_uv;
 
 uniform int u_mode;
 uniform sampler2D u_texture;
+uniform vec2 u_uv_scale; // the creative's share of its texture's storage
 
 out vec4 frag_color;
 
@@ -37,7 +38,7 @@ float inside(float distance) {
 
 void main() {
     if (u_mode == 0) {
-        frag_color = texture(u_texture, v_uv);
+        frag_color = texture(u_texture, v_uv * u_uv_scale);
         return;
     }
     vec2 p = (v_uv - 0.5) * 2.0;
@@ -63,6 +64,7 @@ AdvertPainter::AdvertPainter(bool gles) : program_(gles, vertex, fragment) {
     u_drawable_ = program_.uniform("u_drawable");
     u_mode_ = program_.uniform("u_mode");
     u_texture_ = program_.uniform("u_texture");
+    u_uv_scale_ = program_.uniform("u_uv_scale");
 }
 
 AdvertPainter::~AdvertPainter() = default;
@@ -98,6 +100,7 @@ void AdvertPainter::draw(glm::ivec2 drawable, const std::shared_ptr<const platfo
     const AdvertLayout layout = AdvertLayout::of(drawable, texture_.size());
     if (texture_.ok()) {
         glBindTexture(GL_TEXTURE_2D, texture_.id());
+        glUniform2f(u_uv_scale_, texture_.uv_scale().x, texture_.uv_scale().y);
         quad(layout.creative, 0);
     }
     if (close_control) {

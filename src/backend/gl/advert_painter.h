@@ -33,7 +33,7 @@ private:
     void quad(const engine::Rect& rect, int mode);
 
     GlProgram program_;
-    GLint u_rect_ = -1, u_drawable_ = -1, u_mode_ = -1, u_texture_ = -1;
+    GLint u_rect_ = -1, u_drawable_ = -1, u_mode_ = -1, u_texture_ = -1, u_uv_scale_ = -1;
     UnitQuad quad_;
     Texture texture_;
     std::shared_ptr<const platform::AdvertCreative> uploaded_;

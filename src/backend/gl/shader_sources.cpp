@@ -124,6 +124,7 @@ uniform int u_fill_method;
 uniform float u_fill;
 uniform vec2 u_fog_range;
 uniform float u_texture_width; // the share of the texture across the quad, for cut lines
+uniform vec2 u_uv_scale;       // the image's share of the texture's storage
 
 out vec4 frag_color;
 
@@ -136,7 +137,7 @@ void main() {
         if (turn > u_fill) discard;
     }
     vec4 color = u_color;
-    if (u_textured == 1) color *= texture(u_texture, vec2(v_uv.x * u_texture_width, v_uv.y));
+    if (u_textured == 1) color *= texture(u_texture, vec2(v_uv.x * u_texture_width, v_uv.y) * u_uv_scale);
     if (u_radius > 0.0) {
         vec2 p = abs((v_uv - 0.5) * u_size) - (0.5 * u_size - vec2(u_radius));
         float distance = length(max(p, 0.0)) + min(max(p.x, p.y), 0.0) - u_radius;

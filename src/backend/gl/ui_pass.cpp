@@ -44,10 +44,12 @@ constexpr float no_fog = 1e30f;
 
 UiPass::UiPass(bool gles, SpriteCache& sprites, TextCache& texts)
     : program_(gles, shaders::widget_vertex, shaders::widget_fragment), sprites_(sprites), texts_(texts) {
-    u_ = {program_.uniform("u_origin"),       program_.uniform("u_axis_x"),      program_.uniform("u_axis_y"),
-          program_.uniform("u_color"),        program_.uniform("u_textured"),    program_.uniform("u_size"),
-          program_.uniform("u_radius"),       program_.uniform("u_fill_method"), program_.uniform("u_fill"),
-          program_.uniform("u_texture_width")};
+    u_ = {program_.uniform("u_origin"),        program_.uniform("u_axis_x"),      program_.uniform("u_axis_y"),
+          program_.uniform("u_color"),         program_.uniform("u_textured"),    program_.uniform("u_size"),
+          program_.uniform("u_radius"),        program_.uniform("u_fill_method"), program_.uniform("u_fill"),
+          program_.uniform("u_texture_width"), program_.uniform("u_uv_scale")};
+    const std::uint8_t white[4] = {255, 255, 255, 255};
+    blank_ = Texture(white, {1, 1});
 }
 
 UiPass::~UiPass() = default;
@@ -60,6 +62,7 @@ void UiPass::begin(const glm::mat4& matrix, glm::vec3 eye, float depth_pull, glm
     glUniform1f(program_.uniform("u_depth_pull"), depth_pull);
     glUniform1i(program_.uniform("u_texture"), 0);
     glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, blank_.id());
     quad_.bind();
     enable_alpha_blending();
     glDisable(GL_CULL_FACE);
@@ -212,7 +215,10 @@ void UiPass::draw_quad(const Quad& quad) {
     glUniform3fv(u_.axis_y, 1, glm::value_ptr(quad.axis_y));
     glUniform4f(u_.color, quad.color.r, quad.color.g, quad.color.b, quad.color.a);
     glUniform1i(u_.textured, quad.texture ? 1 : 0);
-    if (quad.texture) glBindTexture(GL_TEXTURE_2D, quad.texture->id());
+    if (quad.texture) {
+        glBindTexture(GL_TEXTURE_2D, quad.texture->id());
+        glUniform2f(u_.uv_scale, quad.texture->uv_scale().x, quad.texture->uv_scale().y);
+    }
     glUniform2f(u_.size, quad.size.x, quad.size.y);
     glUniform1f(u_.radius, quad.radius);
     glUniform1i(u_.fill_method, int(quad.fill_method));

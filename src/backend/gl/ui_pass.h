@@ -54,7 +54,7 @@ private:
 
     struct Uniforms {
         GLint origin = -1, axis_x = -1, axis_y = -1, color = -1, textured = -1, size = -1, radius = -1,
-              fill_method = -1, fill = -1, texture_width = -1;
+              fill_method = -1, fill = -1, texture_width = -1, uv_scale = -1;
     };
 
     GlProgram program_;
@@ -62,6 +62,9 @@ private:
     SpriteCache& sprites_;
     TextCache& texts_;
     UnitQuad quad_;
+    // Bound for plain quads, so they sample a texture of the same kind as the rest and a
+    // software renderer needs no shader of their own.
+    Texture blank_;
     std::vector<WorldWidget> sorted_;
 };
 

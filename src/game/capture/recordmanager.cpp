@@ -58,7 +58,10 @@ engine::Routine recordmanager::readpixelsroutine() {
         const bool playing = manager::ins() && manager::ins()->gameactive;
         if (wasplaying_ && !playing) keeplastgame();
         wasplaying_ = playing;
-        if (frames_++ % shape_.everyframes == 0) capture();
+        // The first frame goes out uncaptured: a software renderer builds the copy's shader at
+        // its first use, which would hold up the first picture the player sees.
+        const long long frame = frames_++;
+        if (frame > 0 && (frame - 1) % shape_.everyframes == 0) capture();
     }
 }
 

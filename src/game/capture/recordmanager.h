@@ -35,7 +35,7 @@ struct clipframe {
 std::vector<vorla::platform::ClipImage> clipimages(const std::vector<clipframe>& frames,
                                                    std::vector<std::vector<std::uint8_t>>& pixels);
 
-// Captures the rendered frames, one every `everyframes`. Captures are large, so it keeps as
+// Captures the rendered frames, one every `everyframes` from the second frame on. Captures are large, so it keeps as
 // many as its memory budget holds; past that the oldest goes and its memory is reused, so
 // memory stays flat however long the game runs. When a game is over (its end card has
 // gone) the captures of its last seconds are kept aside for a clip, inside the same budget.
