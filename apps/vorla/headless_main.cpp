@@ -63,13 +63,11 @@ void print_summary(const headless::Runner& runner) {
     if (games.empty()) std::cout << "no game was played\n";
 }
 
-// One bot player's games in a fresh store: a scene of its own, so players can run side by side.
+// One bot player's games in a fresh store of its own, in memory: a scene of its own, so players can run side by side.
 headless::BalanceTotals play_batch(const scene::SceneData& data, std::uint64_t seed, int games,
                                    const headless::BotSkill& skill, double fps) {
-    TemporaryStore store;
     platform::NullLog log;
-    auto settings =
-        platform::open_sqlite_settings(store.folder / "settings.sqlite", log, platform::SettingsFile::Throwaway);
+    auto settings = platform::open_memory_settings(log);
     headless::JsonlTrace trace(nullptr, nullptr);
     Session session(data, *settings, log, trace, seed);
     headless::RunOptions run;

@@ -3,6 +3,7 @@
 #include "engine/scene.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
@@ -30,6 +31,12 @@ std::uint32_t bits_of(float f) {
     std::uint32_t bits;
     std::memcpy(&bits, &f, sizeof bits);
     return bits;
+}
+
+// The same bits make the same matrices: a change to them moves nothing.
+template <typename T>
+bool same_bits(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
 }
 
 // Exactly the identity, to the sign of each zero: such a turn's matrix is the identity's.
@@ -86,12 +93,25 @@ void GameObject::detach_from_parent() {
     moved();
 }
 
-void GameObject::moved() {
-    if (dirty_) return;
+void GameObject::moved(bool z) {
+    if (dirty_ && (z_dirty_ || !z)) return;
     dirty_ = true;
+    z_dirty_ = z_dirty_ || z;
     inverse_valid_ = false;
-    for (TriggerShape* c : colliders_) scene_->physics().moved(*c);
-    for (GameObject* child : children_) child->moved();
+    for (TriggerShape* c : colliders_) scene_->physics().moved(*c, z);
+    for (GameObject* child : children_) child->moved(z);
+}
+
+// The world z of everything below is a sum of terms, one per local axis, each the axis's
+// share of world z in the parent's frame times the position along it. An axis with no share
+// (y under an unturned parent: a tile dropping in) adds a zero before and after the change.
+bool GameObject::shifts_world_z(Vec3 to) const {
+    for (int i = 0; i < 3; ++i) {
+        if (to[i] == local_position_[i]) continue;
+        const float share = parent_ ? parent_->world_matrix()[i][2] : (i == 2 ? 1.0f : 0.0f);
+        if (share != 0 || !std::isfinite(to[i]) || !std::isfinite(local_position_[i])) return true;
+    }
+    return false;
 }
 
 void GameObject::set_parent(GameObject* parent) {
@@ -122,11 +142,10 @@ GameObject* GameObject::find_child(std::string_view name) const {
     return nullptr;
 }
 
-const Mat4& GameObject::world_matrix() const {
-    if (!dirty_) return world_;
+const Mat4& GameObject::recompute_world_matrix() const {
     const Mat4 local = compose(local_position_, local_rotation_, local_scale_);
     world_ = parent_ ? parent_->world_matrix() * local : local;
-    dirty_ = false;
+    dirty_ = z_dirty_ = false;
     return world_;
 }
 
@@ -148,18 +167,37 @@ Vec3 GameObject::position() const {
     return Vec3(p[0] * l.x + p[1] * l.y + p[2] * l.z + p[3] * 1.0f);
 }
 
-void GameObject::set_position(Vec3 position) {
+void GameObject::set_local_position(Vec3 p) {
     before_move();
-    local_position_ = parent_ ? Vec3(parent_->inverse_world_matrix() * glm::vec4(position, 1)) : position;
+    if (same_bits(p, local_position_)) return;
+    // Only colliders keep z ranges: an object with none, here or below, need not ask.
+    const bool z = (children_.empty() && colliders_.empty()) || shifts_world_z(p);
+    local_position_ = p;
+    moved(z);
+}
+
+void GameObject::set_local_rotation(Quat q) {
+    before_move();
+    if (same_bits(q, local_rotation_)) return;
+    local_rotation_ = q;
     moved();
+}
+
+void GameObject::set_local_scale(Vec3 s) {
+    before_move();
+    if (same_bits(s, local_scale_)) return;
+    local_scale_ = s;
+    moved();
+}
+
+void GameObject::set_position(Vec3 position) {
+    set_local_position(parent_ ? Vec3(parent_->inverse_world_matrix() * glm::vec4(position, 1)) : position);
 }
 
 Quat GameObject::rotation() const { return parent_ ? parent_->rotation() * local_rotation_ : local_rotation_; }
 
 void GameObject::set_rotation(Quat rotation) {
-    before_move();
-    local_rotation_ = parent_ ? glm::inverse(parent_->rotation()) * rotation : rotation;
-    moved();
+    set_local_rotation(parent_ ? glm::inverse(parent_->rotation()) * rotation : rotation);
 }
 
 Vec3 GameObject::world_scale() const { return parent_ ? parent_->world_scale() * local_scale_ : local_scale_; }

@@ -44,7 +44,7 @@ public:
     void set_position(Vec3 position);
     Quat rotation() const;
     void set_rotation(Quat rotation);
-    const Mat4& world_matrix() const;
+    const Mat4& world_matrix() const { return dirty_ ? recompute_world_matrix() : world_; }
     Vec3 world_scale() const;
     // Where to draw it between fixed steps: its world matrix as of `alpha` of the way from
     // the last step but one to the last step (see Scene::interpolation()).
@@ -57,23 +57,11 @@ public:
 
     // Parent-relative transform.
     Vec3 local_position() const { return local_position_; }
-    void set_local_position(Vec3 p) {
-        before_move();
-        local_position_ = p;
-        moved();
-    }
+    void set_local_position(Vec3 p);
     Quat local_rotation() const { return local_rotation_; }
-    void set_local_rotation(Quat q) {
-        before_move();
-        local_rotation_ = q;
-        moved();
-    }
+    void set_local_rotation(Quat q);
     Vec3 local_scale() const { return local_scale_; }
-    void set_local_scale(Vec3 s) {
-        before_move();
-        local_scale_ = s;
-        moved();
-    }
+    void set_local_scale(Vec3 s);
     // Degrees, yaw about y in .y.
     Vec3 local_euler_angles() const;
 
@@ -100,9 +88,14 @@ private:
     friend class Physics;
     void attach(std::unique_ptr<Component> component);
     void detach_from_parent();
-    // The cached world matrix of this object and everything below it is out of date.
-    void moved();
+    // The cached world matrix of this object and everything below it is out of date; `z`
+    // false when the change leaves every world z below as it was (the physics keeps its
+    // z-sorted trigger bounds and works out the rest when a mover comes near).
+    void moved(bool z = true);
+    // Whether a local position of `to` may change the world z of this object or anything below.
+    bool shifts_world_z(Vec3 to) const;
     const Mat4& inverse_world_matrix() const;
+    const Mat4& recompute_world_matrix() const;
     // Before a change of the local transform: keeps the pose the object had when the
     // running fixed step began.
     void before_move();
@@ -125,6 +118,8 @@ private:
     // A node is only ever clean below a clean parent, so marking stops at a dirty node.
     mutable Mat4 world_{1};
     mutable bool dirty_ = true;
+    // Dirty by a change that may have moved something along z; everything below is too.
+    mutable bool z_dirty_ = true;
     // The inverse of world_, for placing children in world space; kept while it is clean.
     mutable Mat4 inverse_world_{1};
     mutable bool inverse_valid_ = false;

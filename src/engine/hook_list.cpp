@@ -19,12 +19,15 @@ void HookList::add(Component& c) {
                                      [](const Component* item, const Key& k) { return key(*item) < k; });
     if (at != items_.end() && *at == &c) return;
     items_.insert(at, &c);
+    ++changes_;
 }
 
 void HookList::remove(const Component& c) {
     const auto at = std::lower_bound(items_.begin(), items_.end(), key(c),
                                      [](const Component* item, const Key& k) { return key(*item) < k; });
-    if (at != items_.end() && *at == &c) items_.erase(at);
+    if (at == items_.end() || *at != &c) return;
+    items_.erase(at);
+    ++changes_;
 }
 
 } // namespace vorla::engine

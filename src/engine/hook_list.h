@@ -30,6 +30,7 @@ private:
     std::vector<Component*>::iterator after(Key key);
 
     std::vector<Component*> items_;
+    std::uint64_t changes_ = 0; // adds and removes so far: a pass looks its place up only after one
 };
 
 template <typename F>
@@ -39,8 +40,9 @@ void HookList::for_each(std::uint64_t serial_end, F f) {
         Component& c = **it;
         const Key k = key(c);
         if (k.serial >= serial_end) return;
+        const std::uint64_t changes = changes_;
         f(c);
-        it = after(k);
+        it = changes == changes_ ? it + 1 : after(k);
     }
 }
 

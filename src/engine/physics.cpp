@@ -19,7 +19,6 @@ void Physics::add(TriggerShape& collider) {
         return;
     }
     // Its bounds are worked out at the next step, which puts it in its place.
-    collider.stale_ = false;
     triggers_.push_back(&collider);
     resort_ = true;
     moved(collider);
@@ -33,20 +32,26 @@ void Physics::remove(const TriggerShape& collider) {
     std::erase_if(touching_, [&](const Pair& pair) { return pair.first == &collider || pair.second == &collider; });
 }
 
-void Physics::moved(TriggerShape& collider) {
-    if (!collider.trigger || collider.stale_) return;
+void Physics::moved(TriggerShape& collider, bool z) {
+    if (!collider.trigger) return;
     collider.stale_ = true;
+    if (!z || collider.z_stale_) return;
+    collider.z_stale_ = true;
     stale_.push_back(&collider);
 }
 
+void Physics::refresh(TriggerShape& c) {
+    c.bounds_ = c.world_bounds();
+    c.stale_ = c.z_stale_ = false;
+    longest_ = std::max(longest_, c.bounds_.max_z() - c.bounds_.min_z());
+}
+
 void Physics::refresh_stale() {
-    if (stale_.empty()) return;
+    if (stale_.empty() && !resort_) return;
     bool reorder = std::exchange(resort_, false);
     for (TriggerShape* c : stale_) {
         const float min_z = c->bounds_.min_z();
-        c->bounds_ = c->world_bounds();
-        c->stale_ = false;
-        longest_ = std::max(longest_, c->bounds_.max_z() - c->bounds_.min_z());
+        refresh(*c);
         reorder = reorder || c->bounds_.min_z() != min_z;
     }
     stale_.clear();
@@ -90,6 +95,13 @@ void Physics::find_contacts() {
             TriggerShape* trigger = *it;
             if (trigger->bounds_.max_z() < lo) continue;
             if (&trigger->object() == &mover->object() || !trigger->active_and_enabled()) continue;
+            if (trigger->stale_) {
+                // Moved only across z: the z range above stands (or the order is mended at the
+                // next step), the rest is worked out now that it matters.
+                const float min_z = trigger->bounds_.min_z();
+                refresh(*trigger);
+                resort_ = resort_ || trigger->bounds_.min_z() != min_z;
+            }
             if (!swept_overlaps(trigger->bounds_, bounds, from)) continue;
             const Pair pair{trigger, mover};
             now_.push_back(pair);

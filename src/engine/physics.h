@@ -16,13 +16,16 @@ namespace vorla::engine {
 //
 // The track holds about a hundred trigger boxes and one ball. Each trigger's bounds are
 // worked out again only when it has moved, and kept sorted along z (the scene is long
-// along z), so a step tests only the triggers whose z range meets a mover's.
+// along z), so a step tests only the triggers whose z range meets a mover's. A trigger
+// moved only across z (a tile dropping in far ahead) keeps its z range, which still holds,
+// and has the rest of its bounds worked out when a mover's z range first meets it.
 class Physics {
 public:
     void add(TriggerShape& collider);
     void remove(const TriggerShape& collider);
-    // The collider's object moved, or its shape changed.
-    void moved(TriggerShape& collider);
+    // The collider's object moved, or its shape changed; `z` false when its world z range
+    // is known to be as it was.
+    void moved(TriggerShape& collider, bool z = true);
     void step();
     std::size_t collider_count() const { return movers_.size() + triggers_.size(); }
 
@@ -36,6 +39,7 @@ private:
     using Pair = std::pair<const TriggerShape*, const TriggerShape*>;
 
     void refresh_stale();
+    void refresh(TriggerShape& trigger);
     void find_contacts();
     void report(const Contact& contact);
     bool touching(Pair pair) const;
@@ -43,7 +47,7 @@ private:
 
     std::vector<TriggerShape*> movers_;   // colliders that are not triggers, in order of adding
     std::vector<TriggerShape*> triggers_; // sorted by their bounds' least z
-    std::vector<TriggerShape*> stale_;    // triggers to work out again
+    std::vector<TriggerShape*> stale_;    // triggers whose z range is to be worked out again
     float longest_ = 0;                   // the longest z extent a trigger has had
     bool resort_ = false;                 // a trigger was added
     std::uint64_t next_order_ = 0;

@@ -61,9 +61,13 @@ void Scene::mark_built(GameObject& object, bool subtree) {
 }
 
 void Scene::wake_built() {
+    // The lists are taken, not shared (waking may build again), and handed back emptied so
+    // that each build reuses their room.
     std::vector<GameObject*> changed;
     changed.swap(built_);
     std::vector<GameObject*> roots;
+    roots.swap(wake_roots_);
+    roots.clear();
     for (GameObject* object : changed) {
         if (object->destroyed_) continue;
         for (GameObject* o = object; o && !o->wake_below_; o = o->parent_) {
@@ -75,10 +79,18 @@ void Scene::wake_built() {
               [](const GameObject* a, const GameObject* b) { return a->serial_ < b->serial_; });
     // The order is fixed before any component wakes: waking may change the trees.
     std::vector<Component*> woken;
+    woken.swap(woken_);
+    woken.clear();
     for (GameObject* root : roots) collect_woken(*root, false, woken);
     for (GameObject* object : changed) object->wake_self_ = object->wake_subtree_ = object->wake_below_ = false;
     for (Component* c : woken)
         if (!c->object_->destroyed()) refresh(*c);
+    if (built_.empty()) {
+        changed.clear();
+        built_.swap(changed);
+    }
+    wake_roots_.swap(roots);
+    woken_.swap(woken);
 }
 
 void Scene::collect_woken(GameObject& object, bool whole, std::vector<Component*>& out) {
@@ -135,7 +147,7 @@ void Scene::destroy(GameObject& object) {
         }
         scheduler_.stop_all(*c);
         if (auto* collider = dynamic_cast<TriggerShape*>(c.get())) physics_.remove(*collider);
-        if (dragging_ && dynamic_cast<PointerHandler*>(c.get()) == dragging_) dragging_ = nullptr;
+        if (dragging_ && c.get() == dragged_component_) dragging_ = nullptr;
     }
     tweens_.kill_owner(&object);
     object.detach_from_parent();
@@ -165,12 +177,15 @@ void Scene::run_first_frames() {
     if (unstarted_.empty()) return;
     // First frames may make objects whose components then wait for the next pass.
     std::vector<Component*> batch;
+    batch.swap(starting_);
     batch.swap(unstarted_);
     for (Component* c : batch) {
         if (c->started_ || !c->live_ || c->object_->destroyed()) continue;
         c->started_ = true;
         c->on_first_frame();
     }
+    batch.clear();
+    starting_.swap(batch);
 }
 
 // Objects made during a pass wait for the next one, as do components not yet started.
@@ -253,6 +268,8 @@ void Scene::free_destroyed() {
 
 void Scene::pointer_down(Vec2 point) {
     dragging_ = hit_test_ ? hit_test_(point) : nullptr;
+    // Looked up once here rather than for every component destroyed while it drags.
+    dragged_component_ = dynamic_cast<Component*>(dragging_);
     if (dragging_) dragging_->on_pointer_down();
 }
 

@@ -136,11 +136,14 @@ private:
     std::vector<GameObject*> doomed_;
     // Components that became live and have not had their first frame yet.
     std::vector<Component*> unstarted_;
+    std::vector<Component*> starting_; // the room of the last batch of first frames, reused
     // Live components with an every-frame or a fixed-step hook.
     HookList updaters_;
     HookList fixed_updaters_;
-    // Objects changed while building.
+    // Objects changed while building, and the room of the lists that wake them.
     std::vector<GameObject*> built_;
+    std::vector<GameObject*> wake_roots_;
+    std::vector<Component*> woken_;
     std::uint64_t next_serial_ = 0;
     Scheduler scheduler_;
     TweenSystem tweens_;
@@ -148,6 +151,7 @@ private:
     Random random_;
     PointerHitTest hit_test_;
     PointerHandler* dragging_ = nullptr;
+    Component* dragged_component_ = nullptr; // the component that is dragging_, if it is one
     double time_ = 0;
     double delta_ = 0;
     std::uint64_t frame_count_ = 0;

@@ -1,6 +1,7 @@
 #include "engine/scheduler.h"
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 namespace vorla::engine {
@@ -15,7 +16,11 @@ void detail::WaitAwaiter::await_suspend(Routine::Handle h) const noexcept {
     entry->wait = kind;
     entry->tween = tween;
     if (kind == WaitKind::Tween) current_scheduler()->new_tween_waits_ = true;
-    if (kind == WaitKind::Seconds) entry->wake_time = current_scheduler()->now() + seconds;
+    if (kind == WaitKind::Seconds) {
+        Scheduler& scheduler = *current_scheduler();
+        entry->wake_time = scheduler.now() + seconds;
+        scheduler.next_wake_ = std::min(scheduler.next_wake_, entry->wake_time);
+    }
 }
 
 Scheduler::~Scheduler() {
@@ -50,6 +55,7 @@ void Scheduler::finish(RoutineEntry& entry) {
     entry.handle = {};
     entry.dead = true;
     entry.stopped = true;
+    any_dead_ = true;
 }
 
 void Scheduler::stop(const Component& owner, std::string_view name) {
@@ -95,7 +101,15 @@ void Scheduler::resume_fixed_step() {
 
 void Scheduler::resume_due(double now) {
     now_ = now;
-    resume_where([now](const RoutineEntry& e) { return e.wait == WaitKind::Seconds && e.wake_time <= now + 1e-6; });
+    if (next_wake_ > now + 1e-6) return;
+    // Worked out again over the waits left; those that wait anew on the way lower it.
+    next_wake_ = std::numeric_limits<double>::infinity();
+    resume_where([this, now](const RoutineEntry& e) {
+        if (e.wait != WaitKind::Seconds) return false;
+        if (e.wake_time <= now + 1e-6) return true;
+        next_wake_ = std::min(next_wake_, e.wake_time);
+        return false;
+    });
 }
 
 bool Scheduler::take_new_tween_waits() { return std::exchange(new_tween_waits_, false); }
@@ -109,7 +123,12 @@ void Scheduler::resume_end_of_frame() {
 }
 
 void Scheduler::sweep() {
-    std::erase_if(entries_, [](const std::unique_ptr<RoutineEntry>& e) { return e->dead && !e->running; });
+    if (!std::exchange(any_dead_, false)) return;
+    std::erase_if(entries_, [this](const std::unique_ptr<RoutineEntry>& e) {
+        // One stopped while it runs is freed at a later sweep.
+        any_dead_ = any_dead_ || (e->dead && e->running);
+        return e->dead && !e->running;
+    });
 }
 
 std::size_t Scheduler::running_count() const {

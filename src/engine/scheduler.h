@@ -49,6 +49,9 @@ private:
     std::vector<std::unique_ptr<RoutineEntry>> entries_;
     std::vector<RoutineEntry*> due_;
     bool new_tween_waits_ = false;
+    bool any_dead_ = false; // an entry ended or was stopped since the last sweep
+    // No wait for seconds ends before this (it may be early: then a pass finds nothing due).
+    double next_wake_ = 0;
     double now_ = 0;
 };
 

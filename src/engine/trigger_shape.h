@@ -59,9 +59,11 @@ private:
     Vec3 center_{0};
     Vec3 size_{1};
     float radius_ = 0.5f;
-    // Kept by the physics for a trigger: its bounds as of its last move.
+    // Kept by the physics for a trigger: its bounds as of its last move, whether they are out
+    // of date, and whether their z range may be too.
     ShapeBounds bounds_;
     bool stale_ = true;
+    bool z_stale_ = false;
     std::uint64_t order_ = 0;
     // Kept for a mover: its centre at the last step it took part in, where its sweep starts.
     Vec3 swept_from_{0};

@@ -70,11 +70,14 @@ void TweenSystem::advance(float dt) {
     previous_.clear();
     // Tweens launched by an apply (none today) would wait for the next frame.
     const std::size_t count = entries_.size();
+    bool any_done = false;
     for (std::size_t i = 0; i < count; ++i) {
         Entry& e = *entries_[i];
         if (!e.done) step(e, dt);
-        if (e.done) any_ended_ = true;
+        any_done = any_done || e.done;
     }
+    if (!any_done) return;
+    any_ended_ = true;
     std::erase_if(entries_, [](const std::unique_ptr<Entry>& e) { return e->done; });
 }
 
@@ -114,10 +117,12 @@ float TweenSystem::interpolated(const float& channel, float alpha) const {
 
 bool TweenSystem::take_ended() { return std::exchange(any_ended_, false); }
 
+// Entries are launched in serial order and removed in place, so they stay sorted by serial.
 TweenSystem::Entry* TweenSystem::find(std::uint64_t serial) {
-    for (auto& e : entries_)
-        if (e->serial == serial) return e->done ? nullptr : e.get();
-    return nullptr;
+    const auto it = std::lower_bound(entries_.begin(), entries_.end(), serial,
+                                     [](const std::unique_ptr<Entry>& e, std::uint64_t s) { return e->serial < s; });
+    if (it == entries_.end() || (*it)->serial != serial) return nullptr;
+    return (*it)->done ? nullptr : it->get();
 }
 
 const TweenSystem::Entry* TweenSystem::find(std::uint64_t serial) const {

@@ -256,5 +256,60 @@ TEST_F(GameObjectTest, ObjectDestroyedDuringUpdatesGetsNoMoreCallbacks) {
     EXPECT_EQ(journal, (Journal{"first fixed", "second fixed", "first update", "second disable", "second free"}));
 }
 
+// An update that adds a hook behind the running one, or removes one behind it, changes the
+// list under the pass: everyone still ahead runs once, in order, and no one runs twice.
+TEST_F(GameObjectTest, UpdatesThatChangeTheListBehindThemSkipNoOneAndRepeatNoOne) {
+    GameObject& early = scene.create("early");
+    GameObject& first = scene.create("first");
+    auto& first_probe = first.add<Probe>(journal, "first");
+    GameObject& second = scene.create("second");
+    auto& second_probe = second.add<Probe>(journal, "second");
+    scene.create("third").add<Probe>(journal, "third");
+    scene.frame(frame_60);
+    bool once = true;
+    first_probe.on_update_hook = [&] {
+        if (once) early.add<Probe>(journal, "early");
+    };
+    second_probe.on_update_hook = [&] {
+        if (once) scene.destroy(first);
+        once = false;
+    };
+    journal.clear();
+
+    scene.frame(frame_60);
+    Journal updates;
+    for (const auto& line : journal)
+        if (line.ends_with(" update")) updates.push_back(line);
+    EXPECT_EQ(updates, (Journal{"first update", "second update", "third update"}));
+    journal.clear();
+    scene.frame(frame_60);
+    EXPECT_EQ(lines_of(journal, "early update").size(), 1u);
+}
+
+// A touch surface that is a component: destroying it, or anything else, while a finger
+// drags it must drop the drag only when it is the one destroyed.
+struct DragSurface : Component, PointerHandler {
+    explicit DragSurface(int& drags) : drags(drags) {}
+    void on_drag(Vec2) override { ++drags; }
+    int& drags;
+};
+
+TEST(PointerDrag, EndsWhenTheDraggedComponentIsDestroyedAndOnlyThen) {
+    int drags = 0;
+    Scene scene;
+    GameObject& surface = scene.create("surface");
+    auto& handler = surface.add<DragSurface>(drags);
+    scene.set_pointer_hit_test([&](Vec2) -> PointerHandler* { return &handler; });
+    scene.pointer_down(Vec2(0));
+    GameObject& other = scene.create("other");
+    other.add<DragSurface>(drags);
+    scene.destroy(other);
+    scene.pointer_drag(Vec2(1, 0));
+    EXPECT_EQ(drags, 1);
+    scene.destroy(surface);
+    scene.pointer_drag(Vec2(1, 0));
+    EXPECT_EQ(drags, 1);
+}
+
 } // namespace
 } // namespace vorla::test

@@ -171,6 +171,13 @@ TEST(TriggerReach, ATriggerBroughtWithinReachEntersWhateverMovedIt) {
          [](GameObject& p, GameObject&, TriggerShape&) { p.set_local_scale(Vec3(1, 1, 401)); }},
         {"its box grows", [](GameObject&, GameObject&, TriggerShape& t) { t.set_size(Vec3(1, 1, 401)); }},
         {"its centre moves", [](GameObject&, GameObject&, TriggerShape& t) { t.set_center(Vec3(0, 0, -200)); }},
+        // Under a parent turned a quarter about x, its own y runs along world z.
+        {"it moves along a y that runs along z",
+         [](GameObject& p, GameObject& b, TriggerShape&) {
+             p.set_rotation(glm::angleAxis(glm::radians(90.0f), Vec3(1, 0, 0)));
+             run_frames(p.scene(), 1, p.scene().fixed_step());
+             b.set_local_position(Vec3(0, -200, 0));
+         }},
     };
     for (const ReachCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -188,6 +195,36 @@ TEST(TriggerReach, ATriggerBroughtWithinReachEntersWhateverMovedIt) {
         run_frames(scene, 1, scene.fixed_step());
         EXPECT_EQ(probe.enters, 1);
     }
+}
+
+// A tile dropping in far ahead keeps its z range; its bounds are worked out when the ball
+// comes near, from where it is then: it enters on the step it reaches the ball, not before.
+TEST(TriggerReach, ATriggerMovedAcrossZWhileFarMeetsTheMoverWhereItIsThen) {
+    Journal journal;
+    Scene scene;
+    GameObject& track = scene.create("track");
+    track.set_position(Vec3(0.5f, 0, 0.25f));
+    GameObject& tile = scene.create("tile", &track);
+    tile.set_position(Vec3(0, 40, 200));
+    GameObject& volume = scene.create("volume", &tile);
+    TriggerShape::box(volume, Vec3(1));
+    auto& probe = volume.add<Probe>(journal, "tile");
+    GameObject& ball = scene.create("ball");
+    TriggerShape::sphere(ball, 0.5f);
+    ball.set_position(Vec3(0.5f, 0, 0));
+    run_frames(scene, 1, scene.fixed_step());
+    // Down and sideways, step by step, while the ball is far; it ends beside the ball's path.
+    for (int i = 1; i <= 10; ++i) {
+        tile.set_position(Vec3(0.5f + 0.3f * i, 40.0f - 4.0f * i, 200));
+        run_frames(scene, 1, scene.fixed_step());
+    }
+    ball.set_position(Vec3(0.5f, 0, 200));
+    run_frames(scene, 1, scene.fixed_step());
+    EXPECT_EQ(probe.enters, 0) << "the tile stands 3 to the side";
+    tile.set_position(Vec3(0.5f, 0, 200));
+    run_frames(scene, 1, scene.fixed_step());
+    EXPECT_EQ(probe.enters, 1);
+    EXPECT_EQ(volume.get<TriggerShape>()->world_bounds().center, Vec3(0.5f, 0, 200));
 }
 
 TEST(TriggerReach, ContactsOfOneStepReportInTheOrderTheTriggersWereAdded) {

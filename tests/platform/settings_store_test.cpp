@@ -223,5 +223,29 @@ TEST_P(SettingsStoreTest, AFileThatCannotBeAStoreFailsNamingTheFile) {
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), garbage) << "the file is left as it was";
 }
 
+// A bot player's store in memory: the same kinds and reads, its own values, no file left behind.
+TEST(MemorySettingsStore, KeepsItsOwnValuesAndWritesNoFile) {
+    TempDir dir;
+    const auto before = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    RecordingLog log;
+    auto store = open_memory_settings(log);
+    auto other = open_memory_settings(log);
+    store->set_int("timeCounter", 41);
+    store->set_int("timeCounter", 42);
+    store->set_string("username", "G-1");
+    other->set_int("timeCounter", 7);
+    EXPECT_EQ(store->get_int("timeCounter"), 42);
+    EXPECT_EQ(store->get_string("username"), "G-1");
+    EXPECT_EQ(store->get_int("username"), 0) << "a string key reads as an absent int";
+    EXPECT_EQ(other->get_int("timeCounter"), 7);
+    EXPECT_FALSE(other->has_key("username"));
+    store->delete_all();
+    EXPECT_FALSE(store->has_key("timeCounter"));
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+    std::filesystem::current_path(before);
+    EXPECT_TRUE(log.lines.empty());
+}
+
 } // namespace
 } // namespace vorla::test

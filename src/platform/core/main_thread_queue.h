@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -38,7 +39,10 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable posted_;
     std::vector<Task> tasks_;
-    std::size_t outstanding_ = 0;
+    // Changed only under the mutex; read without it by the main thread's frame, which most
+    // often finds nothing queued and nothing outstanding.
+    std::atomic<std::size_t> queued_{0};
+    std::atomic<std::size_t> outstanding_{0};
 };
 
 } // namespace vorla::platform

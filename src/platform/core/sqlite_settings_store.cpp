@@ -136,4 +136,8 @@ std::unique_ptr<SettingsStore> open_sqlite_settings(const std::filesystem::path&
     return std::make_unique<SqliteSettingsStore>(file, log, kind);
 }
 
+std::unique_ptr<SettingsStore> open_memory_settings(Log& log) {
+    return std::make_unique<SqliteSettingsStore>(":memory:", log, SettingsFile::Throwaway);
+}
+
 } // namespace vorla::platform
