@@ -94,8 +94,14 @@ public:
         pid_ = -1;
     }
 
-    // SIGSTOP: a Redis that holds connections open and answers nothing.
-    void freeze() { ::kill(pid_, SIGSTOP); }
+    // SIGSTOP: a Redis that holds connections open and answers nothing. Returns once it has
+    // stopped (a signal takes effect when the process next runs, which on a busy machine can
+    // be after the caller's next request).
+    void freeze() {
+        ::kill(pid_, SIGSTOP);
+        int status = 0;
+        ::waitpid(pid_, &status, WUNTRACED);
+    }
     void thaw() { ::kill(pid_, SIGCONT); }
 
 private:
