@@ -61,7 +61,7 @@ endfunction()
 
 # Desktop sources whose job the browser does differently, and their web form, library by library.
 set(VORLA_WEB_LEAVES_OUT rest_client.cpp worker_pool.cpp make_database_client.cpp sha256.cpp creative_png.cpp
-    png_io.cpp redis_store.cpp rank_index.cpp CACHE INTERNAL "")
+    png_io.cpp redis_store.cpp redis_async_reads.cpp rank_index.cpp CACHE INTERNAL "")
 set(replaced "${PROJECT_SOURCE_DIR}/src/backend/web/replaced")
 set(VORLA_WEB_SOURCES_vorla_database ${replaced}/fetch_rest_client.cpp ${replaced}/make_database_client.cpp
     CACHE INTERNAL "")
