@@ -10,6 +10,7 @@
 // Each configuration runs closed loop (throughput), then open loop at each --rate.
 #include "leaderboard_store/redis_store.h"
 #include "leaderboard_store/sqlite_store.h"
+#include "support/free_port.h"
 
 #include <fmt/format.h>
 #include <httplib.h>
@@ -43,6 +44,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using namespace vorla;
+using test::free_port;
 
 struct Settings {
     std::string program;
@@ -153,18 +155,6 @@ struct Child {
         return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
     }
 };
-
-int free_port() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t size = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
 
 std::unique_ptr<Child> start_instance(const Settings& s, const std::vector<std::string>& store) {
     std::vector<std::string> args = {s.program,

@@ -1,6 +1,7 @@
 #pragma once
 // A real redis-server for a test, on a free loopback port (or a unix socket) in a scratch
 // folder, stopped with the test. Tests skip when redis-server is not installed.
+#include "support/free_port.h"
 #include "support/scratch_folder.h"
 
 #include <hiredis/hiredis.h>
@@ -106,18 +107,6 @@ public:
 
 private:
     std::string socket_path() const { return (dir_ / "redis.sock").string(); }
-
-    static int free_port() {
-        int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        socklen_t size = sizeof address;
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-        ::close(fd);
-        return ntohs(address.sin_port);
-    }
 
     void wait_until_ready() {
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
