@@ -42,25 +42,11 @@ std::string text_of(const redisReply* reply) { return std::string(reply->str, re
 
 std::vector<std::string> command_args(const Read& read, Step step) {
     using namespace redis_layout;
-    auto prefix = key_prefix(read.app);
     switch (step) {
     case Step::get_top: return {"GET", top_key(read.app)};
-    case Step::rebuild_top:
-        return {"EVAL",
-                rebuild_top_script().text,
-                "3",
-                prefix + "scores",
-                prefix + "names",
-                top_key(read.app),
-                std::to_string(kept_top)};
-    case Step::find:
-    case Step::find_whole:
-        return {step == Step::find ? "EVALSHA" : "EVAL",
-                step == Step::find ? find_script().digest : find_script().text,
-                "2",
-                prefix + "record:" + read.id,
-                prefix + "scores",
-                read.id};
+    case Step::rebuild_top: return rebuild_top_command(read.app, true);
+    case Step::find: return find_command(read.app, read.id, false);
+    case Step::find_whole: return find_command(read.app, read.id, true);
     case Step::select_db: break;
     }
     return {};

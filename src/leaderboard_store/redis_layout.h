@@ -29,6 +29,10 @@ struct Script {
 const Script& rebuild_top_script();
 // One record: KEYS the record, scores; ARGV the id.
 const Script& find_script();
+// The commands that run those two scripts: EVALSHA by digest, or EVAL with the text when
+// `whole` (Redis has forgotten the script, or is sure to).
+std::vector<std::string> rebuild_top_command(std::string_view app, bool whole);
+std::vector<std::string> find_command(std::string_view app, std::string_view id, bool whole);
 
 // The first `limit` records of a kept top's text.
 std::vector<StoredRecord> read_top(std::string_view text, std::int64_t limit);

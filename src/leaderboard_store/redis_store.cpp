@@ -136,6 +136,21 @@ std::string key_prefix(std::string_view app) { return fmt::format("vorla:{{{}}}:
 
 std::string top_key(std::string_view app) { return fmt::format("{}top:{}", key_prefix(app), kept_top); }
 
+std::vector<std::string> rebuild_top_command(std::string_view app, bool whole) {
+    const Script& s = rebuild_top_script();
+    auto prefix = key_prefix(app);
+    return {whole ? "EVAL" : "EVALSHA", whole ? s.text : s.digest, "3",
+            prefix + "scores",          prefix + "names",          top_key(app),
+            std::to_string(kept_top)};
+}
+
+std::vector<std::string> find_command(std::string_view app, std::string_view id, bool whole) {
+    const Script& s = find_script();
+    auto prefix = key_prefix(app);
+    return {whole ? "EVAL" : "EVALSHA",           whole ? s.text : s.digest, "2",
+            prefix + "record:" + std::string(id), prefix + "scores",         std::string(id)};
+}
+
 namespace {
 
 std::string text_of(const redisReply* reply) { return std::string(reply->str, reply->len); }
@@ -426,15 +441,13 @@ WriteResult RedisStore::write_many(const std::vector<RecordWrite>& writes) {
 }
 
 std::vector<StoredRecord> RedisStore::first_by_score(std::string_view app, std::int64_t limit) {
-    auto prefix = key_prefix(app);
     auto key = top_key(app);
     auto text = on_connection(
         *this, borrow(),
         [&](Connection& c) {
             auto kept = c.command({"GET", key});
             if (kept->type != REDIS_REPLY_NIL) return text_of(kept.get());
-            auto rebuilt = c.run({"EVALSHA", script(ScriptName::rebuild_top).digest, "3", prefix + "scores",
-                                  prefix + "names", key, std::to_string(kept_top)});
+            auto rebuilt = c.run(rebuild_top_command(app, false));
             return text_of(rebuilt.get());
         },
         &RedisStore::give_back);
@@ -442,12 +455,10 @@ std::vector<StoredRecord> RedisStore::first_by_score(std::string_view app, std::
 }
 
 std::optional<StoredRecord> RedisStore::find(std::string_view app, std::string_view id) {
-    auto prefix = key_prefix(app);
     return on_connection(
         *this, borrow(),
         [&](Connection& c) -> std::optional<StoredRecord> {
-            auto reply = c.run({"EVALSHA", script(ScriptName::find).digest, "2", prefix + "record:" + std::string(id),
-                                prefix + "scores", std::string(id)});
+            auto reply = c.run(find_command(app, id, false));
             return record_of(reply.get(), id);
         },
         &RedisStore::give_back);
