@@ -96,8 +96,8 @@ void FrameTarget::begin(glm::ivec2 size) {
     glBindFramebuffer(GL_FRAMEBUFFER, active_ ? fbo_ : GLuint(destination_));
 }
 
-void FrameTarget::finish() {
-    if (!active_) return;
+int FrameTarget::finish() {
+    if (!active_) return 0;
     active_ = false;
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(destination_));
     if (mode_ == AntiAliasing::Msaa) {
@@ -118,6 +118,7 @@ void FrameTarget::finish() {
         glBindTexture(GL_TEXTURE_2D, 0);
     }
     glBindFramebuffer(GL_FRAMEBUFFER, GLuint(destination_));
+    return mode_ == AntiAliasing::Fxaa ? 1 : 0;
 }
 
 } // namespace vorla::gl

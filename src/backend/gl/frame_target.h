@@ -27,7 +27,8 @@ public:
     // destination.
     void begin(glm::ivec2 size);
     // The frame into the destination, left bound.
-    void finish();
+    // Returns the programs it used (the smoothing pass's), for the frame's counts.
+    int finish();
 
 private:
     bool resize(glm::ivec2 size);

@@ -58,6 +58,7 @@ void MeshPass::upload(GpuMesh& gpu, engine::Mesh mesh) {
     gpu.index_count = GLsizei(geometry.indices.size());
     gpu.round_span = geometry.round_span;
     gpu.size_scales_normals = geometry.size_scales_normals;
+    gpu.reach = mesh_reach(geometry);
     glGenVertexArrays(1, &gpu.vao);
     glBindVertexArray(gpu.vao);
     glGenBuffers(1, &gpu.vertices);
@@ -80,7 +81,8 @@ void MeshPass::upload(GpuMesh& gpu, engine::Mesh mesh) {
     glBindVertexArray(0);
 }
 
-int MeshPass::draw(const FrameContents& frame, const CameraView& view, const RenderStyle& style, glm::vec3 fog_color) {
+MeshPass::Counts MeshPass::draw(const FrameContents& frame, const CameraView& view, const RenderStyle& style,
+                                glm::vec3 fog_color) {
     program_.use();
     glUniformMatrix4fv(program_.uniform("u_view_projection"), 1, GL_FALSE, glm::value_ptr(view.view_projection));
     glUniform3fv(program_.uniform("u_light_direction"), 1, glm::value_ptr(glm::normalize(style.light_direction)));
@@ -100,30 +102,39 @@ int MeshPass::draw(const FrameContents& frame, const CameraView& view, const Ren
     glFrontFace(GL_CW);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
-    int calls = draw_buckets(frame.opaque);
+    const ViewVolume volume = view_volume(view.view_projection);
+    Counts counts;
+    draw_buckets(frame.opaque, volume, counts);
     glDepthMask(GL_FALSE);
     enable_alpha_blending();
-    calls += draw_buckets(frame.blended);
+    draw_buckets(frame.blended, volume, counts);
     glDepthMask(GL_TRUE);
     glDisable(GL_CULL_FACE);
     glBindVertexArray(0);
-    return calls;
+    return counts;
 }
 
-int MeshPass::draw_buckets(const MeshBuckets& buckets) {
-    int calls = 0;
+void MeshPass::draw_buckets(const MeshBuckets& buckets, const ViewVolume& volume, Counts& counts) {
     for (int i = 0; i < mesh_kind_count; ++i) {
         if (buckets[i].empty()) continue;
         glUniform1f(rim_, i == mesh_index(engine::Mesh::Tile) ? tile_rim : 0.0f);
-        draw_instances(meshes_[i], buckets[i]);
-        ++calls;
+        draw_instances(meshes_[i], buckets[i], volume, counts);
     }
-    return calls;
 }
 
-void MeshPass::draw_instances(GpuMesh& gpu, const std::vector<MeshInstance>& instances) {
+void MeshPass::draw_instances(GpuMesh& gpu, const std::vector<MeshInstance>& instances, const ViewVolume& volume,
+                              Counts& counts) {
     staging_.clear();
-    for (const MeshInstance& m : instances) append(staging_, m);
+    std::size_t drawn = 0;
+    for (const MeshInstance& m : instances) {
+        if (!may_be_seen(volume, m.model, gpu.reach.at(m.size))) continue;
+        append(staging_, m);
+        ++drawn;
+    }
+    counts.culled += instances.size() - drawn;
+    if (drawn == 0) return;
+    counts.drawn += drawn;
+    ++counts.draw_calls;
     const auto bytes = GLsizeiptr(staging_.size() * sizeof(float));
     glBindVertexArray(gpu.vao);
     glBindBuffer(GL_ARRAY_BUFFER, gpu.instances);
@@ -133,7 +144,7 @@ void MeshPass::draw_instances(GpuMesh& gpu, const std::vector<MeshInstance>& ins
     glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, staging_.data());
     glUniform3fv(round_span_, 1, glm::value_ptr(gpu.round_span));
     glUniform1f(size_scales_normals_, gpu.size_scales_normals ? 1.0f : 0.0f);
-    glDrawElementsInstanced(GL_TRIANGLES, gpu.index_count, GL_UNSIGNED_SHORT, nullptr, GLsizei(instances.size()));
+    glDrawElementsInstanced(GL_TRIANGLES, gpu.index_count, GL_UNSIGNED_SHORT, nullptr, GLsizei(drawn));
 }
 
 } // namespace vorla::gl

@@ -2,7 +2,9 @@
 #include "backend/gl/camera_view.h"
 #include "backend/gl/frame_contents.h"
 #include "backend/gl/gl_program.h"
+#include "backend/gl/mesh_geometry.h"
 #include "backend/gl/render_style.h"
+#include "backend/gl/view_volume.h"
 
 #include <array>
 #include <string>
@@ -11,7 +13,8 @@
 namespace vorla::gl {
 
 // Draws MeshRenderers with instancing: per mesh kind one draw call for the opaque ones and
-// one for the see-through ones, whatever the number of objects.
+// one for the see-through ones, whatever the number of objects. Instances wholly outside
+// the view (rows behind the camera) are left out before the GPU shades their vertices.
 class MeshPass {
 public:
     explicit MeshPass(bool gles);
@@ -22,8 +25,12 @@ public:
     bool ok() const { return program_.ok(); }
     const std::string& error() const { return program_.error(); }
 
-    // Returns the number of draw calls made.
-    int draw(const FrameContents& frame, const CameraView& view, const RenderStyle& style, glm::vec3 fog_color);
+    struct Counts {
+        int draw_calls = 0;
+        std::size_t drawn = 0;  // instances sent to the GPU
+        std::size_t culled = 0; // instances wholly outside the view, left out
+    };
+    Counts draw(const FrameContents& frame, const CameraView& view, const RenderStyle& style, glm::vec3 fog_color);
 
 private:
     struct GpuMesh {
@@ -32,10 +39,12 @@ private:
         GLsizeiptr instance_capacity = 0;
         glm::vec3 round_span{1};
         bool size_scales_normals = true;
+        MeshReach reach;
     };
     void upload(GpuMesh& gpu, engine::Mesh mesh);
-    int draw_buckets(const MeshBuckets& buckets);
-    void draw_instances(GpuMesh& gpu, const std::vector<MeshInstance>& instances);
+    void draw_buckets(const MeshBuckets& buckets, const ViewVolume& volume, Counts& counts);
+    void draw_instances(GpuMesh& gpu, const std::vector<MeshInstance>& instances, const ViewVolume& volume,
+                        Counts& counts);
 
     GlProgram program_;
     std::array<GpuMesh, mesh_kind_count> meshes_;

@@ -53,11 +53,18 @@ void Renderer::draw(const engine::Scene& scene, glm::ivec2 drawable) {
     glClearColor(clear.r, clear.g, clear.b, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
-    stats_.widget_draw_calls += widgets_->draw_screen(frame_.backdrops, drawable, frame_.interpolation);
+    widgets_->begin_frame(clear);
+    widgets_->draw_screen(frame_.backdrops, drawable, frame_.interpolation);
     if (frame_.camera) draw_3d(scene, drawable, {clear.r, clear.g, clear.b});
-    stats_.widget_draw_calls += widgets_->draw_screen(frame_.overlay, drawable, frame_.interpolation);
-    target_->finish();
+    widgets_->draw_screen(frame_.overlay, drawable, frame_.interpolation);
+    stats_.program_changes += target_->finish();
     texts_->end_frame();
+    const UiPass::Counts& ui = widgets_->counts();
+    stats_.widget_draw_calls = ui.draw_calls;
+    stats_.widget_clears = ui.clears;
+    stats_.widget_clears_skipped = ui.clears_skipped;
+    stats_.texture_binds += ui.texture_binds;
+    stats_.program_changes += ui.program_changes;
 }
 
 void Renderer::draw_3d(const engine::Scene& scene, glm::ivec2 drawable, glm::vec3 fog) {
@@ -65,10 +72,14 @@ void Renderer::draw_3d(const engine::Scene& scene, glm::ivec2 drawable, glm::vec
         make_camera_view(*frame_.camera, float(drawable.x) / float(drawable.y), frame_.interpolation);
     frame_.sort_blended(view.position);
     stats_.drew_3d = true;
-    stats_.mesh_instances = frame_.mesh_count();
-    stats_.mesh_draw_calls = meshes_->draw(frame_, view, style_, fog);
-    stats_.widget_draw_calls += widgets_->draw_world(frame_.world, view, {style_.fog_start, style_.fog_end});
+    const MeshPass::Counts meshes = meshes_->draw(frame_, view, style_, fog);
+    stats_.mesh_instances = meshes.drawn;
+    stats_.mesh_culled = meshes.culled;
+    stats_.mesh_draw_calls = meshes.draw_calls;
+    ++stats_.program_changes;
+    widgets_->draw_world(frame_.world, view, {style_.fog_start, style_.fog_end});
     stats_.effect_draw_calls = effects_->draw(frame_, scene.time(), view);
+    stats_.program_changes += stats_.effect_draw_calls;
 }
 
 } // namespace vorla::gl

@@ -25,13 +25,21 @@ class SpriteCache;
 class TextCache;
 class FrameTarget;
 
-// What the last frame drew; tests check instancing with it.
+// What the last frame drew and the GL state it changed on the way; tests check instancing
+// and culling with it, the benches report it.
 struct RenderStats {
     int mesh_draw_calls = 0;
-    std::size_t mesh_instances = 0;
-    int widget_draw_calls = 0;
+    std::size_t mesh_instances = 0; // sent to the GPU
+    std::size_t mesh_culled = 0;    // wholly outside the view, left out
+    int widget_draw_calls = 0;      // quads drawn, counting a text line as one
+    int widget_clears = 0;          // opaque plain rectangles drawn as scissored clears
+    int widget_clears_skipped = 0;  // ... left out: the same colour on a just-cleared target
     int effect_draw_calls = 0;
+    int program_changes = 0;
+    int texture_binds = 0;
     bool drew_3d = false;
+
+    int draw_calls() const { return mesh_draw_calls + widget_draw_calls + effect_draw_calls; }
 };
 
 // Draws a scene into the current framebuffer, in this order:
