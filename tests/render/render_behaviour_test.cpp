@@ -254,6 +254,34 @@ TEST_F(RenderBehaviour, LeavesOutOnlyWhatIsWhollyOffScreen) {
     EXPECT_FALSE(ink_box(frame).empty()) << "the tile ahead is drawn";
 }
 
+// Past the fog's end an opaque mesh is the fog's colour, the backdrop's: over a plain
+// backdrop it is left out, over a band of another colour it is drawn as before.
+TEST_F(RenderBehaviour, LeavesOutOpaqueMeshesWhollyInTheFogOverAPlainBackdrop) {
+    for (const bool banded : {false, true}) {
+        SCOPED_TRACE(banded ? "a band of another colour behind" : "a plain backdrop");
+        Scene scene;
+        add_backdrop(scene);
+        if (banded) {
+            auto& band = scene.create("band", scene.find("backgrounds")).add<engine::Image>();
+            band.size = {1080, 1920};
+            band.color = pastel(40, 200, 60);
+        }
+        GameObject& camera = scene.create("camera");
+        camera.add<engine::Camera>();
+        add_cube(scene, {0, -6, 30}, {4, 4, 4}, paint_red);                    // clear of the fog
+        add_cube(scene, {0, 0, 151}, {4, 4, 4}, paint_red);                    // reaching into the fog's end
+        add_cube(scene, {0, 6, 160}, {4, 4, 4}, paint_red);                    // wholly past it
+        add_cube(scene, {0, -6, 160}, {4, 4, 4}, pastel(255, 255, 255, 0.5f)); // see-through, past it
+        const auto frame = rig->draw(scene);
+        const gl::RenderStats& stats = rig->renderer->stats();
+        EXPECT_EQ(stats.mesh_fogged, banded ? 0u : 1u);
+        EXPECT_EQ(stats.mesh_instances, banded ? 4u : 3u);
+        if (banded) {
+            EXPECT_TRUE(pixel_at(frame, 270, 449).near(backdrop_blue, 2)) << "the far cube, in the fog colour";
+        }
+    }
+}
+
 // The game's four background bands are cleared to the frame's colour already: a clear of the
 // same colour on the untouched target is left out, anything after it is drawn as before.
 TEST_F(RenderBehaviour, SkipsClearsToTheColourTheFrameHolds) {

@@ -6,6 +6,8 @@
 #include <glm/gtc/matrix_inverse.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
+#include <limits>
+
 namespace vorla::gl {
 namespace {
 
@@ -82,7 +84,7 @@ void MeshPass::upload(GpuMesh& gpu, engine::Mesh mesh) {
 }
 
 MeshPass::Counts MeshPass::draw(const FrameContents& frame, const CameraView& view, const RenderStyle& style,
-                                glm::vec3 fog_color) {
+                                glm::vec3 fog_color, bool plain_backdrop) {
     program_.use();
     glUniformMatrix4fv(program_.uniform("u_view_projection"), 1, GL_FALSE, glm::value_ptr(view.view_projection));
     glUniform3fv(program_.uniform("u_light_direction"), 1, glm::value_ptr(glm::normalize(style.light_direction)));
@@ -92,7 +94,8 @@ MeshPass::Counts MeshPass::draw(const FrameContents& frame, const CameraView& vi
     glUniform1f(program_.uniform("u_specular"), style.specular);
     glUniform3fv(program_.uniform("u_camera_position"), 1, glm::value_ptr(view.position));
     glUniform3fv(program_.uniform("u_fog_color"), 1, glm::value_ptr(fog_color));
-    glUniform2f(program_.uniform("u_fog_range"), style.fog_start, std::max(style.fog_end, style.fog_start + 1e-3f));
+    const float fog_end = std::max(style.fog_end, style.fog_start + 1e-3f);
+    glUniform2f(program_.uniform("u_fog_range"), style.fog_start, fog_end);
 
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
@@ -102,36 +105,48 @@ MeshPass::Counts MeshPass::draw(const FrameContents& frame, const CameraView& vi
     glFrontFace(GL_CW);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
-    const ViewVolume volume = view_volume(view.view_projection);
+    // Past the fog's end a fragment is the fog's colour exactly; a little further for the
+    // shader's rounding. See-through meshes there would still blend, so they stay.
+    constexpr float fog_margin = 0.01f;
+    Culling culling{view_volume(view.view_projection), view.position,
+                    plain_backdrop ? fog_end + fog_margin : std::numeric_limits<float>::infinity()};
     Counts counts;
-    draw_buckets(frame.opaque, volume, counts);
+    draw_buckets(frame.opaque, culling, counts);
     glDepthMask(GL_FALSE);
     enable_alpha_blending();
-    draw_buckets(frame.blended, volume, counts);
+    culling.fogged_beyond = std::numeric_limits<float>::infinity();
+    draw_buckets(frame.blended, culling, counts);
     glDepthMask(GL_TRUE);
     glDisable(GL_CULL_FACE);
     glBindVertexArray(0);
     return counts;
 }
 
-void MeshPass::draw_buckets(const MeshBuckets& buckets, const ViewVolume& volume, Counts& counts) {
+void MeshPass::draw_buckets(const MeshBuckets& buckets, const Culling& culling, Counts& counts) {
     for (int i = 0; i < mesh_kind_count; ++i) {
         if (buckets[i].empty()) continue;
         glUniform1f(rim_, i == mesh_index(engine::Mesh::Tile) ? tile_rim : 0.0f);
-        draw_instances(meshes_[i], buckets[i], volume, counts);
+        draw_instances(meshes_[i], buckets[i], culling, counts);
     }
 }
 
-void MeshPass::draw_instances(GpuMesh& gpu, const std::vector<MeshInstance>& instances, const ViewVolume& volume,
+void MeshPass::draw_instances(GpuMesh& gpu, const std::vector<MeshInstance>& instances, const Culling& culling,
                               Counts& counts) {
     staging_.clear();
     std::size_t drawn = 0;
     for (const MeshInstance& m : instances) {
-        if (!may_be_seen(volume, m.model, gpu.reach.at(m.size))) continue;
+        const glm::vec3 reach = gpu.reach.at(m.size);
+        if (!may_be_seen(culling.volume, m.model, reach)) {
+            ++counts.culled;
+            continue;
+        }
+        if (nearest_distance(culling.eye, m.model, reach) > culling.fogged_beyond) {
+            ++counts.fogged;
+            continue;
+        }
         append(staging_, m);
         ++drawn;
     }
-    counts.culled += instances.size() - drawn;
     if (drawn == 0) return;
     counts.drawn += drawn;
     ++counts.draw_calls;

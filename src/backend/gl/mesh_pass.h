@@ -14,7 +14,8 @@ namespace vorla::gl {
 
 // Draws MeshRenderers with instancing: per mesh kind one draw call for the opaque ones and
 // one for the see-through ones, whatever the number of objects. Instances wholly outside
-// the view (rows behind the camera) are left out before the GPU shades their vertices.
+// the view (rows behind the camera) are left out before the GPU shades their vertices, and
+// so are opaque ones wholly in the fog over a backdrop of the fog's colour.
 class MeshPass {
 public:
     explicit MeshPass(bool gles);
@@ -29,8 +30,12 @@ public:
         int draw_calls = 0;
         std::size_t drawn = 0;  // instances sent to the GPU
         std::size_t culled = 0; // instances wholly outside the view, left out
+        std::size_t fogged = 0; // opaque instances wholly past the fog's end, left out
     };
-    Counts draw(const FrameContents& frame, const CameraView& view, const RenderStyle& style, glm::vec3 fog_color);
+    // `plain_backdrop`: everything behind the 3D view is `fog_color`, so an opaque mesh
+    // wholly past the fog's end, drawn in that colour, would change no pixel.
+    Counts draw(const FrameContents& frame, const CameraView& view, const RenderStyle& style, glm::vec3 fog_color,
+                bool plain_backdrop);
 
 private:
     struct GpuMesh {
@@ -42,8 +47,15 @@ private:
         MeshReach reach;
     };
     void upload(GpuMesh& gpu, engine::Mesh mesh);
-    void draw_buckets(const MeshBuckets& buckets, const ViewVolume& volume, Counts& counts);
-    void draw_instances(GpuMesh& gpu, const std::vector<MeshInstance>& instances, const ViewVolume& volume,
+    // What a bucket may leave out: what lies outside the view, and what lies past
+    // `fogged_beyond` from `eye`.
+    struct Culling {
+        ViewVolume volume;
+        glm::vec3 eye{0};
+        float fogged_beyond = 0;
+    };
+    void draw_buckets(const MeshBuckets& buckets, const Culling& culling, Counts& counts);
+    void draw_instances(GpuMesh& gpu, const std::vector<MeshInstance>& instances, const Culling& culling,
                         Counts& counts);
 
     GlProgram program_;

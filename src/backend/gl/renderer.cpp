@@ -55,7 +55,9 @@ void Renderer::draw(const engine::Scene& scene, glm::ivec2 drawable) {
 
     widgets_->begin_frame(clear);
     widgets_->draw_screen(frame_.backdrops, drawable, frame_.interpolation);
-    if (frame_.camera) draw_3d(scene, drawable, {clear.r, clear.g, clear.b});
+    const bool plain_backdrop = widgets_->target_untouched();
+    widgets_->forget_clear();
+    if (frame_.camera) draw_3d(scene, drawable, {clear.r, clear.g, clear.b}, plain_backdrop);
     widgets_->draw_screen(frame_.overlay, drawable, frame_.interpolation);
     stats_.program_changes += target_->finish();
     texts_->end_frame();
@@ -67,14 +69,15 @@ void Renderer::draw(const engine::Scene& scene, glm::ivec2 drawable) {
     stats_.program_changes += ui.program_changes;
 }
 
-void Renderer::draw_3d(const engine::Scene& scene, glm::ivec2 drawable, glm::vec3 fog) {
+void Renderer::draw_3d(const engine::Scene& scene, glm::ivec2 drawable, glm::vec3 fog, bool plain_backdrop) {
     const CameraView view =
         make_camera_view(*frame_.camera, float(drawable.x) / float(drawable.y), frame_.interpolation);
     frame_.sort_blended(view.position);
     stats_.drew_3d = true;
-    const MeshPass::Counts meshes = meshes_->draw(frame_, view, style_, fog);
+    const MeshPass::Counts meshes = meshes_->draw(frame_, view, style_, fog, plain_backdrop);
     stats_.mesh_instances = meshes.drawn;
     stats_.mesh_culled = meshes.culled;
+    stats_.mesh_fogged = meshes.fogged;
     stats_.mesh_draw_calls = meshes.draw_calls;
     ++stats_.program_changes;
     widgets_->draw_world(frame_.world, view, {style_.fog_start, style_.fog_end});

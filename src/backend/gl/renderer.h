@@ -31,6 +31,7 @@ struct RenderStats {
     int mesh_draw_calls = 0;
     std::size_t mesh_instances = 0; // sent to the GPU
     std::size_t mesh_culled = 0;    // wholly outside the view, left out
+    std::size_t mesh_fogged = 0;    // opaque, wholly past the fog's end over a plain backdrop, left out
     int widget_draw_calls = 0;      // quads drawn, counting a text line as one
     int widget_clears = 0;          // opaque plain rectangles drawn as scissored clears
     int widget_clears_skipped = 0;  // ... left out: the same colour on a just-cleared target
@@ -74,7 +75,7 @@ public:
 
 private:
     engine::Color backdrop_color() const;
-    void draw_3d(const engine::Scene& scene, glm::ivec2 drawable, glm::vec3 fog);
+    void draw_3d(const engine::Scene& scene, glm::ivec2 drawable, glm::vec3 fog, bool plain_backdrop);
 
     RenderStyle style_;
     RenderStats stats_;

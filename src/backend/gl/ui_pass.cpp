@@ -86,7 +86,6 @@ void UiPass::draw_screen(const std::vector<const engine::Widget*>& widgets, glm:
     for (const engine::Widget* widget : widgets) draw_widget(*widget, frame, interpolation);
     glBindVertexArray(0);
     glDepthMask(GL_TRUE);
-    untouched_.reset();
 }
 
 void UiPass::draw_world(const std::vector<WorldWidget>& widgets, const CameraView& view, glm::vec2 fog_range) {

@@ -39,6 +39,10 @@ public:
     // first thing drawn on it.
     void begin_frame(engine::Color cleared_to);
     const Counts& counts() const { return counts_; }
+    // True while the target is still all the colour it was cleared to; drawing anything on
+    // it (or forget_clear()) ends that.
+    bool target_untouched() const { return untouched_.has_value(); }
+    void forget_clear() { untouched_.reset(); }
 
     // Widgets are drawn `interpolation` of the way between the last two fixed steps.
     void draw_screen(const std::vector<const engine::Widget*>& widgets, glm::ivec2 drawable, float interpolation);

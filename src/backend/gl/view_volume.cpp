@@ -3,6 +3,7 @@
 #include <glm/geometric.hpp>
 #include <glm/matrix.hpp>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vorla::gl {
@@ -31,6 +32,14 @@ bool may_be_seen(const ViewVolume& volume, const glm::mat4& model, glm::vec3 hal
         if (glm::dot(n, centre) + plane.w < -reach) return false;
     }
     return true;
+}
+
+// The box's centre less the radius of the sphere round it: cheap, and never too far.
+float nearest_distance(glm::vec3 eye, const glm::mat4& model, glm::vec3 half_extent) {
+    const glm::vec3 reach = glm::abs(glm::vec3(model[0]) * half_extent.x) +
+                            glm::abs(glm::vec3(model[1]) * half_extent.y) +
+                            glm::abs(glm::vec3(model[2]) * half_extent.z);
+    return std::max(0.0f, glm::length(glm::vec3(model[3]) - eye) - glm::length(reach));
 }
 
 } // namespace vorla::gl

@@ -20,4 +20,7 @@ ViewVolume view_volume(const glm::mat4& view_projection);
 // volume may still count as seen.
 bool may_be_seen(const ViewVolume& volume, const glm::mat4& model, glm::vec3 half_extent);
 
+// The least distance from `eye` to any point of the box, or a little less (never more).
+float nearest_distance(glm::vec3 eye, const glm::mat4& model, glm::vec3 half_extent);
+
 } // namespace vorla::gl
