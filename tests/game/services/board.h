@@ -9,7 +9,6 @@
 #include "platform/core/main_thread_queue.h"
 #include "platform/core/settings_store.h"
 #include "platform/database/database_client.h"
-#include "platform/database/install_token.h"
 #include "server/leaderboard_server.h"
 
 #include <gtest/gtest.h>

@@ -10,7 +10,6 @@
 #include "platform/core/log.h"
 #include "platform/core/settings_store.h"
 #include "platform/database/database_client.h"
-#include "platform/database/install_token.h"
 #include "server/leaderboard_server.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,8 @@
 #pragma once
 #include "engine/math.h"
 
-// The colours of the game's screens and of the name entry drawn over them.
+// The colours of the game's screens and of the name entry drawn over them. They sit in the
+// engine, the one library both the scene's screens and the on-screen keyboard build on.
 namespace vorla::palette {
 
 inline constexpr engine::Color white{1, 1, 1, 1};

@@ -1,4 +1,4 @@
-#include "leaderboard_store/update_body.h"
+#include "leaderboard_store/record_update.h"
 #include "leaderboard_store/rules.h"
 
 #include <fmt/format.h>
@@ -6,7 +6,7 @@
 namespace vorla::leaderboard_store {
 namespace {
 
-UpdateBody refuse(std::string problem) { return {std::nullopt, std::move(problem)}; }
+RecordUpdate refuse(std::string problem) { return {std::nullopt, std::move(problem)}; }
 
 std::optional<std::string> set_name(RecordWrite& w, const nlohmann::ordered_json& value) {
     if (!value.is_string()) return "\"Name\" must be a string";
@@ -43,7 +43,7 @@ std::optional<std::string> object_problem(const nlohmann::ordered_json& body) {
 
 } // namespace
 
-UpdateBody read_update_body(const CollectionPath& target, const nlohmann::ordered_json& body) {
+RecordUpdate read_record_update(const CollectionPath& target, const nlohmann::ordered_json& body) {
     if (auto problem = object_problem(body)) return refuse(*problem);
     RecordWrite w{target.app, {}, {}, {}, {}};
     for (const auto& [key, value] : body.items()) {
@@ -59,7 +59,7 @@ UpdateBody read_update_body(const CollectionPath& target, const nlohmann::ordere
     return {std::move(w), {}};
 }
 
-UpdateBody read_update_body(const RecordPath& target, const nlohmann::ordered_json& body) {
+RecordUpdate read_record_update(const RecordPath& target, const nlohmann::ordered_json& body) {
     if (auto problem = object_problem(body)) return refuse(*problem);
     RecordWrite w{target.app, target.id, {}, {}, {}};
     for (const auto& [key, value] : body.items())

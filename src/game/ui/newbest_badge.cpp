@@ -1,21 +1,10 @@
-#include "game/ui/newbest_cue.h"
+#include "game/ui/newbest_badge.h"
 
 #include "engine/game_object.h"
 #include "engine/scene.h"
 #include "engine/tween.h"
-#include "game/rules/manager.h"
 
 namespace vorla::game {
-
-void newbest_watch::on_enable() {
-    bestbefore_ = ctx.get_int("highestscore");
-    started_ = true;
-}
-
-bool newbest_watch::newbest() const {
-    const manager* rules = manager::ins();
-    return started_ && rules && rules->score > bestbefore_;
-}
 
 void newbest_badge::on_enable() {
     if (!face) return;
