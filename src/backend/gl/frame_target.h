@@ -15,7 +15,7 @@ namespace vorla::gl {
 // Buffers follow the drawable's size. Main thread, with the context current.
 class FrameTarget {
 public:
-    FrameTarget(bool gles, AntiAliasing mode); // mode: not Auto
+    FrameTarget(bool gles, AntiAliasing mode, const ProgramCache* programs = nullptr); // mode: not Auto
     ~FrameTarget();
     FrameTarget(const FrameTarget&) = delete;
     FrameTarget& operator=(const FrameTarget&) = delete;

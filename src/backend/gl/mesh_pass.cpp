@@ -39,7 +39,8 @@ void append(std::vector<float>& out, const MeshInstance& m) {
 
 } // namespace
 
-MeshPass::MeshPass(bool gles) : program_(gles, shaders::mesh_vertex, shaders::mesh_fragment) {
+MeshPass::MeshPass(bool gles, const ProgramCache* programs)
+    : program_(gles, shaders::mesh_vertex, shaders::mesh_fragment, programs) {
     if (!program_.ok()) return;
     round_span_ = program_.uniform("u_round_span");
     size_scales_normals_ = program_.uniform("u_size_scales_normals");

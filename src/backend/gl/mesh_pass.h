@@ -18,7 +18,7 @@ namespace vorla::gl {
 // so are opaque ones wholly in the fog over a backdrop of the fog's colour.
 class MeshPass {
 public:
-    explicit MeshPass(bool gles);
+    explicit MeshPass(bool gles, const ProgramCache* programs = nullptr);
     ~MeshPass();
     MeshPass(const MeshPass&) = delete;
     MeshPass& operator=(const MeshPass&) = delete;

@@ -4,6 +4,7 @@
 #include "backend/gl/effects_pass.h"
 #include "backend/gl/frame_target.h"
 #include "backend/gl/mesh_pass.h"
+#include "backend/gl/program_cache.h"
 #include "backend/gl/sprite_cache.h"
 #include "backend/gl/text_cache.h"
 #include "backend/gl/ui_pass.h"
@@ -14,15 +15,18 @@
 
 namespace vorla::gl {
 
-Renderer::Renderer(const std::filesystem::path& assets, platform::Log* log, AntiAliasing antialiasing)
-    : sprites_(std::make_unique<SpriteCache>(assets / "images", log)),
+Renderer::Renderer(const std::filesystem::path& assets, platform::Log* log, AntiAliasing antialiasing,
+                   const std::filesystem::path& program_cache)
+    : programs_(std::make_unique<ProgramCache>(program_cache)),
+      sprites_(std::make_unique<SpriteCache>(assets / "images", log)),
       texts_(std::make_unique<TextCache>(assets / "fonts", log)) {
     const bool gles = !epoxy_is_desktop_gl();
     const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    target_ = std::make_unique<FrameTarget>(gles, choose_antialiasing(antialiasing, name ? name : ""));
-    meshes_ = std::make_unique<MeshPass>(gles);
-    widgets_ = std::make_unique<UiPass>(gles, *sprites_, *texts_);
-    effects_ = std::make_unique<EffectsPass>(gles);
+    const ProgramCache* programs = programs_.get();
+    target_ = std::make_unique<FrameTarget>(gles, choose_antialiasing(antialiasing, name ? name : ""), programs);
+    meshes_ = std::make_unique<MeshPass>(gles, programs);
+    widgets_ = std::make_unique<UiPass>(gles, *sprites_, *texts_, programs);
+    effects_ = std::make_unique<EffectsPass>(gles, programs);
     for (const std::string* e : {&meshes_->error(), &widgets_->error(), &effects_->error(), &target_->error()})
         if (error_.empty() && !e->empty()) error_ = *e;
 }

@@ -24,6 +24,7 @@ class EffectsPass;
 class SpriteCache;
 class TextCache;
 class FrameTarget;
+class ProgramCache;
 
 // What the last frame drew and the GL state it changed on the way; tests check instancing
 // and culling with it, the benches report it.
@@ -53,9 +54,10 @@ class Renderer {
 public:
     // `assets`: the folder holding fonts/ and images/. Problems loading them go to `log`.
     // `antialiasing` Auto picks by the GL renderer (see antialiasing.h); None draws straight
-    // into the framebuffer bound at draw().
+    // into the framebuffer bound at draw(). `program_cache`: where linked shader programs
+    // are kept between starts (see program_cache.h); none without it.
     explicit Renderer(const std::filesystem::path& assets, platform::Log* log = nullptr,
-                      AntiAliasing antialiasing = AntiAliasing::None);
+                      AntiAliasing antialiasing = AntiAliasing::None, const std::filesystem::path& program_cache = {});
     ~Renderer();
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
@@ -81,6 +83,7 @@ private:
     RenderStats stats_;
     std::string error_;
     FrameContents frame_;
+    std::unique_ptr<ProgramCache> programs_;
     std::unique_ptr<SpriteCache> sprites_;
     std::unique_ptr<TextCache> texts_;
     std::unique_ptr<MeshPass> meshes_;

@@ -42,8 +42,8 @@ constexpr float no_fog = 1e30f;
 
 } // namespace
 
-UiPass::UiPass(bool gles, SpriteCache& sprites, TextCache& texts)
-    : program_(gles, shaders::widget_vertex, shaders::widget_fragment), sprites_(sprites), texts_(texts) {
+UiPass::UiPass(bool gles, SpriteCache& sprites, TextCache& texts, const ProgramCache* programs)
+    : program_(gles, shaders::widget_vertex, shaders::widget_fragment, programs), sprites_(sprites), texts_(texts) {
     u_ = {program_.uniform("u_origin"),        program_.uniform("u_axis_x"),      program_.uniform("u_axis_y"),
           program_.uniform("u_color"),         program_.uniform("u_textured"),    program_.uniform("u_size"),
           program_.uniform("u_radius"),        program_.uniform("u_fill_method"), program_.uniform("u_fill"),

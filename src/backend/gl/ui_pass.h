@@ -20,7 +20,7 @@ namespace vorla::gl {
 // holds) is left out.
 class UiPass {
 public:
-    UiPass(bool gles, SpriteCache& sprites, TextCache& texts);
+    UiPass(bool gles, SpriteCache& sprites, TextCache& texts, const ProgramCache* programs = nullptr);
     ~UiPass();
     UiPass(const UiPass&) = delete;
     UiPass& operator=(const UiPass&) = delete;
