@@ -57,7 +57,9 @@ TEST_P(Leaderboard, FirstLaunchWritesTheRecordAndRefreshesOnlyAfterTheSave) {
     EXPECT_EQ(d.positions(), Lines{"1."});
     EXPECT_EQ(d.names(), Lines{name});
     EXPECT_EQ(d.scores(), Lines{"0"});
-    EXPECT_EQ(d.rank(), "1.");
+    // The record is ranked, but a player with no score yet is shown no rank.
+    EXPECT_EQ(to_text(record.child("Rank").value()), "1");
+    EXPECT_EQ(d.rank(), "");
 }
 
 TEST_P(Leaderboard, ALaterLaunchFetchesTheLeaderboardThenTheRecordAndWritesNothing) {
@@ -77,13 +79,14 @@ TEST_P(Leaderboard, ALaterLaunchFetchesTheLeaderboardThenTheRecordAndWritesNothi
     EXPECT_EQ(later.client().count("update"), 0u);
     EXPECT_TRUE(leaderboard_lines(later).empty());
     EXPECT_EQ(later.names(), Lines{name});
-    EXPECT_EQ(later.rank(), "1.");
+    EXPECT_EQ(later.client().count("record done"), 1u);
+    EXPECT_EQ(later.rank(), "");
 }
 
 TEST_P(Leaderboard, FortyOneOtherRecordsListTheBestFortyBestFirst) {
     OtherPlayers others(board);
     for (int i = 0; i <= 40; ++i) others.add("P" + std::to_string(i), -(100 + i));
-    Device d(board);
+    Device d(board, DeviceOptions().with("highestscore", 1));
     d.settle();
 
     Lines names, scores;
@@ -230,7 +233,7 @@ TEST(LeaderboardReplies, OneUnreadableScoreAbandonsTheWholeUpdate) {
         FixedReplyServer server(R"({"-NzBBBBBBBBBBBBBBBBB": )" + bob + R"(, ")" + id +
                                     R"(": {"Name": "Ann", "Score": -5, "Rank": 1}})",
                                 R"({"Name": "Ann", "Score": -5, "Rank": 3})");
-        Device d(board, DeviceOptions().with("userid", id).server(server.url()));
+        Device d(board, DeviceOptions().with("userid", id).with("highestscore", 5).server(server.url()));
         d.ui().leaderboardnametext->text = "earlier";
         d.settle();
         EXPECT_EQ(d.rank(), "3."); // the fetches have come back

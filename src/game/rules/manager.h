@@ -38,6 +38,8 @@ public:
     bool boostwarning = false;
     std::string failreason;
     float platformsizeduration = 0;
+    // The replay of the game that just ended (base64 text), set before its best is saved.
+    std::string lastreplay;
 
     void resetandstart();
     void startgame();
