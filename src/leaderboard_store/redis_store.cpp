@@ -58,6 +58,7 @@ elseif owner ~= ARGV[2] then
 end
 local size = tonumber(ARGV[7])
 local before = redis.call('ZRANK', KEYS[2], ARGV[1])
+local old_score = redis.call('HGET', KEYS[1], 'score')
 if ARGV[4] == '1' then
   redis.call('HSET', KEYS[1], 'name', ARGV[3])
   redis.call('HSET', KEYS[4], ARGV[1], ARGV[3])
@@ -65,6 +66,19 @@ end
 if ARGV[6] == '1' then
   redis.call('HSET', KEYS[1], 'score', ARGV[5])
   redis.call('ZADD', KEYS[2], ARGV[5], ARGV[1])
+end
+-- A replay belongs to its score: a new score without one drops the old. Only the kept top
+-- holds replays, so a write that adds one drops those of records pushed past it.
+if ARGV[8] == '1' then
+  redis.call('HSET', KEYS[6], ARGV[1], ARGV[9])
+  if redis.call('HLEN', KEYS[6]) > size then
+    for _, id in ipairs(redis.call('HKEYS', KEYS[6])) do
+      local at = redis.call('ZRANK', KEYS[2], id)
+      if not at or at >= size then redis.call('HDEL', KEYS[6], id) end
+    end
+  end
+elseif ARGV[6] == '1' and old_score ~= ARGV[5] then
+  redis.call('HDEL', KEYS[6], ARGV[1])
 end
 local after = redis.call('ZRANK', KEYS[2], ARGV[1])
 if (before and before < size) or (after and after < size) or redis.call('EXISTS', KEYS[5]) == 0 then
@@ -85,7 +99,15 @@ if not fields[2] then return false end
 return {fields[1] or false, fields[2], redis.call('ZRANK', KEYS[2], ARGV[1])}
 )lua";
 
-enum class ScriptName { write, rebuild_top, find };
+// The replay of a record ranked within ARGV[2]: KEYS scores, replays; ARGV the id, the bound.
+constexpr std::string_view replay_body = R"lua(#!lua flags=no-writes
+local at = redis.call('ZRANK', KEYS[1], ARGV[1])
+if not at or at >= tonumber(ARGV[2]) then return false end
+if tonumber(redis.call('ZSCORE', KEYS[1], ARGV[1])) >= 0 then return false end
+return redis.call('HGET', KEYS[2], ARGV[1])
+)lua";
+
+enum class ScriptName { write, rebuild_top, find, replay };
 
 namespace {
 
@@ -108,6 +130,7 @@ const Script& script(ScriptName name) {
         make_script("#!lua" + std::string(rebuild_chunk) + std::string(write_body)),
         make_script("#!lua" + std::string(rebuild_chunk) + std::string(rebuild_body)),
         make_script(std::string(find_body)),
+        make_script(std::string(replay_body)),
     };
     return scripts[static_cast<int>(name)];
 }
@@ -190,19 +213,22 @@ std::vector<std::string> write_args(const RecordWrite& w) {
     auto prefix = key_prefix(w.app);
     return {"EVALSHA",
             script(ScriptName::write).digest,
-            "5",
+            "6",
             prefix + "record:" + w.id,
             prefix + "scores",
             prefix + "owners",
             prefix + "names",
             top_key(w.app),
+            prefix + "replays",
             w.id,
             hex_of(sha256(w.token)),
             w.name.value_or(""),
             w.name ? "1" : "0",
             w.score ? std::to_string(*w.score) : "",
             w.score ? "1" : "0",
-            std::to_string(kept_top)};
+            std::to_string(kept_top),
+            w.replay ? "1" : "0",
+            w.replay.value_or("")};
 }
 
 WriteResult result_of(const redisReply* reply) {
@@ -343,7 +369,7 @@ struct RedisStore::Connection {
         } catch (const StoreError& e) {
             if (broken || std::string_view(e.what()).find("NOSCRIPT") == std::string_view::npos) throw;
         }
-        for (auto name : {ScriptName::write, ScriptName::rebuild_top, ScriptName::find})
+        for (auto name : {ScriptName::write, ScriptName::rebuild_top, ScriptName::find, ScriptName::replay})
             if (script(name).digest == args[1]) args[1] = script(name).text;
         args[0] = "EVAL";
         return command(args);
@@ -460,6 +486,19 @@ std::optional<StoredRecord> RedisStore::find(std::string_view app, std::string_v
         [&](Connection& c) -> std::optional<StoredRecord> {
             auto reply = c.run(find_command(app, id, false));
             return record_of(reply.get(), id);
+        },
+        &RedisStore::give_back);
+}
+
+std::optional<std::string> RedisStore::replay(std::string_view app, std::string_view id, std::int64_t within) {
+    auto prefix = key_prefix(app);
+    return on_connection(
+        *this, borrow(),
+        [&](Connection& c) -> std::optional<std::string> {
+            auto reply = c.run({"EVALSHA", script(ScriptName::replay).digest, "2", prefix + "scores",
+                                prefix + "replays", std::string(id), std::to_string(within)});
+            if (reply->type != REDIS_REPLY_STRING) return std::nullopt;
+            return text_of(reply.get());
         },
         &RedisStore::give_back);
 }

@@ -28,13 +28,12 @@ std::optional<RedisAddress> parse_redis_url(std::string_view url, std::string& p
 // The leaderboard in Redis, for several servers over one Redis. Each record is a hash
 // (name, score, the owner token's SHA-256), ranks come from one sorted set per game (ties by
 // id, as sorted sets order equal scores by member), one hash per game maps each owner to its
-// record and another each record to its name. The top 100 of each game is kept in Redis as one
-// string that the write script rebuilds whenever the record it writes was or is in it, so a
-// top read is one GET. Every write is one Lua script, so the owner check, the write and the
-// kept top change in Redis as one step. Nothing is cached in this process: any server's read
-// sees every acknowledged write. A Redis that cannot be reached makes each call fail with
-// StoreUnavailable within `timeout`, and the next call connects again by itself. Safe from
-// many threads: each call borrows one of a pool of connections.
+// record and another each record to its name, and one hash the replays of the kept top. The top 100 of each game is
+// kept in Redis as one string that the write script rebuilds whenever the record it writes was or is in it, so a top
+// read is one GET. Every write is one Lua script, so the owner check, the write and the kept top change in Redis as one
+// step. Nothing is cached in this process: any server's read sees every acknowledged write. A Redis that cannot be
+// reached makes each call fail with StoreUnavailable within `timeout`, and the next call connects again by itself. Safe
+// from many threads: each call borrows one of a pool of connections.
 class RedisStore final : public RecordStore {
 public:
     // Throws StoreError when the URL is malformed; Redis need not be up yet.
@@ -49,6 +48,7 @@ public:
     WriteResult write_many(const std::vector<RecordWrite>& writes);
     std::vector<StoredRecord> first_by_score(std::string_view app, std::int64_t limit) override;
     std::optional<StoredRecord> find(std::string_view app, std::string_view id) override;
+    std::optional<std::string> replay(std::string_view app, std::string_view id, std::int64_t within) override;
     std::optional<std::uint64_t> version() override { return std::nullopt; }
     bool concurrent() const override { return true; }
     // Started on first use: a thread with one connection of its own.

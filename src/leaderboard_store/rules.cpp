@@ -89,5 +89,18 @@ std::optional<std::string> score_problem(std::int64_t score) {
     return std::nullopt;
 }
 
+std::optional<std::string> replay_problem(std::string_view replay) {
+    if (replay.empty()) return "\"Replay\" is empty";
+    if (replay.size() > max_replay_bytes)
+        return fmt::format("\"Replay\" is {} bytes long; at most {} are allowed", replay.size(), max_replay_bytes);
+    auto is_digit64 = [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
+    };
+    auto body = replay.substr(0, replay.find_last_not_of('=') + 1);
+    bool padded = replay.size() % 4 == 0 && replay.size() - body.size() <= 2;
+    if (!padded || !std::all_of(body.begin(), body.end(), is_digit64)) return "\"Replay\" is not base64 text";
+    return std::nullopt;
+}
+
 } // namespace rules
 } // namespace vorla::leaderboard_store

@@ -1,4 +1,5 @@
 #include "leaderboard_store/sqlite_store.h"
+#include "leaderboard_store/rules.h"
 #include "leaderboard_store/sha256.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
@@ -14,11 +15,24 @@ CREATE TABLE IF NOT EXISTS records (
     name TEXT,
     score INTEGER NOT NULL CHECK (typeof(score) = 'integer' AND score BETWEEN -2147483648 AND 0),
     token_hash BLOB NOT NULL CHECK (length(token_hash) = 32),
+    replay TEXT,
     PRIMARY KEY (app, id)
 ) WITHOUT ROWID;
 CREATE INDEX IF NOT EXISTS records_by_score ON records (app, score, id);
 CREATE INDEX IF NOT EXISTS records_by_owner ON records (app, token_hash);
 )sql";
+
+// Only the top of each board holds replays, so this index stays small and finds them all.
+constexpr const char* replay_index = R"sql(
+CREATE INDEX IF NOT EXISTS records_with_replay ON records (app, score, id) WHERE replay IS NOT NULL;
+)sql";
+
+// A file made before replays were kept gets the column; its records have none.
+void add_replay_column(SQLite::Database& db) {
+    SQLite::Statement columns(db, "SELECT 1 FROM pragma_table_info('records') WHERE name = 'replay'");
+    if (!columns.executeStep()) db.exec("ALTER TABLE records ADD COLUMN replay TEXT");
+    db.exec(replay_index);
+}
 
 // Leaves a cached statement ready for its next use, however the current one ends.
 struct ResetOnExit {
@@ -36,6 +50,7 @@ std::unique_ptr<SQLite::Database> open_file(const std::filesystem::path& file) {
         db->exec("PRAGMA journal_mode=WAL");
         db->exec("PRAGMA synchronous=NORMAL");
         db->exec(schema);
+        add_replay_column(*db);
         return db;
     } catch (const std::exception& e) {
         throw StoreError(fmt::format("{}: cannot open the leaderboard store: {}", file.string(), e.what()));
@@ -54,13 +69,20 @@ struct SqliteStore::Statements {
         : data_version(db, "PRAGMA data_version"), all_keys(db, "SELECT app, score, id FROM records"),
           owner(db, "SELECT score, token_hash FROM records WHERE app = ? AND id = ?"),
           owned(db, "SELECT 1 FROM records WHERE app = ? AND token_hash = ? LIMIT 1"),
-          insert(db, "INSERT INTO records (app, id, name, score, token_hash) VALUES (?, ?, ?, ?, ?)"),
-          update(db, "UPDATE records SET name = coalesce(?3, name), score = coalesce(?4, score) "
-                     "WHERE app = ?1 AND id = ?2"),
+          insert(db, "INSERT INTO records (app, id, name, score, token_hash, replay) VALUES (?, ?, ?, ?, ?, ?)"),
+          // A replay belongs to its score: a new score without one drops the old.
+          update(db, "UPDATE records SET name = coalesce(?3, name), score = coalesce(?4, score), "
+                     "replay = CASE WHEN ?5 IS NOT NULL THEN ?5 WHEN ?4 IS NOT NULL AND ?4 <> score THEN NULL "
+                     "ELSE replay END WHERE app = ?1 AND id = ?2"),
           first(db, "SELECT id, name, score FROM records WHERE app = ? ORDER BY score, id LIMIT ?"),
-          find(db, "SELECT name, score FROM records WHERE app = ? AND id = ?") {}
+          find(db, "SELECT name, score FROM records WHERE app = ? AND id = ?"),
+          replay(db, "SELECT replay FROM records WHERE app = ? AND id = ?"),
+          // Drops the replays of records past the kept top (at most one more than it holds).
+          trim_replays(db, "UPDATE records SET replay = NULL WHERE app = ?1 AND replay IS NOT NULL AND "
+                           "(score, id) > (SELECT score, id FROM records WHERE app = ?1 "
+                           "ORDER BY score, id LIMIT 1 OFFSET ?2)") {}
 
-    SQLite::Statement data_version, all_keys, owner, owned, insert, update, first, find;
+    SQLite::Statement data_version, all_keys, owner, owned, insert, update, first, find, replay, trim_replays;
 };
 
 SqliteStore::SqliteStore(const std::filesystem::path& file) : db_(open_file(file)) {
@@ -112,7 +134,9 @@ WriteResult SqliteStore::apply(const RecordWrite& w, std::vector<IndexChange>& c
         w.name ? insert.bind(3, *w.name) : insert.bind(3);
         insert.bind(4, *w.score);
         insert.bind(5, digest.data(), static_cast<int>(digest.size()));
+        w.replay ? insert.bind(6, *w.replay) : insert.bind(6);
         insert.exec();
+        if (w.replay) trim_replays(w.app);
         changes.push_back({w.app, std::nullopt, RankKey::of(*w.score, w.id)});
         return {};
     }
@@ -126,10 +150,20 @@ WriteResult SqliteStore::apply(const RecordWrite& w, std::vector<IndexChange>& c
     update.bind(2, w.id);
     w.name ? update.bind(3, *w.name) : update.bind(3);
     w.score ? update.bind(4, *w.score) : update.bind(4);
+    w.replay ? update.bind(5, *w.replay) : update.bind(5);
     update.exec();
+    if (w.replay) trim_replays(w.app);
     if (w.score && *w.score != old_score)
         changes.push_back({w.app, RankKey::of(old_score, w.id), RankKey::of(*w.score, w.id)});
     return {};
+}
+
+void SqliteStore::trim_replays(const std::string& app) {
+    auto& trim = st_->trim_replays;
+    ResetOnExit reset{trim};
+    trim.bind(1, app);
+    trim.bind(2, rules::kept_replays - 1);
+    trim.exec();
 }
 
 bool SqliteStore::owns_a_record(const std::string& app, const Sha256Digest& digest) {
@@ -180,6 +214,21 @@ std::optional<StoredRecord> SqliteStore::find(std::string_view app, std::string_
         return record;
     } catch (const SQLite::Exception& e) {
         throw StoreError(fmt::format("cannot read the record: {}", e.what()));
+    }
+}
+
+std::optional<std::string> SqliteStore::replay(std::string_view app, std::string_view id, std::int64_t within) {
+    auto record = find(app, id);
+    if (!record || record->rank > within || record->score >= 0) return std::nullopt;
+    try {
+        auto& replay = st_->replay;
+        ResetOnExit reset{replay};
+        replay.bind(1, std::string(app));
+        replay.bind(2, std::string(id));
+        if (!replay.executeStep()) return std::nullopt;
+        return optional_text(replay.getColumn(0));
+    } catch (const SQLite::Exception& e) {
+        throw StoreError(fmt::format("cannot read the replay: {}", e.what()));
     }
 }
 

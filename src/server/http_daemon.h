@@ -59,7 +59,7 @@ struct HttpLimits {
     std::size_t connections_per_address = 0;   // 0: no limit
     std::size_t connection_memory = 16 * 1024; // request line and headers must fit in it
     std::size_t max_headers = 64;
-    std::size_t max_body = 4096;
+    std::size_t max_body = 64 * 1024; // a save with its replay
     unsigned idle_timeout_seconds = 10;
 };
 

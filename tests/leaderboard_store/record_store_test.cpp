@@ -4,6 +4,7 @@
 #include "leaderboard_store/redis_server.h"
 
 #include "leaderboard_store/redis_store.h"
+#include "leaderboard_store/rules.h"
 #include "leaderboard_store/sqlite_store.h"
 #include "leaderboard_store/tree_service.h"
 #include "platform/database/push_id.h"
@@ -189,6 +190,50 @@ TEST_P(Stores, RefusesAnotherTokenASecondRecordAndANewRecordWithoutScore) {
     EXPECT_EQ(store_->first_by_score("Vorla", 40).size(), 1u);
 }
 
+// A replay belongs to the score it was sent with, and only the top of a board keeps one.
+TEST_P(Stores, KeepsTheReplayOfAScoreForTheTopOnly) {
+    auto with_replay = [&](const std::string& id, std::int64_t score, std::optional<std::string> replay) {
+        return store_->write({"Vorla", id, std::nullopt, score, token_of(id), std::move(replay)}).status;
+    };
+    auto ann = new_id(), bob = new_id();
+    ASSERT_EQ(with_replay(ann, -50, "QUFB"), WriteStatus::written);
+    ASSERT_EQ(with_replay(bob, -40, std::nullopt), WriteStatus::written);
+    EXPECT_EQ(store_->replay("Vorla", ann, 40), "QUFB");
+    EXPECT_EQ(store_->replay("Vorla", bob, 40), std::nullopt) << "a record saved without one";
+    EXPECT_EQ(store_->replay("Vorla", ann, 1), "QUFB");
+    EXPECT_EQ(store_->replay("Vorla", bob, 1), std::nullopt) << "ranked past the bound asked for";
+    EXPECT_EQ(store_->replay("Other", ann, 40), std::nullopt);
+    ASSERT_EQ(store_->write({"Vorla", ann, "Ann", std::nullopt, token_of(ann)}).status, WriteStatus::written);
+    EXPECT_EQ(store_->replay("Vorla", ann, 40), "QUFB") << "a rename keeps it";
+    ASSERT_EQ(with_replay(ann, -50, std::nullopt), WriteStatus::written);
+    EXPECT_EQ(store_->replay("Vorla", ann, 40), "QUFB") << "the same score again keeps it";
+    ASSERT_EQ(with_replay(ann, -60, std::nullopt), WriteStatus::written);
+    EXPECT_EQ(store_->replay("Vorla", ann, 40), std::nullopt) << "a new score without one drops it";
+    ASSERT_EQ(with_replay(ann, -70, "QkJC"), WriteStatus::written);
+    EXPECT_EQ(store_->replay("Vorla", ann, 40), "QkJC");
+
+    // Fill the kept top with better records that carry replays: Ann is pushed out of it, and
+    // hers goes, while the last one in keeps its own.
+    std::vector<std::string> better;
+    for (std::int64_t i = 0; i < rules::kept_replays; ++i) {
+        better.push_back(new_id());
+        ASSERT_EQ(with_replay(better.back(), -100 - i, "Q0ND"), WriteStatus::written);
+    }
+    EXPECT_EQ(store_->find("Vorla", ann)->rank, rules::kept_replays + 1);
+    EXPECT_EQ(store_->replay("Vorla", ann, rules::kept_replays + 1), std::nullopt);
+    EXPECT_EQ(store_->replay("Vorla", better.front(), rules::kept_replays), "Q0ND");
+    // Reads of the board and of a record never carry it.
+    auto top = store_->first_by_score("Vorla", 100);
+    ASSERT_FALSE(top.empty());
+    TreeService tree(*store_);
+    auto record = tree.read_text("Vorla/Users/" + better.back(), std::nullopt);
+    EXPECT_EQ(record.text.find("Replay"), std::string::npos) << record.text;
+    auto list = tree.read_text("Vorla/Users", ChildQuery{"Score", 100});
+    EXPECT_EQ(list.text.find("Q0ND"), std::string::npos);
+    EXPECT_EQ(tree.read_text("Vorla/Users/" + better.back() + "/Replay", std::nullopt).text, "\"Q0ND\"");
+    EXPECT_EQ(tree.read_text("Vorla/Users/" + ann + "/Replay", std::nullopt).text, "null");
+}
+
 INSTANTIATE_TEST_SUITE_P(BothStores, Stores, testing::Values(Kind::sqlite, Kind::redis),
                          [](const auto& info) { return info.param == Kind::sqlite ? "Sqlite" : "Redis"; });
 
@@ -205,7 +250,7 @@ TEST_F(Store, ABatchIsAppliedWholeOrNotAtAll) {
     auto owned = new_id();
     ASSERT_EQ(store.write(score_write(owned, -1, token_b)).status, WriteStatus::written);
     std::vector<RecordWrite> batch;
-    for (int i = 0; i < 30; ++i) batch.push_back(score_write(new_id(), -i));
+    for (int i = 0; i < 30; ++i) batch.push_back(score_write(new_id(), -i - 1));
     batch.push_back(score_write(owned, -99, token_a)); // owned by b: the whole batch must fail
     EXPECT_EQ(store.write_all(batch).status, WriteStatus::not_owner);
     EXPECT_EQ(store.first_by_score("Vorla", 100).size(), 1u);

@@ -116,7 +116,7 @@ TEST_F(ProgramTest, KeepsEveryWriteThroughAKill) {
             ids.push_back(root.push().key());
             auto saved = await_write(
                 queue_, root,
-                {{ids.back() + "/Name", "P" + std::to_string(i)}, {ids.back() + "/Score", std::int64_t{-i}}});
+                {{ids.back() + "/Name", "P" + std::to_string(i)}, {ids.back() + "/Score", std::int64_t{-i - 1}}});
             ASSERT_FALSE(saved.fault) << saved.fault->message;
         }
         auto status = server.kill(SIGKILL);

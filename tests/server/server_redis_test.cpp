@@ -113,7 +113,7 @@ TEST_F(OverRedis, AWriteAcknowledgedOnOneInstanceIsReadOnTheOther) {
     start(2);
     auto writer = client(0), reader = client(1);
     auto token = token_of("one");
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 1; i <= 100; ++i) {
         ASSERT_EQ(save(writer, id_of(1), "Ann", -i, token), 200);
         EXPECT_EQ(record(reader, id_of(1))["Score"], -i) << i;
         auto top = reader.Get("/Vorla/Users.json?orderBy=%22Score%22&limitToFirst=1");
