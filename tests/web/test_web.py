@@ -229,6 +229,85 @@ class WebGame(unittest.TestCase):
         # The leaderboard fails as it does on a desktop with no network, and says so.
         page.wait_for_console("Leaderboard fetch failed")
 
+    def network(self, page, online, latency_ms=0):
+        """The phone's network as the page sees it: offline (navigator.onLine false, the page
+        told so by its offline and online events), or online with each request that late."""
+        page.call("Network.enable")
+        page.call("Network.emulateNetworkConditions", {"offline": not online, "latency": latency_ms,
+                                                       "downloadThroughput": -1, "uploadThroughput": -1})
+
+    def my_record(self, name):
+        mine = [p for p in self.services.players() if p.get("Name") == name]
+        return mine[0] if len(mine) == 1 else None
+
+    def test_an_offline_best_reaches_the_board_when_the_page_is_back_online(self):
+        page = open_game(self.browser(), self.services)
+        name = probe(page)["name"]
+        wait_probe(page, lambda s: s["boardnames"] == name and s["boardnote"] == "", 10, "the first save on the board")
+        self.assertEqual(self.my_record(name)["Score"], 0)
+
+        self.network(page, online=False)
+        end = {"score": 0}
+        for attempt in range(3):  # see first_hop_fell
+            if attempt:
+                wait_probe(page, lambda s: not s["gameactive"], 5, "the restart menu")
+            mark = len(page.trace)
+            end = play_until_the_end(page)
+            if end["score"] > 0:
+                break
+        self.assertGreater(end["score"], 0)
+        page.wait_for_console("Save Data error :the device is offline")
+        # The menu keeps the board it saw, and says it is not the current one.
+        state = wait_probe(page, lambda s: not s["gameactive"], 10, "the restart menu")
+        self.assertEqual(state["best"], str(end["score"]))
+        self.assertEqual(state["boardnote"], "OFFLINE - SCORES AS LAST SEEN")
+        self.assertEqual(state["boardnames"], name)
+        time.sleep(1)
+        self.assertEqual(self.my_record(name)["Score"], 0, "nothing reached the board while offline")
+
+        # Back online: the page's online event sends the best, once, with no game or reload.
+        mark = len(page.trace)
+        self.network(page, online=True)
+        page.wait_for_console("Save Data sent")
+        deadline = time.monotonic() + 5
+        while self.my_record(name)["Score"] != -end["score"] and time.monotonic() < deadline:
+            time.sleep(0.1)
+        self.assertEqual(self.my_record(name)["Score"], -end["score"])
+        state = wait_probe(page, lambda s: s["boardnote"] == "" and s["rank"] == "1.", 5, "the current board")
+        resends = [e for e in page.trace[mark:] if e["ev"] == "database" and e["call"] == "resend"]
+        self.assertEqual(len(resends), 1)
+        self.assertEqual(page.errors(), [])
+
+    def test_the_board_says_loading_and_offline_and_keeps_the_last_one_seen(self):
+        page = open_game(self.browser(), self.services)
+        name = probe(page)["name"]
+        wait_probe(page, lambda s: s["boardnames"] == name and s["boardnote"] == "", 10, "the board")
+        page.reload()  # the service worker serves the page from here on
+        page.wait_for_first_frame()
+        wait_probe(page, lambda s: s.get("boardnote") == "", 10, "the board after the reload")
+
+        # A slow but good answer: the kept board, marked, until the answer comes.
+        self.network(page, online=True, latency_ms=3000)
+        page.reload()
+        page.wait_for_first_frame()
+        state = wait_probe(page, lambda s: "boardnote" in s, 10, "the menu")
+        self.assertEqual((state["boardnote"], state["boardnames"]), ("LOADING - SCORES AS LAST SEEN", name))
+        loading = read_png(page.screenshot())
+        wait_probe(page, lambda s: s["boardnote"] == "", 15, "the slow answer on the board")
+        current = read_png(page.screenshot())
+        self.assertGreater(differing_share(loading, current, 64), 0.002, "the marked board looks the same")
+        self.network(page, online=True)
+
+        # The server is down: offline, with the last board seen.
+        self.services.stop()
+        page.reload()
+        page.wait_for_first_frame()
+        state = wait_probe(page, lambda s: s.get("boardnote", "").startswith("OFFLINE"), 10, "the offline board")
+        self.assertEqual((state["boardnote"], state["boardnames"]), ("OFFLINE - SCORES AS LAST SEEN", name))
+        self.assertNotIn("NO SCORES YET", state["boardnote"])
+        if os.environ.get("VORLA_WEB_SHOTS"):
+            Path(os.environ["VORLA_WEB_SHOTS"], "board_offline.png").write_bytes(page.screenshot())
+
     def test_menu_and_play_look_like_the_desktop_golden_images(self):
         page = open_game(self.browser(), self.services, metrics=GOLDEN_PHONE)
         time.sleep(0.5)  # the menu's fade-ins are over

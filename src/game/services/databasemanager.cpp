@@ -132,9 +132,10 @@ void databasemanager::sendrecord() {
         saving_ = false;
         if (outcome.fault) {
             ctx.write_log("Save Data error :" + outcome.fault->message);
-            // Sending a refused record again gets the same answer; anything else may pass later.
+            // Sending a refused record again gets the same answer; anything else may pass later,
+            // and meanwhile the board on the card is no longer known to be the current one.
             if (outcome.fault->kind == Fault::Kind::refused) recordsettled(replay, sentbest, true);
-            else if (!boardcurrent_) showboardfault(*outcome.fault);
+            else showboardfault(*outcome.fault);
         } else {
             recordsettled(replay, sentbest, false);
             getleaderboard();
