@@ -1,4 +1,5 @@
 #include "server/leaderboard_server.h"
+#include "server/client_address.h"
 #include "server/http_request.h"
 #include "server/json_body.h"
 
@@ -198,12 +199,10 @@ HttpResponse LeaderboardServer::json_reply(int status, std::string text) {
 }
 
 std::string LeaderboardServer::client_of(const HttpRequest& request) const {
-    if (!options_.trust_forwarded_for) return request.client_address;
-    auto forwarded = request.header("X-Forwarded-For");
-    if (forwarded.empty()) return request.client_address;
-    auto last = forwarded.substr(forwarded.rfind(',') == std::string_view::npos ? 0 : forwarded.rfind(',') + 1);
-    while (!last.empty() && last.front() == ' ') last.remove_prefix(1);
-    return std::string(last);
+    auto client = options_.proxy_hops == 0
+                      ? request.client_address
+                      : forwarded_client(request.headers, options_.proxy_hops, request.client_address);
+    return address_key(client);
 }
 
 std::unique_lock<std::mutex> LeaderboardServer::store_lock() {

@@ -29,7 +29,9 @@ struct ServerOptions {
     double address_burst = 100;
     double token_writes_per_minute = 10; // 0: no limit
     double token_burst = 10;
-    bool trust_forwarded_for = false;         // behind a proxy: the client is X-Forwarded-For's last entry
+    // Behind this many proxies that append to X-Forwarded-For, the client is the entry this
+    // many from its end; 0: the client is the peer.
+    std::size_t proxy_hops = 0;
     std::optional<std::filesystem::path> web; // the web build, served beside the API
 };
 
