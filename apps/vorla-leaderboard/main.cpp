@@ -35,6 +35,8 @@ server::ServerOptions options_of(const server::CommandLine& line) {
     options.address_burst = 2 * line.requests_per_second;
     options.token_writes_per_minute = line.writes_per_minute;
     options.token_burst = line.writes_per_minute;
+    options.address_new_records_per_minute = line.new_records_per_minute;
+    options.address_new_records_burst = 12 * line.new_records_per_minute;
     options.proxy_hops = line.proxy_hops;
     return options;
 }

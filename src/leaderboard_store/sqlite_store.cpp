@@ -100,12 +100,14 @@ WriteResult SqliteStore::write(const RecordWrite& write) { return write_all({wri
 
 WriteResult SqliteStore::write_all(const std::vector<RecordWrite>& writes) {
     std::vector<IndexChange> changes;
+    bool created = false;
     try {
         SQLite::Transaction transaction(*db_, SQLite::TransactionBehavior::IMMEDIATE);
         sync_index();
         for (const auto& w : writes) {
             auto result = apply(w, changes);
             if (result.status != WriteStatus::written) return result; // rolls back
+            created |= result.created;
         }
         transaction.commit();
     } catch (const SQLite::Exception& e) {
@@ -115,7 +117,7 @@ WriteResult SqliteStore::write_all(const std::vector<RecordWrite>& writes) {
     // A few moves are cheaper than reading every key again; a bulk load is not.
     if (changes.size() <= 16) apply_to_index(changes);
     else reload_index();
-    return {};
+    return {WriteStatus::written, {}, created};
 }
 
 WriteResult SqliteStore::apply(const RecordWrite& w, std::vector<IndexChange>& changes) {
@@ -127,6 +129,7 @@ WriteResult SqliteStore::apply(const RecordWrite& w, std::vector<IndexChange>& c
     if (!owner.executeStep()) {
         if (!w.score) return {WriteStatus::needs_score, {}};
         if (owns_a_record(w.app, digest)) return {WriteStatus::has_record, {}};
+        if (!w.may_create) return {WriteStatus::not_created, {}};
         auto& insert = st_->insert;
         ResetOnExit reset{insert};
         insert.bind(1, w.app);
@@ -138,7 +141,7 @@ WriteResult SqliteStore::apply(const RecordWrite& w, std::vector<IndexChange>& c
         insert.exec();
         if (w.replay) trim_replays(w.app);
         changes.push_back({w.app, std::nullopt, RankKey::of(*w.score, w.id)});
-        return {};
+        return {WriteStatus::written, {}, true};
     }
     auto hash = owner.getColumn(1);
     if (!same_digest(digest, hash.getBlob(), static_cast<std::size_t>(hash.getBytes())))

@@ -46,6 +46,7 @@ Reply write_reply(const WriteResult& result, const nlohmann::ordered_json& body)
     case WriteStatus::not_owner: return Reply::error(403, "this record belongs to another install");
     case WriteStatus::needs_score: return Reply::error(400, "a new record needs a \"Score\"");
     case WriteStatus::has_record: return Reply::error(403, "this install already has a record in this leaderboard");
+    case WriteStatus::not_created: return Reply::error(429, "too many new records from this address just now");
     case WriteStatus::unavailable: return Reply::error(503, "the leaderboard store is unavailable: " + result.detail);
     case WriteStatus::failed: break;
     }
@@ -89,8 +90,10 @@ std::variant<RecordWrite, Reply> TreeService::check_update(std::string_view path
     return std::move(*parsed.write);
 }
 
-Reply TreeService::commit(const RecordWrite& write, const nlohmann::ordered_json& body) {
-    return write_reply(store_.write(write), body);
+Reply TreeService::commit(const RecordWrite& write, const nlohmann::ordered_json& body, WriteResult* outcome) {
+    auto result = store_.write(write);
+    if (outcome) *outcome = result;
+    return write_reply(result, body);
 }
 
 TreeService::Found TreeService::fetch(std::string_view path, const std::optional<ChildQuery>& query) {

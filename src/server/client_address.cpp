@@ -58,7 +58,8 @@ std::string address_key(std::string_view address) {
 std::string address_key(const sockaddr* address) {
     if (address && address->sa_family == AF_INET)
         return v4_text(reinterpret_cast<const sockaddr_in*>(address)->sin_addr);
-    if (address && address->sa_family == AF_INET6) return v6_key(reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr);
+    if (address && address->sa_family == AF_INET6)
+        return v6_key(reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr);
     return {};
 }
 

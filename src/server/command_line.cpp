@@ -81,6 +81,8 @@ std::optional<std::string> set_option(CommandLine& line, const std::string& name
         return set_rate(line.requests_per_second, name, value);
     } else if (name == "--writes-per-minute") {
         return set_rate(line.writes_per_minute, name, value);
+    } else if (name == "--new-records-per-minute") {
+        return set_rate(line.new_records_per_minute, name, value);
     } else {
         return fmt::format("unknown option \"{}\"", name);
     }

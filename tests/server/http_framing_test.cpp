@@ -84,8 +84,8 @@ TEST_F(Framing, WellFramedRequestsStillPass) {
         {"HTTP/1.0 without Host", "GET /Vorla/Users/-NzAAAAAAAAAAAAAAAAA.json HTTP/1.0\r\n\r\n"},
         {"Content-Encoding identity in capitals",
          patch + "Content-Encoding: IDENTITY\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body},
-        {"chunked", patch + "Transfer-Encoding: Chunked\r\n\r\n" + fmt::format("{:x}\r\n", body.size()) + body +
-                        "\r\n0\r\n\r\n"},
+        {"chunked",
+         patch + "Transfer-Encoding: Chunked\r\n\r\n" + fmt::format("{:x}\r\n", body.size()) + body + "\r\n0\r\n\r\n"},
         {"the two query parameters of a list", many_params(2)},
     };
     for (const auto& [what, bytes] : cases) {

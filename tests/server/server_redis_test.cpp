@@ -50,6 +50,7 @@ protected:
         options.http.max_connections = max_connections;
         options.address_requests_per_second = 0;
         options.token_writes_per_minute = 0;
+        options.address_new_records_per_minute = 0;
         for (int i = 0; i < instances; ++i) {
             auto store = std::make_unique<leaderboard_store::RedisStore>(redis_->url(), std::chrono::milliseconds(500));
             servers_.push_back(std::make_unique<LeaderboardServer>(std::move(store), log_, options));

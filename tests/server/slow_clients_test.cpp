@@ -58,9 +58,9 @@ TEST_F(SlowClients, ATricklingHeadIsClosedAtItsDeadlineAndAKeptConnectionWaitsNo
     auto trickling = slow("127.0.0.2");
     auto kept = std::make_unique<test::RawConnection>(port_, "127.0.0.3");
     ASSERT_TRUE(kept->send(read_request));
-    ASSERT_EQ(test::split_responses(kept->receive_until(
-                                        [](const std::string& t) { return !test::split_responses(t).empty(); }))
-                  .size(),
+    ASSERT_EQ(test::split_responses(kept->receive_until([](const std::string& t) {
+                  return !test::split_responses(t).empty();
+              })).size(),
               1u);
     // A byte every 100 ms keeps the connection busy far longer than the idle timeout would let
     // an idle one live; only the whole deadline ends it.
