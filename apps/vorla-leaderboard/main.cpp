@@ -1,5 +1,6 @@
 // vorla-leaderboard: the leaderboard server that players share.
 #include "server/command_line.h"
+#include "server/file_limit.h"
 #include "server/leaderboard_server.h"
 
 #include "leaderboard_store/redis_store.h"
@@ -34,7 +35,9 @@ server::ServerOptions options_of(const server::CommandLine& line) {
     options.address_burst = 2 * line.requests_per_second;
     options.token_writes_per_minute = line.writes_per_minute;
     options.token_burst = line.writes_per_minute;
-    options.trust_forwarded_for = line.behind_proxy;
+    options.address_new_records_per_minute = line.new_records_per_minute;
+    options.address_new_records_burst = 12 * line.new_records_per_minute;
+    options.proxy_hops = line.proxy_hops;
     return options;
 }
 
@@ -48,7 +51,11 @@ int run(const server::CommandLine& line) {
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
     auto log = platform::make_console_log();
-    server::LeaderboardServer server(open_store(line), *log, options_of(line));
+    auto options = options_of(line);
+    auto fit = server::fit_connections_to_file_limit(options.http.max_connections, line.web ? 2 : 1);
+    options.http.max_connections = fit.connections;
+    log->write("vorla-leaderboard: " + fit.line);
+    server::LeaderboardServer server(open_store(line), *log, options);
     int port = server.start(line.host, line.port);
     auto store = line.redis.empty() ? line.db.string() : line.redis;
     std::printf("vorla-leaderboard listening on %s:%d, store %s\n", line.host.c_str(), port, store.c_str());

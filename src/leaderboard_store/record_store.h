@@ -18,6 +18,7 @@ struct RecordWrite {
     std::optional<std::int64_t> score;
     std::string token;
     std::optional<std::string> replay = std::nullopt; // base64; a new score without one drops the old
+    bool may_create = true;                           // false: a write that would make a new record is refused
 };
 
 struct StoredRecord {
@@ -32,13 +33,15 @@ enum class WriteStatus {
     not_owner,   // the record belongs to another install
     needs_score, // a new record without "Score"
     has_record,  // the install already owns another record of this game
+    not_created, // a new record, where the writer may not make one now
     failed,      // the store could not write
     unavailable, // the store cannot be reached just now
 };
 
 struct WriteResult {
     WriteStatus status = WriteStatus::written;
-    std::string detail; // what failed, for `failed` and `unavailable`
+    std::string detail;   // what failed, for `failed` and `unavailable`
+    bool created = false; // the write made a new record
 };
 
 class StoreError : public std::runtime_error {

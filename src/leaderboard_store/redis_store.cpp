@@ -47,10 +47,13 @@ end
 // it is out of memory, instead of stopping it half-way. A write rebuilds the kept top when
 // the record was in it before or is in it after (it entered, left, moved or was renamed).
 constexpr std::string_view write_body = R"lua(
+local created = false
 local owner = redis.call('HGET', KEYS[1], 'owner')
 if not owner then
   if ARGV[6] == '0' then return 'needs_score' end
   if redis.call('HEXISTS', KEYS[3], ARGV[2]) == 1 then return 'has_record' end
+  if ARGV[10] == '0' then return 'not_created' end
+  created = true
   redis.call('HSET', KEYS[3], ARGV[2], ARGV[1])
   redis.call('HSET', KEYS[1], 'owner', ARGV[2])
 elseif owner ~= ARGV[2] then
@@ -84,6 +87,7 @@ local after = redis.call('ZRANK', KEYS[2], ARGV[1])
 if (before and before < size) or (after and after < size) or redis.call('EXISTS', KEYS[5]) == 0 then
   rebuild_top(KEYS[2], KEYS[4], KEYS[5], size)
 end
+if created then return 'created' end
 return 'written'
 )lua";
 
@@ -228,12 +232,15 @@ std::vector<std::string> write_args(const RecordWrite& w) {
             w.score ? "1" : "0",
             std::to_string(kept_top),
             w.replay ? "1" : "0",
-            w.replay.value_or("")};
+            w.replay.value_or(""),
+            w.may_create ? "1" : "0"};
 }
 
 WriteResult result_of(const redisReply* reply) {
     auto status = is_text(reply) ? text_of(reply) : std::string();
     if (status == "written") return {};
+    if (status == "created") return {WriteStatus::written, {}, true};
+    if (status == "not_created") return {WriteStatus::not_created, {}};
     if (status == "not_owner") return {WriteStatus::not_owner, {}};
     if (status == "needs_score") return {WriteStatus::needs_score, {}};
     if (status == "has_record") return {WriteStatus::has_record, {}};

@@ -68,6 +68,16 @@ bool is_player_id(std::string_view id) {
     return id.size() == player_id_length && all_url_safe(id);
 }
 
+bool is_made_push_id(std::string_view id, std::int64_t now_ms) {
+    constexpr std::string_view digits = "-0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ_abcdefghijklmnopqrstuvwxyz";
+    if (!is_player_id(id)) return false;
+    std::int64_t made = 0;
+    for (char c : id.substr(0, 8)) made = made * 64 + static_cast<std::int64_t>(digits.find(c));
+    constexpr std::int64_t year_2020 = 1577836800000;
+    constexpr std::int64_t day = 86400000;
+    return made >= year_2020 && made <= now_ms + day;
+}
+
 bool is_token_shaped(std::string_view token) {
     return token.size() >= min_token_length && token.size() <= max_token_length && all_url_safe(token);
 }

@@ -40,6 +40,10 @@ inline constexpr std::int64_t watchable_rank = 40;
 bool is_safe_segment(std::string_view segment);
 // A player id: 20 characters of the push-id alphabet.
 bool is_player_id(std::string_view id);
+// A player id as the game makes them: its first 8 characters are the time it was made, in ms
+// since 1970 in the push-id digits, from 2020 to a day past `now_ms`; 12 random ones follow.
+// Ids of other shapes could be chosen to sort first.
+bool is_made_push_id(std::string_view id, std::int64_t now_ms);
 // An install token: 32 to 128 of A-Z a-z 0-9 _ -.
 bool is_token_shaped(std::string_view token);
 

@@ -55,6 +55,7 @@ private:
 
     WriteResult apply(const RecordWrite& write, std::vector<IndexChange>& changes);
     void trim_replays(const std::string& app);
+    std::int64_t next_time(); // microseconds since 1970, rising with every call
     bool owns_a_record(const std::string& app, const Sha256Digest& digest);
     void apply_to_index(const std::vector<IndexChange>& changes);
     void sync_index();
@@ -66,6 +67,7 @@ private:
     std::map<std::string, RankIndex, std::less<>> indexes_;
     std::int64_t data_version_ = -1;
     std::uint64_t version_ = 0;
+    std::int64_t last_time_ = 0;
 };
 
 } // namespace vorla::leaderboard_store

@@ -1,8 +1,8 @@
 #include "leaderboard_store/tree_service.h"
 #include "leaderboard_store/record_store.h"
+#include "leaderboard_store/record_update.h"
 #include "leaderboard_store/reply_text.h"
 #include "leaderboard_store/rules.h"
-#include "leaderboard_store/update_body.h"
 
 #include <fmt/format.h>
 
@@ -46,6 +46,7 @@ Reply write_reply(const WriteResult& result, const nlohmann::ordered_json& body)
     case WriteStatus::not_owner: return Reply::error(403, "this record belongs to another install");
     case WriteStatus::needs_score: return Reply::error(400, "a new record needs a \"Score\"");
     case WriteStatus::has_record: return Reply::error(403, "this install already has a record in this leaderboard");
+    case WriteStatus::not_created: return Reply::error(429, "too many new records from this address just now");
     case WriteStatus::unavailable: return Reply::error(503, "the leaderboard store is unavailable: " + result.detail);
     case WriteStatus::failed: break;
     }
@@ -83,14 +84,16 @@ std::variant<RecordWrite, Reply> TreeService::check_update(std::string_view path
         return Reply::error(400, "a replay is written with its record's \"Score\", at <app>/Users");
     auto* collection = std::get_if<CollectionPath>(&target);
     auto parsed =
-        collection ? read_update_body(*collection, body) : read_update_body(std::get<RecordPath>(target), body);
+        collection ? read_record_update(*collection, body) : read_record_update(std::get<RecordPath>(target), body);
     if (!parsed.write) return Reply::error(400, parsed.problem);
     parsed.write->token = std::string(token);
     return std::move(*parsed.write);
 }
 
-Reply TreeService::commit(const RecordWrite& write, const nlohmann::ordered_json& body) {
-    return write_reply(store_.write(write), body);
+Reply TreeService::commit(const RecordWrite& write, const nlohmann::ordered_json& body, WriteResult* outcome) {
+    auto result = store_.write(write);
+    if (outcome) *outcome = result;
+    return write_reply(result, body);
 }
 
 TreeService::Found TreeService::fetch(std::string_view path, const std::optional<ChildQuery>& query) {

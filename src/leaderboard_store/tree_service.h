@@ -50,7 +50,8 @@ public:
     // rate limit) before it reaches the store: the write, or the refusal.
     std::variant<RecordWrite, Reply> check_update(std::string_view path, const nlohmann::ordered_json& body,
                                                   std::string_view token) const;
-    Reply commit(const RecordWrite& write, const nlohmann::ordered_json& body);
+    // `outcome`, when given, gets what the store said.
+    Reply commit(const RecordWrite& write, const nlohmann::ordered_json& body, WriteResult* outcome = nullptr);
 
     // A record, or with a query the first records of a collection in order, or the replay of
     // a record in the first rules::watchable_rank (null for any other).

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <charconv>
 
 namespace vorla::server {
@@ -74,10 +75,14 @@ std::optional<std::string> set_option(CommandLine& line, const std::string& name
         return set_count(line.max_connections, name, value, 1, 1000000);
     } else if (name == "--connections-per-address") {
         return set_count(line.connections_per_address, name, value, 0, 1000000);
+    } else if (name == "--proxy-hops") {
+        return set_count(line.proxy_hops, name, value, 1, 16);
     } else if (name == "--requests-per-second") {
         return set_rate(line.requests_per_second, name, value);
     } else if (name == "--writes-per-minute") {
         return set_rate(line.writes_per_minute, name, value);
+    } else if (name == "--new-records-per-minute") {
+        return set_rate(line.new_records_per_minute, name, value);
     } else {
         return fmt::format("unknown option \"{}\"", name);
     }
@@ -91,7 +96,7 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args) {
     for (std::size_t i = 0; i < args.size();) {
         if (args[i] == "--help" || args[i] == "-h") return {};
         if (args[i] == "--behind-proxy") {
-            line.behind_proxy = true;
+            line.proxy_hops = std::max<std::size_t>(line.proxy_hops, 1);
             ++i;
             continue;
         }

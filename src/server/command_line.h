@@ -20,7 +20,8 @@ struct CommandLine {
     std::size_t connections_per_address = 256;
     double requests_per_second = 50;
     double writes_per_minute = 10;
-    bool behind_proxy = false;
+    double new_records_per_minute = 5;
+    std::size_t proxy_hops = 0; // --behind-proxy is 1
 };
 
 struct ParsedCommandLine {
@@ -44,6 +45,8 @@ inline constexpr const char* usage =
     "  --connections-per-address N  open connections from one address, 0 for no limit (default 256)\n"
     "  --requests-per-second N      API requests from one address, 0 for no limit (default 50)\n"
     "  --writes-per-minute N        writes by one install, 0 for no limit (default 10)\n"
-    "  --behind-proxy               take the client address from X-Forwarded-For's last entry\n";
+    "  --new-records-per-minute N   new records from one address (burst 12 times that), 0 for no limit (default 5)\n"
+    "  --behind-proxy               take the client address from X-Forwarded-For's last entry\n"
+    "  --proxy-hops N               behind N proxies: the entry N from X-Forwarded-For's end\n";
 
 } // namespace vorla::server

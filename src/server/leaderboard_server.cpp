@@ -1,7 +1,9 @@
 #include "server/leaderboard_server.h"
+#include "server/client_address.h"
 #include "server/http_request.h"
 #include "server/json_body.h"
 
+#include "leaderboard_store/rules.h"
 #include "leaderboard_store/sha256.h"
 #include "leaderboard_store/sqlite_store.h"
 #include "platform/core/log.h"
@@ -23,6 +25,11 @@ std::string digest_key(std::string_view token) {
     return std::string(reinterpret_cast<const char*>(digest.data()), digest.size());
 }
 
+std::int64_t now_ms() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
 std::string first_segment(std::string_view tree_path) { return std::string(tree_path.substr(0, tree_path.find('/'))); }
 
 } // namespace
@@ -32,6 +39,7 @@ LeaderboardServer::LeaderboardServer(std::unique_ptr<leaderboard_store::RecordSt
     : log_(log), options_(std::move(options)), store_(std::move(store)), tree_(*store_),
       by_address_(options_.address_requests_per_second, options_.address_burst),
       by_token_(options_.token_writes_per_minute / 60.0, options_.token_burst),
+      new_records_(options_.address_new_records_per_minute / 60.0, options_.address_new_records_burst),
       http_(
           options_.http, [this](const HttpRequest& r, Responder done) { answer(r, std::move(done)); },
           [this](std::string_view line) { log_.write(fmt::format("vorla-leaderboard: {}", line)); }) {
@@ -115,12 +123,7 @@ LeaderboardServer::Routed LeaderboardServer::api(const HttpRequest& request, con
                                  {"Access-Control-Max-Age", "600"}});
         return response;
     }
-    if (auto wait = by_address_.take(client_of(request))) {
-        auto response =
-            reply(Reply::error(429, fmt::format("too many requests from this address; retry in {} s", *wait)));
-        response.headers.emplace_back("Retry-After", std::to_string(*wait));
-        return response;
-    }
+    if (auto wait = by_address_.take(client_of(request))) return too_many("requests from this address", *wait);
     auto tree_path = tree_path_of(path);
     if (!tree_path) return reply(Reply::error(404, "paths end in .json"));
     if (auto refusal = refuse_target(*tree_path)) return *refusal;
@@ -176,15 +179,37 @@ HttpResponse LeaderboardServer::write(const std::string& tree_path, const HttpRe
     auto token = request.header(platform::database::rest::token_header);
     auto checked = tree_.check_update(tree_path, *body.json, token);
     if (auto* refusal = std::get_if<Reply>(&checked)) return reply(*refusal);
-    // Only writes that meet every rule count: a refused one changes nothing.
-    if (auto wait = by_token_.take(digest_key(token))) {
-        auto response =
-            reply(Reply::error(429, fmt::format("too many writes from this install; retry in {} s", *wait)));
-        response.headers.emplace_back("Retry-After", std::to_string(*wait));
-        return response;
+    auto& record_write = std::get<leaderboard_store::RecordWrite>(checked);
+    auto install = digest_key(token);
+    if (auto wait = by_token_.take(install)) return too_many(fmt::format("writes from this install"), *wait);
+    if (!record_write.id.empty() && !leaderboard_store::rules::is_made_push_id(record_write.id, now_ms())) {
+        by_token_.give_back(install);
+        return reply(Reply::error(400, "a player id is a push id made by the game: 8 characters of its time, then 12 "
+                                       "random ones"));
     }
-    auto lock = store_lock();
-    return reply(tree_.commit(std::get<leaderboard_store::RecordWrite>(checked), *body.json));
+    // New records from one address have a budget of their own: tokens cost nothing, so the
+    // per-install limits alone do not bound what one machine can make.
+    auto client = client_of(request);
+    auto new_records_wait = new_records_.wait(client);
+    record_write.may_create = !new_records_wait;
+    leaderboard_store::WriteResult outcome;
+    Reply answer;
+    {
+        auto lock = store_lock();
+        answer = tree_.commit(record_write, *body.json, &outcome);
+    }
+    // Only writes that are stored count: a refused one changes nothing.
+    if (outcome.status != leaderboard_store::WriteStatus::written) by_token_.give_back(install);
+    if (outcome.created) new_records_.take(client);
+    if (outcome.status == leaderboard_store::WriteStatus::not_created)
+        return too_many("new records from this address", new_records_wait.value_or(1));
+    return reply(answer);
+}
+
+HttpResponse LeaderboardServer::too_many(const std::string& what, int wait) {
+    auto response = reply(Reply::error(429, fmt::format("too many {}; retry in {} s", what, wait)));
+    response.headers.emplace_back("Retry-After", std::to_string(wait));
+    return response;
 }
 
 HttpResponse LeaderboardServer::reply(const Reply& answer) { return json_reply(answer.status, text_of(answer)); }
@@ -198,12 +223,10 @@ HttpResponse LeaderboardServer::json_reply(int status, std::string text) {
 }
 
 std::string LeaderboardServer::client_of(const HttpRequest& request) const {
-    if (!options_.trust_forwarded_for) return request.client_address;
-    auto forwarded = request.header("X-Forwarded-For");
-    if (forwarded.empty()) return request.client_address;
-    auto last = forwarded.substr(forwarded.rfind(',') == std::string_view::npos ? 0 : forwarded.rfind(',') + 1);
-    while (!last.empty() && last.front() == ' ') last.remove_prefix(1);
-    return std::string(last);
+    auto client = options_.proxy_hops == 0
+                      ? request.client_address
+                      : forwarded_client(request.headers, options_.proxy_hops, request.client_address);
+    return address_key(client);
 }
 
 std::unique_lock<std::mutex> LeaderboardServer::store_lock() {

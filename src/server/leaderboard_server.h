@@ -29,7 +29,11 @@ struct ServerOptions {
     double address_burst = 100;
     double token_writes_per_minute = 10; // 0: no limit
     double token_burst = 10;
-    bool trust_forwarded_for = false;         // behind a proxy: the client is X-Forwarded-For's last entry
+    double address_new_records_per_minute = 5; // 0: no limit
+    double address_new_records_burst = 60;
+    // Behind this many proxies that append to X-Forwarded-For, the client is the entry this
+    // many from its end; 0: the client is the peer.
+    std::size_t proxy_hops = 0;
     std::optional<std::filesystem::path> web; // the web build, served beside the API
 };
 
@@ -74,6 +78,7 @@ private:
     std::optional<HttpResponse> refuse_target(const std::string& tree_path);
     HttpResponse reply(const leaderboard_store::Reply& reply);
     HttpResponse json_reply(int status, std::string text);
+    HttpResponse too_many(const std::string& what, int wait);
     bool is_api_path(const std::string& path) const;
     std::string client_of(const HttpRequest& request) const;
     std::unique_lock<std::mutex> store_lock();
@@ -84,7 +89,7 @@ private:
     leaderboard_store::TreeService tree_;
     std::mutex store_mutex_; // held around the store when it is not safe from many threads
     ReplyCache cache_;
-    RateLimiter by_address_, by_token_;
+    RateLimiter by_address_, by_token_, new_records_;
     std::optional<StaticFiles> web_;
     HttpDaemon http_;
 };

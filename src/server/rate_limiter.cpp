@@ -8,6 +8,24 @@ namespace vorla::server {
 RateLimiter::RateLimiter(double per_second, double burst, std::size_t max_keys)
     : per_second_(per_second), burst_(std::max(burst, 1.0)), max_keys_(max_keys) {}
 
+std::optional<int> RateLimiter::wait(const std::string& key, Clock::time_point now) {
+    if (!enabled()) return std::nullopt;
+    std::lock_guard lock(mutex_);
+    auto it = buckets_.find(key);
+    if (it == buckets_.end()) return std::nullopt;
+    std::chrono::duration<double> elapsed = now - it->second.updated;
+    auto tokens = std::min(burst_, it->second.tokens + std::max(0.0, elapsed.count()) * per_second_);
+    if (tokens >= 1.0) return std::nullopt;
+    return static_cast<int>(std::ceil((1.0 - tokens) / per_second_));
+}
+
+void RateLimiter::give_back(const std::string& key) {
+    if (!enabled()) return;
+    std::lock_guard lock(mutex_);
+    auto it = buckets_.find(key);
+    if (it != buckets_.end()) it->second.tokens = std::min(burst_, it->second.tokens + 1.0);
+}
+
 std::optional<int> RateLimiter::take(const std::string& key, Clock::time_point now) {
     if (!enabled()) return std::nullopt;
     std::lock_guard lock(mutex_);

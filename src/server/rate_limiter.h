@@ -20,6 +20,10 @@ public:
 
     // Takes one request for `key`: nothing when allowed, else the seconds until it would be.
     std::optional<int> take(const std::string& key, Clock::time_point now = Clock::now());
+    // The same, without taking: whether a request would be allowed now, else the seconds.
+    std::optional<int> wait(const std::string& key, Clock::time_point now = Clock::now());
+    // Returns one taken for a request that turned out not to count.
+    void give_back(const std::string& key);
     bool enabled() const { return per_second_ > 0; }
 
 private:

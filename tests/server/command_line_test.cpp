@@ -25,7 +25,7 @@ TEST(CommandLine, ReadsTheOptionsWithTheirDefaults) {
     ASSERT_TRUE(parsed.options) << parsed.problem;
     EXPECT_EQ(parsed.options->redis, "unix:///run/redis.sock");
     EXPECT_TRUE(parsed.options->db.empty());
-    EXPECT_TRUE(parsed.options->behind_proxy);
+    EXPECT_EQ(parsed.options->proxy_hops, 1u);
     EXPECT_EQ(parsed.options->apps, (std::vector<std::string>{"Vorla", "Vorla-Beta"}));
     EXPECT_EQ(parsed.options->web, "site");
     EXPECT_EQ(parsed.options->requests_per_second, 0);

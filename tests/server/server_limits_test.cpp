@@ -1,7 +1,7 @@
 // What one client can do to everyone else: idle and slow connections, pipelined requests,
 // request floods, too many requests and too many records.
-#include "database/temp_dir.h"
-#include "server/raw_connection.h"
+#include "raw_connection.h"
+#include "support/temp_dir.h"
 
 #include "platform/core/log.h"
 #include "server/leaderboard_server.h"
@@ -52,6 +52,7 @@ ServerOptions unlimited() {
     ServerOptions options;
     options.address_requests_per_second = 0;
     options.token_writes_per_minute = 0;
+    options.address_new_records_per_minute = 0;
     return options;
 }
 
@@ -127,9 +128,43 @@ TEST_F(Limits, OneInstallGets429AfterItsWritesWhileOthersStillWrite) {
     for (int i = 0; i < 3; ++i) ASSERT_EQ(patch(id_a, -i, token_a), 200) << i;
     EXPECT_EQ(patch(id_a, -10, token_a), 429);
     EXPECT_EQ(patch(id_b, -10, token_b), 200);
-    // Refused writes change nothing, so they do not count.
+    // Refused writes change nothing, so they do not count: neither those the rules refuse
+    // nor those the store refuses (another install's record).
     for (int i = 0; i < 5; ++i) EXPECT_EQ(patch(id_a, 5, token_b), 400);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(patch(id_a, -12, token_b), 403);
     EXPECT_EQ(patch(id_b, -11, token_b), 200);
+}
+
+TEST_F(Limits, OneAddressMakesABurstOfNewRecordsThenWaitsWhileItsRecordsStillSave) {
+    auto options = unlimited();
+    options.address_new_records_per_minute = 1;
+    options.address_new_records_burst = 3;
+    start(options);
+    auto id = [](int i) { return fmt::format("-NzC{:016d}", i); };
+    auto token = [](int i) { return fmt::format("{:064d}", i); };
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(patch(id(i), -5, token(i)), 200) << i;
+    auto c = client();
+    auto refused = c.Patch("/Vorla/Users.json", {{"X-Vorla-Token", token(3)}},
+                           fmt::format(R"({{"{}/Score":-5}})", id(3)), "application/json");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 429);
+    EXPECT_FALSE(refused->get_header_value("Retry-After").empty());
+    EXPECT_NE(refused->body.find("new records from this address"), std::string::npos) << refused->body;
+    EXPECT_EQ(c.Get("/Vorla/Users/" + id(3) + ".json")->body, "null");
+    EXPECT_EQ(patch(id(0), -50, token(0)), 200) << "a record made before still saves";
+}
+
+TEST_F(Limits, OnlyIdsShapedAsTheGameMakesThemAreWritten) {
+    start(unlimited());
+    const std::vector<std::pair<std::string, int>> cases = {
+        {"-NzAAAAAAAAAAAAAAAAA", 200}, // 2022
+        {"--------------------", 400}, // 1970: sorts before every id the game makes
+        {"zzzzzzzzzzzzzzzzzzzz", 400}, // far in the future
+        {"-KzAAAAAAAAAAAAAAAAA", 400}, // 2017
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        EXPECT_EQ(patch(cases[i].first, -5, std::string(63, 'k') + std::to_string(i)), cases[i].second)
+            << cases[i].first;
 }
 
 TEST_F(Limits, AnInstallKeepsOneRecordAndOnlyConfiguredGamesExist) {

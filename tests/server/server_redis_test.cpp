@@ -1,7 +1,7 @@
 // Several servers over one real Redis: racing writes, reads right after another server's
 // write, Redis killed in a write stream, and Redis down then back.
-#include "leaderboard_store/redis_server.h"
 #include "raw_connection.h"
+#include "support/redis_server.h"
 
 #include "leaderboard_store/redis_store.h"
 #include "platform/core/log.h"
@@ -50,6 +50,7 @@ protected:
         options.http.max_connections = max_connections;
         options.address_requests_per_second = 0;
         options.token_writes_per_minute = 0;
+        options.address_new_records_per_minute = 0;
         for (int i = 0; i < instances; ++i) {
             auto store = std::make_unique<leaderboard_store::RedisStore>(redis_->url(), std::chrono::milliseconds(500));
             servers_.push_back(std::make_unique<LeaderboardServer>(std::move(store), log_, options));
