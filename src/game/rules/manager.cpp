@@ -16,6 +16,9 @@ void manager::on_first_frame() { scene().set_target_frame_rate(60); }
 void manager::resetandstart() {
     if (gameactive) return;
     gameactive = true;
+    // Each game draws from its own seed: it plays the same whatever came before it.
+    gameseed = ctx.seeds.next();
+    scene().random().seed(gameseed);
     reset();
     uimanager::ins()->opengamepanel();
     uimanager::ins()->startcountdown();

@@ -2,6 +2,7 @@
 #include "engine/scene.h"
 #include "game/context.h"
 
+#include <cstdint>
 #include <string>
 
 namespace vorla::game {
@@ -38,6 +39,8 @@ public:
     bool boostwarning = false;
     std::string failreason;
     float platformsizeduration = 0;
+    // The random seed of the game that runs or ran last, drawn when it started.
+    std::uint64_t gameseed = 0;
 
     void resetandstart();
     void startgame();
