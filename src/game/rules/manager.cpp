@@ -19,6 +19,8 @@ void manager::resetandstart() {
     // Each game draws from its own seed: it plays the same whatever came before it.
     gameseed = ctx.seeds.next();
     scene().random().seed(gameseed);
+    // The touch came between fixed steps: the game begins with the next one.
+    recorder_.begin(gameseed, ctx.get_int("highestscore"), scenehash, scene().motion_step());
     reset();
     uimanager::ins()->opengamepanel();
     uimanager::ins()->startcountdown();
@@ -54,6 +56,11 @@ void manager::nextplatform() {
     nextplatformincrease = 1;
 }
 
+void manager::steer(int quarters) {
+    recorder_.drag(quarters, scene().motion_step());
+    ball->drag(static_cast<float>(quarters) * replay::drag_quantum);
+}
+
 void manager::fell() {
     soundmanager::ins()->play(5);
     failreason = "Fell";
@@ -79,6 +86,7 @@ void manager::endgame() {
     boostwarning = false;
     uimanager::ins()->boostwarner(0);
     ctx.set_int("playcount", ctx.get_int("playcount") + 1);
+    gamereplay = recorder_.end(score, scene().motion_step());
     scoremanagement();
     ctx.trace.record("gameend", {{"reason", failreason}, {"score", score}, {"row", platformid}});
     AnalyticsManager::ins()->SendGameEnd();
@@ -88,6 +96,7 @@ void manager::endgame() {
 
 void manager::scoremanagement() {
     if (score > ctx.get_int("highestscore")) {
+        lastreplay = gamereplay;
         ctx.set_int("highestscore", score);
         databasemanager::ins()->savedata();
     } else {

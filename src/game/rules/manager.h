@@ -1,6 +1,7 @@
 #pragma once
 #include "engine/scene.h"
 #include "game/context.h"
+#include "game/rules/replay_recorder.h"
 
 #include <cstdint>
 #include <string>
@@ -41,11 +42,21 @@ public:
     float platformsizeduration = 0;
     // The random seed of the game that runs or ran last, drawn when it started.
     std::uint64_t gameseed = 0;
+    // The identity of the scene's tunables, which a replay names (set by the scene builder).
+    std::uint64_t scenehash = 0;
+    // The replay of the game that ended last, as base64 text.
+    std::string gamereplay;
+    // The replay of the best game played here, as base64 text: the one that backs the best
+    // score a save sends. Set before the new best is saved.
+    std::string lastreplay;
 
     void resetandstart();
     void startgame();
     void ballcollided(const std::string& type);
     void fell();
+    // A drag that reaches the rules, in whole quarters of a reference pixel: it moves the
+    // ball's steering target, and the running game's replay keeps it.
+    void steer(int quarters);
 
 protected:
     void on_create() override { publish_if_empty(this); }
@@ -70,6 +81,8 @@ private:
 
     engine::Routine startboost();
     void boostswitch();
+
+    replay_recorder recorder_;
 };
 
 } // namespace vorla::game
