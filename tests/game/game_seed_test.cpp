@@ -1,6 +1,6 @@
 // Each game draws its own seed when it starts, so a game plays the same whatever the
 // session played before it.
-#include "game_fixture.h"
+#include "support/game_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Every game leaves a replay, and the replay plays that game again: the same landings, the
 // same end and score, whatever frame rate the game was played at.
-#include "game_fixture.h"
+#include "support/game_fixture.h"
 
 #include "app/headless/replay_player.h"
 #include "app/headless/replay_run.h"

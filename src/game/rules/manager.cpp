@@ -8,6 +8,7 @@
 #include "game/ui/uimanager.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace vorla::game {
 
@@ -191,6 +192,21 @@ void manager::boostswitch() {
         uimanager::ins()->boostwarner(1);
         ctx.trace.record("boost", {{"mode", "warning"}});
     }
+}
+
+void input::on_pointer_down() {
+    carry_ = 0;
+    manager::ins()->resetandstart();
+}
+
+// The rules take drags in whole quarters of a reference pixel, so that a replay holds each
+// one exactly in a byte or two; what is left over joins the gesture's next movement, so the
+// gesture as a whole moves the target as far as the finger went.
+void input::on_drag(engine::Vec2 delta) {
+    carry_ += delta.x / replay::drag_quantum;
+    const float whole = std::round(carry_);
+    carry_ -= whole;
+    if (whole != 0) manager::ins()->steer(static_cast<int>(whole));
 }
 
 } // namespace vorla::game

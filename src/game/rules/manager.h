@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/scene.h"
+#include "engine/ui.h"
 #include "game/context.h"
 #include "game/rules/replay_recorder.h"
 
@@ -83,6 +84,17 @@ private:
     void boostswitch();
 
     replay_recorder recorder_;
+};
+
+// The touch surface: a touch asks for a new game, and every drag moves the steering target.
+class input : public engine::Widget, public engine::PointerHandler {
+public:
+    void on_pointer_down() override;
+    void on_drag(engine::Vec2 delta) override;
+
+private:
+    // The part of the gesture's movement not yet handed on: less than half a quantum.
+    float carry_ = 0;
 };
 
 } // namespace vorla::game
