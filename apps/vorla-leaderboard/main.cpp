@@ -38,6 +38,11 @@ server::ServerOptions options_of(const server::CommandLine& line) {
     options.address_new_records_per_minute = line.new_records_per_minute;
     options.address_new_records_burst = 12 * line.new_records_per_minute;
     options.proxy_hops = line.proxy_hops;
+    if (line.verify_scene)
+        options.replay_checks = server::ReplayCheckOptions{.scene = *line.verify_scene,
+                                                           .threads = line.verify_threads,
+                                                           .cpu_ms_per_replay = line.replay_cpu_ms,
+                                                           .cpu_ms_per_install = line.install_replay_cpu_ms};
     return options;
 }
 

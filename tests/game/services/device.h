@@ -142,15 +142,17 @@ public:
         button->on_pointer_down();
     }
 
-    // One game that ends as a miss with `score`, and with `replay` as its replay text.
-    bool play_to_score(int score, const std::string& replay = {}) {
+    // One game that ends as a miss with `score`; a new best's replay goes to `replay`.
+    bool play_to_score(int score, std::string* replay = nullptr) {
         const int hops = hops_;
         scene().pointer_down({540, 960});
         if (!run_until([&] { return hops_ > hops; }, 5)) return false;
         manager().score = score;
-        manager().lastreplay = replay;
         scene().pointer_drag({25, 0});
-        return run_until([&] { return !manager().gameactive; }, 5);
+        if (!run_until([&] { return !manager().gameactive; }, 5)) return false;
+        if (!replay) return true;
+        *replay = manager().lastreplay;
+        return !replay->empty();
     }
 
     std::vector<std::string> positions() { return lines(ui().leaderboardpositiontext->text); }

@@ -17,10 +17,6 @@ using Lines = std::vector<std::string>;
 
 constexpr auto quick = std::chrono::milliseconds(300);
 
-// Replay texts as the game makes them: base64 of the binary format.
-const std::string replay_a = "UkVQTEFZLUE=";
-const std::string replay_b = "UkVQTEFZLUItTE9OR0VS";
-
 std::string stored(OtherPlayers& others, const std::string& id, const char* child) {
     return to_text(others.record(id).child(child).value());
 }
@@ -47,6 +43,7 @@ long position(Device& d, const std::string& note) {
 // An offline game sets a best and the player renames; the board takes both at the first
 // contact, however it comes: the next start, the page's online event, the next game's read.
 TEST(OfflineBest, ReachesTheBoardWithItsReplayAtTheFirstContact) {
+    std::string replay_a; // the games' own replays
     enum class Contact { next_start, back_online, next_read };
     for (const Contact contact : {Contact::next_start, Contact::back_online, Contact::next_read}) {
         SCOPED_TRACE(contact == Contact::next_start    ? "next start"
@@ -60,7 +57,7 @@ TEST(OfflineBest, ReachesTheBoardWithItsReplayAtTheFirstContact) {
         ASSERT_TRUE(d->logged_line("Save Data sent"));
 
         board.stop();
-        ASSERT_TRUE(d->play_to_score(30, replay_a));
+        ASSERT_TRUE(d->play_to_score(30, &replay_a));
         d->ui().changeusername("Ann");
         ASSERT_TRUE(d->run_until([&] { return d->client().count("update failed") >= 2; }, 5));
         const int best = d->settings().get_int("highestscore");
@@ -101,6 +98,7 @@ TEST(OfflineBest, ReachesTheBoardWithItsReplayAtTheFirstContact) {
 
 // Offline bests one after another: the board gets the last, with the last one's replay.
 TEST(OfflineBest, TheLatestOfSeveralOfflineBestsGoesWithItsOwnReplay) {
+    std::string replay_a, replay_b; // the games' own replays
     Board board(Backend::rest);
     auto options = DeviceOptions().server(board.config().url, quick);
     std::string id;
@@ -109,10 +107,11 @@ TEST(OfflineBest, TheLatestOfSeveralOfflineBestsGoesWithItsOwnReplay) {
         d.settle();
         id = d.userid();
         board.stop();
-        ASSERT_TRUE(d.play_to_score(20, replay_a));
-        ASSERT_TRUE(d.play_to_score(40, replay_b));
+        ASSERT_TRUE(d.play_to_score(20, &replay_a));
+        ASSERT_TRUE(d.play_to_score(40, &replay_b));
+        ASSERT_NE(replay_a, replay_b);
         // A game below the best leaves the pending replay alone.
-        ASSERT_TRUE(d.play_to_score(0, "UkVQTEFZLUM="));
+        ASSERT_TRUE(d.play_to_score(0));
         d.settle();
     }
     board.start_again();
@@ -127,6 +126,7 @@ TEST(OfflineBest, TheLatestOfSeveralOfflineBestsGoesWithItsOwnReplay) {
 
 // The replay goes with the save of the best it belongs to, never with a rename.
 TEST(OfflineBest, OnlyTheSaveOfANewBestCarriesAReplay) {
+    std::string replay_a; // the games' own replays
     Board board(Backend::rest);
     Device d(board, DeviceOptions().server(board.config().url));
     d.settle();
@@ -134,12 +134,12 @@ TEST(OfflineBest, OnlyTheSaveOfANewBestCarriesAReplay) {
     ASSERT_FALSE(d.client().updates.empty());
     EXPECT_EQ(d.client().updates[0].count(id + "/Replay"), 0u) << "the first save has no game behind it";
 
-    ASSERT_TRUE(d.play_to_score(15, replay_a));
+    ASSERT_TRUE(d.play_to_score(15, &replay_a));
     d.settle();
     ASSERT_EQ(d.client().updates.size(), 2u);
     EXPECT_EQ(std::get<std::string>(d.client().updates[1].at(id + "/Replay")), replay_a);
 
-    ASSERT_TRUE(d.play_to_score(0, replay_b)); // no new best: no save
+    ASSERT_TRUE(d.play_to_score(0)); // no new best: no save
     d.ui().changeusername("Bo");
     d.settle();
     ASSERT_EQ(d.client().updates.size(), 3u);
@@ -152,12 +152,13 @@ TEST(OfflineBest, OnlyTheSaveOfANewBestCarriesAReplay) {
 // A phone restored from an old backup has a lower best than its record on the board: its
 // rename goes through, its lower best does not.
 TEST(OfflineBest, ABestTheBoardHoldsHigherIsNeverLowered) {
+    std::string replay_a; // the games' own replays
     Board board(Backend::rest);
     std::string id, token;
     {
         Device phone(board, DeviceOptions().named("phone").server(board.config().url));
         phone.settle();
-        ASSERT_TRUE(phone.play_to_score(50, replay_a));
+        ASSERT_TRUE(phone.play_to_score(50, &replay_a));
         phone.settle();
         id = phone.userid();
         token = phone.settings().get_string(platform::database::install_token_key);
@@ -198,11 +199,12 @@ TEST(OfflineBest, ABestTheBoardHoldsHigherIsNeverLowered) {
 // Two saves asked for at once go one after the other, the second with the newest values, so
 // the first cannot land last and put an older best or name back.
 TEST(OfflineBest, SavesGoOneAtATime) {
+    std::string replay_a; // the games' own replays
     Board board(Backend::rest);
     Device d(board, DeviceOptions().server(board.config().url));
     d.settle();
     d.client().notes.clear();
-    ASSERT_TRUE(d.play_to_score(40, replay_a));
+    ASSERT_TRUE(d.play_to_score(40, &replay_a));
     // The end of that game asked for the save; the rename asks again before it is back.
     ASSERT_EQ(d.client().count("update Vorla"), 1u);
     d.ui().changeusername("Cy");
@@ -218,6 +220,7 @@ TEST(OfflineBest, SavesGoOneAtATime) {
 // Another install owns the record: the board refuses the save, and it is not sent again at
 // the next start nor after the next successful read.
 TEST(OfflineBest, ARefusedRecordStaysRefused) {
+    std::string replay_a; // the games' own replays
     Board board(Backend::rest);
     std::string id;
     {
@@ -232,7 +235,7 @@ TEST(OfflineBest, ARefusedRecordStaysRefused) {
     {
         Device other(board, options);
         other.settle();
-        ASSERT_TRUE(other.play_to_score(500, replay_a));
+        ASSERT_TRUE(other.play_to_score(500, &replay_a));
         other.settle();
         EXPECT_EQ(other.client().count("update failed"), 1u);
         other.client().notes.clear();

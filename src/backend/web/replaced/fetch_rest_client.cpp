@@ -124,6 +124,9 @@ void FetchRestClient::online(FetchRestClient* self) {
 void FetchRestClient::issue(bool patch, std::string target, std::string body, std::string token,
                             std::function<void(std::optional<Reply>, Fault fault)> finish) {
     if (!url_) return finish(std::nullopt, {url_problem_, Fault::Kind::unreachable});
+    // The browser knows it has no network: a request would only fail, with an error on the
+    // console. The page's online event says when to try again.
+    if (!vorla_browser_online()) return finish(std::nullopt, {"the device is offline", Fault::Kind::unreachable});
     // The desktop pool's bound: its workers plus the requests allowed to wait for one.
     if (*in_flight_ >= config_.workers + config_.max_pending)
         return finish(std::nullopt, {"too many database requests are waiting", Fault::Kind::broken});
