@@ -120,6 +120,14 @@ TEST_F(ReplayChecks, AnInstallsChecksComeOutOfItsOwnCpuBudget) {
     EXPECT_EQ(save(id_b, game().score, game().base64, token_b)->status, 200);
 }
 
+TEST_F(ReplayChecks, AReplayThatNeedsMoreCpuThanItsBoundIsRefused) {
+    start(ReplayCheckOptions{.scene = scene_file, .cpu_ms_per_replay = 1});
+    auto refused = save(id_a, game().score, game().base64, token_a);
+    EXPECT_EQ(refused->status, 422);
+    EXPECT_NE(refused->body.find("CPU"), std::string::npos) << refused->body;
+    EXPECT_EQ(record(id_a), "null");
+}
+
 TEST_F(ReplayChecks, WithoutThemAScoreIsStoredAsItComes) {
     start(std::nullopt);
     ASSERT_EQ(save(id_a, 2147483648, "", token_a)->status, 200);
