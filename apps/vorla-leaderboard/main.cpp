@@ -37,7 +37,7 @@ server::ServerOptions options_of(const server::CommandLine& line) {
     options.http.connections_per_address = line.connections_per_address;
     options.apps = line.apps;
     options.web = line.web;
-    options.allow_origin = line.allow_origin;
+    options.allow_origin = server::writing_origin(line);
     options.address_requests_per_second = line.requests_per_second;
     options.address_burst = 2 * line.requests_per_second;
     options.token_writes_per_minute = line.writes_per_minute;

@@ -116,7 +116,7 @@ bool LeaderboardServer::is_api_path(const std::string& path) const {
 LeaderboardServer::Routed LeaderboardServer::api(const HttpRequest& request, const std::string& path, bool may_wait) {
     if (request.method == "OPTIONS") {
         // A CORS preflight: the browser asks before a PATCH with the token header.
-        auto response = json_reply(204, "");
+        auto response = for_writers(json_reply(204, ""));
         response.headers.insert(response.headers.end(),
                                 {{"Access-Control-Allow-Methods", "GET, PATCH, OPTIONS"},
                                  {"Access-Control-Allow-Headers", "Content-Type, X-Vorla-Token"},
@@ -128,7 +128,7 @@ LeaderboardServer::Routed LeaderboardServer::api(const HttpRequest& request, con
     if (!tree_path) return reply(Reply::error(404, "paths end in .json"));
     if (auto refusal = refuse_target(*tree_path)) return *refusal;
     if (request.method == "GET" || request.method == "HEAD") return read(*tree_path, request, may_wait);
-    if (request.method == "PATCH") return write(*tree_path, request);
+    if (request.method == "PATCH") return for_writers(write(*tree_path, request));
     auto response =
         reply(Reply::error(405, fmt::format("{} is not allowed; use GET or PATCH", printable(request.method, 16))));
     response.headers.emplace_back("Allow", "GET, PATCH, OPTIONS");
@@ -217,8 +217,20 @@ HttpResponse LeaderboardServer::reply(const Reply& answer) { return json_reply(a
 HttpResponse LeaderboardServer::json_reply(int status, std::string text) {
     HttpResponse response{
         status, std::move(text), {{"Content-Type", "application/json"}, {"Cache-Control", "no-store"}}};
-    response.headers.emplace_back("Access-Control-Allow-Origin", options_.allow_origin);
-    if (options_.allow_origin != "*") response.headers.emplace_back("Vary", "Origin");
+    response.headers.emplace_back("Access-Control-Allow-Origin", "*");
+    return response;
+}
+
+HttpResponse LeaderboardServer::for_writers(HttpResponse response) const {
+    auto& headers = response.headers;
+    headers.erase(std::remove_if(headers.begin(), headers.end(),
+                                 [](const auto& h) { return h.first == "Access-Control-Allow-Origin"; }),
+                  headers.end());
+    // Without an allowed origin a browser lets only the server's own pages write: a page of
+    // another site gets no answer to its preflight.
+    if (!options_.allow_origin) return response;
+    headers.emplace_back("Access-Control-Allow-Origin", *options_.allow_origin);
+    if (*options_.allow_origin != "*") headers.emplace_back("Vary", "Origin");
     return response;
 }
 
