@@ -371,6 +371,7 @@ std::optional<RedisAddress> parse_redis_url(std::string_view url, std::string& p
 struct RedisStore::Connection {
     redisContext* context = nullptr;
     std::string url;
+    RedisSilence* silence = nullptr;
     bool broken = false;
 
     ~Connection() {
@@ -379,6 +380,10 @@ struct RedisStore::Connection {
 
     [[noreturn]] void fail() {
         broken = true;
+        // A read that timed out: hiredis reports it as an input error, EAGAIN.
+        if (context && context->err == REDIS_ERR_IO &&
+            std::string_view(context->errstr).find("temporarily unavailable") != std::string_view::npos)
+            silence->saw_silence();
         throw StoreUnavailable(fmt::format("Redis at {} cannot be reached: {}", url,
                                            context && context->errstr[0] ? context->errstr : "no connection"));
     }
@@ -404,6 +409,7 @@ struct RedisStore::Connection {
         void* raw = nullptr;
         if (redisGetReply(context, &raw) != REDIS_OK || !raw) fail();
         ReplyPtr reply(static_cast<redisReply*>(raw));
+        silence->saw_answer();
         if (reply->type != REDIS_REPLY_ERROR) return reply;
         auto error = text_of(reply.get());
         if (is_passing(error)) throw StoreUnavailable(fmt::format("Redis at {} is not ready: {}", url, error));
@@ -438,11 +444,13 @@ RedisStore::RedisStore(std::string_view url, std::chrono::milliseconds timeout) 
 RedisStore::~RedisStore() = default;
 
 AsyncReads* RedisStore::async_reads() {
-    std::call_once(async_started_, [this] { async_ = std::make_unique<RedisAsyncReads>(address_, url_, timeout_); });
+    std::call_once(async_started_,
+                   [this] { async_ = std::make_unique<RedisAsyncReads>(address_, url_, timeout_, silence_); });
     return async_.get();
 }
 
 std::unique_ptr<RedisStore::Connection> RedisStore::borrow() {
+    if (auto refusal = silence_.refusal(url_)) throw StoreUnavailable(*refusal);
     {
         std::lock_guard lock(mutex_);
         if (!idle_.empty()) {
@@ -466,6 +474,7 @@ void RedisStore::prepare() {
 std::unique_ptr<RedisStore::Connection> RedisStore::connect() {
     auto connection = std::make_unique<Connection>();
     connection->url = url_;
+    connection->silence = &silence_;
     auto tv = timeval_of(timeout_);
     connection->context = address_.socket_path.empty()
                               ? redisConnectWithTimeout(address_.host.c_str(), address_.port, tv)

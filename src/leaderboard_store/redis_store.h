@@ -1,5 +1,6 @@
 #pragma once
 #include "leaderboard_store/record_store.h"
+#include "leaderboard_store/redis_silence.h"
 
 #include <atomic>
 #include <chrono>
@@ -72,6 +73,7 @@ private:
     RedisAddress address_;
     std::string url_;
     std::chrono::milliseconds timeout_;
+    RedisSilence silence_{timeout_};
     std::mutex mutex_;
     std::vector<std::unique_ptr<Connection>> idle_;
     std::atomic<bool> layout_checked_{false};

@@ -15,8 +15,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <future>
 #include <map>
 #include <random>
+#include <thread>
 
 namespace vorla::test {
 using namespace vorla::leaderboard_store;
@@ -412,6 +414,34 @@ TEST(RedisStore, ARedisThatIsDownIsUnavailableAndIsReachedAgainWhenBack) {
     EXPECT_THROW(store.first_by_score("Vorla", 40), StoreUnavailable);
     redis.start(); // nothing kept: no append-only file in this one
     EXPECT_FALSE(store.find("Vorla", id));
+    EXPECT_EQ(store.write(score_write(id, -7)).status, WriteStatus::written);
+    EXPECT_EQ(store.find("Vorla", id)->score, -7);
+}
+
+// Once Redis has left a call unanswered for the whole timeout, the calls that follow within
+// the next timeout fail at once (so a request queued behind a waiting one does not wait for
+// both), the reads that do not wait too; after that window calls reach Redis again.
+TEST(RedisStore, AfterASilentRedisTheNextCallsFailAtOnceUntilItAnswers) {
+    VORLA_SKIP_WITHOUT_REDIS();
+    test::RedisServer redis({.unix_socket = true});
+    RedisStore store(redis.url(), std::chrono::milliseconds(400));
+    platform::database::PushIdGenerator ids;
+    auto id = ids.next();
+    ASSERT_EQ(store.write(score_write(id, -5)).status, WriteStatus::written);
+    redis.freeze();
+    auto waited = store.write(score_write(id, -6));
+    EXPECT_EQ(waited.status, WriteStatus::unavailable);
+    EXPECT_EQ(waited.detail.find("a moment ago"), std::string::npos) << waited.detail;
+    auto at_once = store.write(score_write(id, -6));
+    EXPECT_EQ(at_once.status, WriteStatus::unavailable);
+    EXPECT_NE(at_once.detail.find("a moment ago"), std::string::npos) << at_once.detail;
+    std::promise<ReadOutcome> read;
+    store.async_reads()->find("Vorla", id, [&](ReadOutcome outcome) { read.set_value(std::move(outcome)); });
+    auto outcome = read.get_future().get();
+    EXPECT_EQ(outcome.status, ReadOutcome::Status::unavailable);
+    EXPECT_NE(outcome.detail.find("a moment ago"), std::string::npos) << outcome.detail;
+    redis.thaw();
+    std::this_thread::sleep_for(std::chrono::milliseconds(450)); // the window is over
     EXPECT_EQ(store.write(score_write(id, -7)).status, WriteStatus::written);
     EXPECT_EQ(store.find("Vorla", id)->score, -7);
 }
