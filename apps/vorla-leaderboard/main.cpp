@@ -18,9 +18,16 @@ namespace {
 
 using namespace vorla;
 
-std::unique_ptr<leaderboard_store::RecordStore> open_store(const server::CommandLine& line) {
-    if (!line.redis.empty()) return std::make_unique<leaderboard_store::RedisStore>(line.redis);
-    return std::make_unique<leaderboard_store::SqliteStore>(line.db);
+std::unique_ptr<leaderboard_store::RecordStore> open_store(const server::CommandLine& line, platform::Log& log) {
+    if (line.redis.empty()) return std::make_unique<leaderboard_store::SqliteStore>(line.db);
+    auto redis = std::make_unique<leaderboard_store::RedisStore>(line.redis);
+    try {
+        redis->prepare();
+    } catch (const leaderboard_store::StoreUnavailable& e) {
+        log.write(
+            fmt::format("vorla-leaderboard: {}; serving anyway, and Redis is checked again when it is back", e.what()));
+    }
+    return redis;
 }
 
 server::ServerOptions options_of(const server::CommandLine& line) {
@@ -30,7 +37,7 @@ server::ServerOptions options_of(const server::CommandLine& line) {
     options.http.connections_per_address = line.connections_per_address;
     options.apps = line.apps;
     options.web = line.web;
-    options.allow_origin = line.allow_origin;
+    options.allow_origin = server::writing_origin(line);
     options.address_requests_per_second = line.requests_per_second;
     options.address_burst = 2 * line.requests_per_second;
     options.token_writes_per_minute = line.writes_per_minute;
@@ -60,7 +67,7 @@ int run(const server::CommandLine& line) {
     auto fit = server::fit_connections_to_file_limit(options.http.max_connections, line.web ? 2 : 1);
     options.http.max_connections = fit.connections;
     log->write("vorla-leaderboard: " + fit.line);
-    server::LeaderboardServer server(open_store(line), *log, options);
+    server::LeaderboardServer server(open_store(line, *log), *log, options);
     int port = server.start(line.host, line.port);
     auto store = line.redis.empty() ? line.db.string() : line.redis;
     std::printf("vorla-leaderboard listening on %s:%d, store %s\n", line.host.c_str(), port, store.c_str());

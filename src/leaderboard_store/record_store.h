@@ -85,6 +85,7 @@ public:
 
     virtual WriteResult write(const RecordWrite& write) = 0;
     // Reads throw StoreError (StoreUnavailable when the store cannot be reached).
+    // The best `limit` records with points; ties go to who reached the score first.
     virtual std::vector<StoredRecord> first_by_score(std::string_view app, std::int64_t limit) = 0;
     virtual std::optional<StoredRecord> find(std::string_view app, std::string_view id) = 0;
     // The replay of the record's score, when it has one and ranks within `within`.

@@ -89,7 +89,9 @@ struct SqliteStore::Statements {
           update(db, "UPDATE records SET name = coalesce(?3, name), score = coalesce(?4, score), "
                      "replay = CASE WHEN ?5 IS NOT NULL THEN ?5 WHEN ?4 IS NOT NULL AND ?4 <> score THEN NULL "
                      "ELSE replay END, reached = ?6 WHERE app = ?1 AND id = ?2"),
-          first(db, "SELECT id, name, score FROM records WHERE app = ? ORDER BY score, reached, id LIMIT ?"),
+          // A record with no points yet (a first start's) is not on the board's top.
+          first(db, "SELECT id, name, score FROM records WHERE app = ? AND score < 0 "
+                    "ORDER BY score, reached, id LIMIT ?"),
           find(db, "SELECT name, score, reached FROM records WHERE app = ? AND id = ?"),
           replay(db, "SELECT replay FROM records WHERE app = ? AND id = ?"),
           // Drops the replays of records past the kept top (at most one more than it holds).

@@ -120,4 +120,10 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args) {
     return {line, {}};
 }
 
+std::optional<std::string> writing_origin(const CommandLine& line) {
+    if (line.allow_origin) return line.allow_origin;
+    if (line.web) return std::nullopt;
+    return "*";
+}
+
 } // namespace vorla::server

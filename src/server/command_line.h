@@ -15,7 +15,7 @@ struct CommandLine {
     std::size_t threads = 4;
     std::vector<std::string> apps = {"Vorla"};
     std::optional<std::filesystem::path> web;
-    std::string allow_origin = "*";
+    std::optional<std::string> allow_origin; // default: "*", or with --web only its own pages
     std::size_t max_connections = 10000;
     std::size_t connections_per_address = 256;
     double requests_per_second = 50;
@@ -35,6 +35,11 @@ struct ParsedCommandLine {
 
 ParsedCommandLine parse_command_line(const std::vector<std::string>& args);
 
+// The origin whose pages may write through a browser: --allow-origin, else "*" for a server of
+// the API alone, and none (only its own pages) for a server of the page too, whose own page is
+// the only one it was set up for.
+std::optional<std::string> writing_origin(const CommandLine& line);
+
 inline constexpr const char* usage =
     "usage: vorla-leaderboard (--db FILE | --redis URL) --port N [options]\n"
     "  --db FILE                    the SQLite file of the leaderboard (made when absent)\n"
@@ -44,7 +49,7 @@ inline constexpr const char* usage =
     "  --threads N                  event loops, each serving many connections (default 4)\n"
     "  --apps NAME[,NAME...]        the leaderboards kept (default Vorla)\n"
     "  --web DIR                    serve the web build from DIR beside the API\n"
-    "  --allow-origin ORIGIN        CORS origin allowed on the API (default *)\n"
+    "  --allow-origin ORIGIN        the origin whose pages may write (default *, with --web only its own)\n"
     "  --max-connections N          open connections at most (default 10000)\n"
     "  --connections-per-address N  open connections from one address, 0 for no limit (default 256)\n"
     "  --requests-per-second N      API requests from one address, 0 for no limit (default 50)\n"

@@ -110,7 +110,7 @@ void LeaderboardServer::answer_checked(const HttpRequest& request, PendingCheck 
 
 HttpResponse LeaderboardServer::after_check(const HttpRequest& request, const ReplayGate::Refusal& refusal) {
     if (refusal) {
-        auto response = reply(refusal->reply);
+        auto response = for_writers(reply(refusal->reply));
         if (refusal->retry_after > 0)
             response.headers.emplace_back("Retry-After", std::to_string(refusal->retry_after));
         return response;
@@ -148,7 +148,7 @@ LeaderboardServer::Routed LeaderboardServer::api(const HttpRequest& request, con
                                                  bool replay_checked) {
     if (request.method == "OPTIONS") {
         // A CORS preflight: the browser asks before a PATCH with the token header.
-        auto response = json_reply(204, "");
+        auto response = for_writers(json_reply(204, ""));
         response.headers.insert(response.headers.end(),
                                 {{"Access-Control-Allow-Methods", "GET, PATCH, OPTIONS"},
                                  {"Access-Control-Allow-Headers", "Content-Type, X-Vorla-Token"},
@@ -162,7 +162,12 @@ LeaderboardServer::Routed LeaderboardServer::api(const HttpRequest& request, con
     if (!tree_path) return reply(Reply::error(404, "paths end in .json"));
     if (auto refusal = refuse_target(*tree_path)) return *refusal;
     if (request.method == "GET" || request.method == "HEAD") return read(*tree_path, request, may_wait);
-    if (request.method == "PATCH") return write(*tree_path, request, replay_checked);
+    if (request.method == "PATCH") {
+        // A save whose replay is checked first gets these when it is made.
+        auto written = write(*tree_path, request, replay_checked);
+        if (auto* response = std::get_if<HttpResponse>(&written)) return for_writers(std::move(*response));
+        return written;
+    }
     auto response =
         reply(Reply::error(405, fmt::format("{} is not allowed; use GET or PATCH", printable(request.method, 16))));
     response.headers.emplace_back("Allow", "GET, PATCH, OPTIONS");
@@ -256,8 +261,20 @@ HttpResponse LeaderboardServer::reply(const Reply& answer) { return json_reply(a
 HttpResponse LeaderboardServer::json_reply(int status, std::string text) {
     HttpResponse response{
         status, std::move(text), {{"Content-Type", "application/json"}, {"Cache-Control", "no-store"}}};
-    response.headers.emplace_back("Access-Control-Allow-Origin", options_.allow_origin);
-    if (options_.allow_origin != "*") response.headers.emplace_back("Vary", "Origin");
+    response.headers.emplace_back("Access-Control-Allow-Origin", "*");
+    return response;
+}
+
+HttpResponse LeaderboardServer::for_writers(HttpResponse response) const {
+    auto& headers = response.headers;
+    headers.erase(std::remove_if(headers.begin(), headers.end(),
+                                 [](const auto& h) { return h.first == "Access-Control-Allow-Origin"; }),
+                  headers.end());
+    // Without an allowed origin a browser lets only the server's own pages write: a page of
+    // another site gets no answer to its preflight.
+    if (!options_.allow_origin) return response;
+    headers.emplace_back("Access-Control-Allow-Origin", *options_.allow_origin);
+    if (*options_.allow_origin != "*") headers.emplace_back("Vary", "Origin");
     return response;
 }
 

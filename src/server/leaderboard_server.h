@@ -25,8 +25,10 @@ struct ServerOptions {
     HttpLimits http;
     int max_json_depth = 8;
     std::vector<std::string> apps = {"Vorla"}; // the leaderboards this server keeps
-    std::string allow_origin = "*";            // for a game served from another origin
-    double address_requests_per_second = 50;   // 0: no limit
+    // The origin whose pages may write through a browser ("*": any); none: only the server's
+    // own pages. Reads are public and carry "*".
+    std::optional<std::string> allow_origin = "*";
+    double address_requests_per_second = 50; // 0: no limit
     double address_burst = 100;
     double token_writes_per_minute = 10; // 0: no limit
     double token_burst = 10;
@@ -88,6 +90,8 @@ private:
     std::optional<HttpResponse> refuse_target(const std::string& tree_path);
     HttpResponse reply(const leaderboard_store::Reply& reply);
     HttpResponse json_reply(int status, std::string text);
+    // The answer to a write or its preflight carries the writing origin, not "*".
+    HttpResponse for_writers(HttpResponse response) const;
     HttpResponse too_many(const std::string& what, int wait);
     bool is_api_path(const std::string& path) const;
     std::string client_of(const HttpRequest& request) const;

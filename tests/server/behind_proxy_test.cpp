@@ -1,8 +1,8 @@
 // Behind HAProxy and nginx as Debian ships them, on loopback: the client a rate limit counts
 // is the one the proxy saw, whatever X-Forwarded-For lines the client sent of its own.
-#include "support/temp_dir.h"
 #include "raw_connection.h"
 #include "support/free_port.h"
+#include "support/temp_dir.h"
 
 #include "platform/core/log.h"
 #include "server/leaderboard_server.h"

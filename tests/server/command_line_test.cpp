@@ -31,6 +31,24 @@ TEST(CommandLine, ReadsTheOptionsWithTheirDefaults) {
     EXPECT_EQ(parsed.options->requests_per_second, 0);
 }
 
+// A server of the API alone serves games from elsewhere; one that serves the page too was set
+// up for that page, so only it may write unless an origin is named.
+TEST(CommandLine, TheWritingOriginIsAnyForTheApiAloneAndTheServersOwnWithItsPage) {
+    struct Case {
+        std::vector<std::string> extra;
+        std::optional<std::string> origin;
+    };
+    for (const auto& c : {Case{{}, "*"}, Case{{"--web", "site"}, std::nullopt},
+                          Case{{"--web", "site", "--allow-origin", "https://a.example"}, "https://a.example"},
+                          Case{{"--allow-origin", "https://a.example"}, "https://a.example"}}) {
+        std::vector<std::string> args = {"--db", "x.db", "--port", "1"};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        auto parsed = parse_command_line(args);
+        ASSERT_TRUE(parsed.options) << parsed.problem;
+        EXPECT_EQ(writing_origin(*parsed.options), c.origin) << testing::PrintToString(c.extra);
+    }
+}
+
 TEST(CommandLine, SaysWhatIsWrong) {
     struct Case {
         std::vector<std::string> args;

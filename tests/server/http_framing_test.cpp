@@ -1,8 +1,8 @@
 // Requests whose framing two readers of the same bytes (a proxy in front, and this server)
 // could take apart differently are refused and end their connection, so that no request
 // hides inside another; the query is read strictly.
-#include "support/temp_dir.h"
 #include "raw_connection.h"
+#include "support/temp_dir.h"
 
 #include "platform/core/log.h"
 #include "server/leaderboard_server.h"

@@ -184,26 +184,38 @@ TEST_F(Limits, AnInstallKeepsOneRecordAndOnlyConfiguredGamesExist) {
     EXPECT_NE(unknown->body.find("no leaderboard named"), std::string::npos) << unknown->body;
 }
 
-TEST_F(Limits, TheApiAnswersCorsPreflightsAndNamesTheAllowedOrigin) {
-    auto options = unlimited();
-    options.allow_origin = "https://play.example";
-    start(options);
-    auto c = client();
-    httplib::Request preflight;
-    preflight.method = "OPTIONS";
-    preflight.path = "/Vorla/Users.json";
-    preflight.set_header("Origin", "https://play.example");
-    preflight.set_header("Access-Control-Request-Method", "PATCH");
-    preflight.set_header("Access-Control-Request-Headers", "content-type, x-vorla-token");
-    auto answer = c.send(preflight);
-    ASSERT_TRUE(answer);
-    EXPECT_EQ(answer->status, 204);
-    EXPECT_EQ(answer->get_header_value("Access-Control-Allow-Origin"), "https://play.example");
-    EXPECT_NE(answer->get_header_value("Access-Control-Allow-Methods").find("PATCH"), std::string::npos);
-    EXPECT_NE(answer->get_header_value("Access-Control-Allow-Headers").find("X-Vorla-Token"), std::string::npos);
-    auto list = c.Get(list_target, {{"Origin", "https://play.example"}});
-    EXPECT_EQ(list->get_header_value("Access-Control-Allow-Origin"), "https://play.example");
-    EXPECT_EQ(list->get_header_value("Vary"), "Origin");
+// Writes through a browser come from the writing origin only; reads are public.
+TEST_F(Limits, OnlyTheWritingOriginGetsItsPreflightAndWriteAnswered) {
+    struct Case {
+        const char* what;
+        std::optional<std::string> origin;
+    };
+    for (const auto& c : {Case{"one origin", "https://play.example"}, Case{"only the server's own pages", {}}}) {
+        SCOPED_TRACE(c.what);
+        auto options = unlimited();
+        options.allow_origin = c.origin;
+        start(options);
+        auto cl = client();
+        httplib::Request preflight;
+        preflight.method = "OPTIONS";
+        preflight.path = "/Vorla/Users.json";
+        preflight.set_header("Origin", "https://play.example");
+        preflight.set_header("Access-Control-Request-Method", "PATCH");
+        preflight.set_header("Access-Control-Request-Headers", "content-type, x-vorla-token");
+        auto answer = cl.send(preflight);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, 204);
+        EXPECT_EQ(answer->get_header_value("Access-Control-Allow-Origin"), c.origin.value_or(""));
+        EXPECT_EQ(answer->get_header_value("Vary"), c.origin ? "Origin" : "");
+        EXPECT_NE(answer->get_header_value("Access-Control-Allow-Headers").find("X-Vorla-Token"), std::string::npos);
+        auto written = cl.Patch("/Vorla/Users.json", {{"X-Vorla-Token", token_a}, {"Origin", "https://play.example"}},
+                                R"({"-NzAAAAAAAAAAAAAAAAA/Score":-5})", "application/json");
+        ASSERT_TRUE(written);
+        EXPECT_EQ(written->get_header_value("Access-Control-Allow-Origin"), c.origin.value_or(""));
+        auto list = cl.Get(list_target, {{"Origin", "https://elsewhere.example"}});
+        EXPECT_EQ(list->get_header_value("Access-Control-Allow-Origin"), "*");
+        server_.reset();
+    }
 }
 
 } // namespace

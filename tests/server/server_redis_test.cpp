@@ -170,10 +170,16 @@ TEST_F(OverRedis, AFrozenRedisGives503WithinTheStoreTimeoutNotAHang) {
     redis_->freeze();
     auto read = c.Get("/Vorla/Users/" + id_of(1) + ".json"); // the client gives up after 3 s
     auto write = save(c, id_of(1), "Ann", -6, token_of("ann"));
+    // Within a timeout of the silence, requests fail at once rather than wait again.
+    auto at_once = c.Get("/Vorla/Users/" + id_of(1) + ".json");
     redis_->thaw();
     ASSERT_TRUE(read);
     EXPECT_EQ(read->status, 503) << read->body;
     EXPECT_EQ(write, 503);
+    ASSERT_TRUE(at_once);
+    EXPECT_EQ(at_once->status, 503);
+    EXPECT_NE(at_once->body.find("a moment ago"), std::string::npos) << at_once->body;
+    std::this_thread::sleep_for(std::chrono::milliseconds(600)); // that timeout is over
     // A write that timed out may still have reached Redis: it is either there whole or not
     // at all, and saving again (as the game does) settles it.
     auto after = record(c, id_of(1));
@@ -286,7 +292,8 @@ TEST_F(OverRedis, ClientsThatLeaveWhileTheirReadsWaitFreeTheirConnections) {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     } // each round's clients close while their reads still wait for Redis
-    std::this_thread::sleep_for(std::chrono::milliseconds(700)); // past the store's timeout
+    // Past the store's timeout, and the timeout after it in which calls fail at once.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
     redis_->thaw();
     // Had a waiting connection outlived its client, the connection limit would be used up.
     test::RawConnection after(ports_[0]);

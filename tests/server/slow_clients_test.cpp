@@ -1,8 +1,8 @@
 // Slow clients cannot hold the server's slots: a request must arrive whole within its
 // deadline however it trickles, one client gets a bounded share of the connections, and
 // when all are taken the slowest give way to a new client.
-#include "support/temp_dir.h"
 #include "raw_connection.h"
+#include "support/temp_dir.h"
 
 #include "platform/core/log.h"
 #include "server/leaderboard_server.h"

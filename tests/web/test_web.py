@@ -3,12 +3,17 @@ touch), served with its leaderboard on loopback.
 
     python3 tests/web/test_web.py LEADERBOARD_PROGRAM SITE_DIR GOLDEN_DIR [unittest args]
 """
+import functools
+import http.server
 import os
 import shutil
 import signal
 import sys
+import tempfile
+import threading
 import time
 import unittest
+import urllib.request
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).parent))
@@ -75,6 +80,12 @@ def play_until_the_end(page):
     page.tap(200, 500)
     page.wait_for_trace(lambda e: e["ev"] == "hop", what="the first hop")
     return page.wait_for_trace(lambda e: e["ev"] == "gameend", timeout=60, what="the game's end")
+
+
+class QuietFiles(http.server.SimpleHTTPRequestHandler):
+    """Another site's files, served without a line for each request."""
+    def log_message(self, *args):
+        pass
 
 
 class WebGame(unittest.TestCase):
@@ -307,6 +318,54 @@ class WebGame(unittest.TestCase):
         self.assertNotIn("NO SCORES YET", state["boardnote"])
         if os.environ.get("VORLA_WEB_SHOTS"):
             Path(os.environ["VORLA_WEB_SHOTS"], "board_offline.png").write_bytes(page.screenshot())
+
+    def test_the_page_plays_within_its_content_security_policy_and_no_site_frames_it(self):
+        with urllib.request.urlopen(self.services.url, timeout=5) as r:
+            headers = r.headers
+        policy = headers["Content-Security-Policy"]
+        self.assertIn("'wasm-unsafe-eval'", policy)
+        self.assertIn("frame-ancestors 'none'", policy)
+        self.assertNotIn("unsafe-inline", policy)
+        self.assertEqual(headers["Referrer-Policy"], "no-referrer")
+        self.assertEqual(headers["Cross-Origin-Opener-Policy"], "same-origin")
+
+        browser = self.browser()
+        page = browser.new_phone_page()
+        page.call("Page.addScriptToEvaluateOnNewDocument", {"source": (
+            "document.addEventListener('securitypolicyviolation', e => "
+            "console.error('policy violation: ' + e.violatedDirective + ' ' + e.blockedURI))")})
+        page.navigate(self.services.url + f"?trace&seed={SEED}")
+        page.wait_for_first_frame()
+        wait_probe(page, lambda s: "name" in s, 10, "the game on its menu")
+        # A whole game with sound, its save and the board's refresh, then a page served by the
+        # service worker's copy: each runs under the policy.
+        play_until_the_end(page)
+        page.wait_for_console("vorla: sound on")
+        wait_probe(page, lambda s: s["gameactive"] is False, 10, "the restart menu")
+        page.reload()
+        page.wait_for_first_frame()
+        wait_probe(page, lambda s: "name" in s, 10, "the game after a reload")
+        self.assertTrue(page.evaluate("!!navigator.serviceWorker.controller"))
+        time.sleep(0.5)
+        blocked = [line for _, line, _ in page.console if "policy" in line.lower() or "refused to" in line.lower()]
+        self.assertEqual(blocked, [])
+        self.assertEqual(page.errors(), [])
+
+        # A page of another site that frames the game gets an error page in the frame.
+        folder = tempfile.TemporaryDirectory(prefix="vorla-framing-")
+        self.addCleanup(folder.cleanup)
+        Path(folder.name, "framing.html").write_text(f"<!doctype html><iframe src='{self.services.url}'></iframe>")
+        other_site = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(
+            QuietFiles, directory=folder.name))
+        threading.Thread(target=other_site.serve_forever, daemon=True).start()
+        self.addCleanup(other_site.server_close)
+        self.addCleanup(other_site.shutdown)
+        framing = browser.new_page()
+        framing.navigate(f"http://127.0.0.1:{other_site.server_port}/framing.html")
+        framing.wait(lambda: any("frame-ancestors" in line for _, line, _ in framing.console), 10,
+                     "the frame refused")
+        child = framing.call("Page.getFrameTree")["frameTree"]["childFrames"][0]["frame"]
+        self.assertEqual(child.get("unreachableUrl"), self.services.url)
 
     def test_menu_and_play_look_like_the_desktop_golden_images(self):
         page = open_game(self.browser(), self.services, metrics=GOLDEN_PHONE)
