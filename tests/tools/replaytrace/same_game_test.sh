@@ -8,13 +8,7 @@ if [ ! -f "$wasm" ]; then
   [ -n "${VORLA_WEB_REQUIRED:-}" ] && exit 1
   exit 77
 fi
-dir="$(mktemp -d)"
-trap 'rm -rf "$dir"' EXIT
-failures=0
-check() { # description, condition...
-  local what="$1"; shift
-  if "$@"; then echo "ok   $what"; else echo "FAIL $what"; failures=$((failures + 1)); fi
-}
+source "$(dirname "$0")/../../support/checks.sh"
 
 "$native" --scene "$scene" --bots 1 100 "$dir/native" > "$dir/native-bots.jsonl"
 check "the native build plays 100 bot games" test "$(grep -c '"ev":"gameend"' "$dir/native-bots.jsonl")" -eq 100
