@@ -86,6 +86,7 @@ ReplayOutcome play_replay(const scene::SceneData& data, const replay::Replay& re
 
 void play_bot_games(const scene::SceneData& data, std::uint64_t seed, int games, std::ostream* trace_out,
                     const std::filesystem::path& replays) {
+    if (!replays.empty()) std::filesystem::create_directories(replays);
     platform::NullLog log;
     auto settings = platform::open_memory_settings(log);
     JsonlTrace trace(trace_out, nullptr);

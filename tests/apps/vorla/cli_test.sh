@@ -2,13 +2,7 @@
 # The vorla program as testers use it: a scripted headless game, its trace, its exit codes.
 set -uo pipefail
 vorla="$1"
-dir="$(mktemp -d)"
-trap 'rm -rf "$dir"' EXIT
-failures=0
-check() { # description, condition...
-  local what="$1"; shift
-  if "$@"; then echo "ok   $what"; else echo "FAIL $what"; failures=$((failures + 1)); fi
-}
+source "$(dirname "$0")/../../support/checks.sh"
 
 printf '1.0 down\n' > "$dir/game.txt"
 "$vorla" --headless --seed 3 --script "$dir/game.txt" --settings "$dir/s.sqlite" --trace "$dir/a.jsonl" > "$dir/out.txt"
