@@ -117,10 +117,12 @@ TEST(BoardState, OnlyAReallyEmptyBoardSaysNoScoresYet) {
 // the next good answer makes it current again.
 TEST(BoardState, ABoardThatCannotBeRenewedIsMarkedUntilTheNextGoodAnswer) {
     Board board(Backend::rest);
-    Device d(board, DeviceOptions().server(board.config().url, 300ms));
+    // A player with a score, so the board has a row to keep.
+    Device d(board, DeviceOptions().with("highestscore", 20).server(board.config().url, 300ms));
     d.settle();
     ASSERT_EQ(d.pager().state(), game::boardstate::current);
     const Lines names = d.names();
+    ASSERT_FALSE(names.empty());
     board.stop();
     ASSERT_TRUE(d.play_to_score(0));
     d.settle();
