@@ -82,6 +82,18 @@ def play_until_the_end(page):
     return page.wait_for_trace(lambda e: e["ev"] == "gameend", timeout=60, what="the game's end")
 
 
+def play_a_scoring_game(page):
+    """Games until one scores (three at most; see first_hop_fell). Returns its gameend."""
+    end = {"score": 0}
+    for attempt in range(3):
+        if attempt:
+            wait_probe(page, lambda s: not s["gameactive"], 5, "the restart menu")
+        end = play_until_the_end(page)
+        if end["score"] > 0:
+            break
+    return end
+
+
 class QuietFiles(http.server.SimpleHTTPRequestHandler):
     """Another site's files, served without a line for each request."""
     def log_message(self, *args):
@@ -254,36 +266,29 @@ class WebGame(unittest.TestCase):
     def test_an_offline_best_reaches_the_board_when_the_page_is_back_online(self):
         page = open_game(self.browser(), self.services)
         name = probe(page)["name"]
-        wait_probe(page, lambda s: s["boardnames"] == name and s["boardnote"] == "", 10, "the first save on the board")
-        self.assertEqual(self.my_record(name)["Score"], 0)
+        # The first save made a record with no score, which the board does not list.
+        wait_probe(page, lambda s: s["boardnote"] == "NO SCORES YET", 10, "the first save's empty board")
+        self.assertIsNone(self.my_record(name))
 
         self.network(page, online=False)
-        end = {"score": 0}
-        for attempt in range(3):  # see first_hop_fell
-            if attempt:
-                wait_probe(page, lambda s: not s["gameactive"], 5, "the restart menu")
-            mark = len(page.trace)
-            end = play_until_the_end(page)
-            if end["score"] > 0:
-                break
+        end = play_a_scoring_game(page)
         self.assertGreater(end["score"], 0)
         page.wait_for_console("Save Data error :the device is offline")
-        # The menu keeps the board it saw, and says it is not the current one.
+        # The menu says the board is offline rather than empty.
         state = wait_probe(page, lambda s: not s["gameactive"], 10, "the restart menu")
         self.assertEqual(state["best"], str(end["score"]))
-        self.assertEqual(state["boardnote"], "OFFLINE - SCORES AS LAST SEEN")
-        self.assertEqual(state["boardnames"], name)
+        self.assertEqual((state["boardnote"], state["boardnames"]), ("OFFLINE", ""))
         time.sleep(1)
-        self.assertEqual(self.my_record(name)["Score"], 0, "nothing reached the board while offline")
+        self.assertIsNone(self.my_record(name), "nothing reached the board while offline")
 
         # Back online: the page's online event sends the best, once, with no game or reload.
         mark = len(page.trace)
         self.network(page, online=True)
         page.wait_for_console("Save Data sent")
         deadline = time.monotonic() + 5
-        while self.my_record(name)["Score"] != -end["score"] and time.monotonic() < deadline:
+        while not self.my_record(name) and time.monotonic() < deadline:
             time.sleep(0.1)
-        self.assertEqual(self.my_record(name)["Score"], -end["score"])
+        self.assertEqual(self.my_record(name)["Score"], -end["score"], "the best, checked against its replay")
         state = wait_probe(page, lambda s: s["boardnote"] == "" and s["rank"] == "1.", 5, "the current board")
         resends = [e for e in page.trace[mark:] if e["ev"] == "database" and e["call"] == "resend"]
         self.assertEqual(len(resends), 1)
@@ -292,6 +297,7 @@ class WebGame(unittest.TestCase):
     def test_the_board_says_loading_and_offline_and_keeps_the_last_one_seen(self):
         page = open_game(self.browser(), self.services)
         name = probe(page)["name"]
+        self.assertGreater(play_a_scoring_game(page)["score"], 0, "a score puts the player on the board")
         wait_probe(page, lambda s: s["boardnames"] == name and s["boardnote"] == "", 10, "the board")
         page.reload()  # the service worker serves the page from here on
         page.wait_for_first_frame()
