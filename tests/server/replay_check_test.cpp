@@ -128,6 +128,14 @@ TEST_F(ReplayChecks, AReplayThatNeedsMoreCpuThanItsBoundIsRefused) {
     EXPECT_EQ(record(id_a), "null");
 }
 
+TEST_F(ReplayChecks, ASaveBeyondTheWaitingChecksIsAskedToComeBackAndChangesNothing) {
+    start(ReplayCheckOptions{.scene = scene_file, .max_waiting = 0});
+    auto busy = save(id_a, game().score, game().base64, token_a);
+    EXPECT_EQ(busy->status, 503) << busy->body;
+    EXPECT_TRUE(busy->has_header("Retry-After"));
+    EXPECT_EQ(record(id_a), "null");
+}
+
 TEST_F(ReplayChecks, WithoutThemAScoreIsStoredAsItComes) {
     start(std::nullopt);
     ASSERT_EQ(save(id_a, 2147483648, "", token_a)->status, 200);
