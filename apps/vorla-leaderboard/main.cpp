@@ -70,6 +70,9 @@ int run(const server::CommandLine& line) {
     server::LeaderboardServer server(open_store(line, *log), *log, options);
     int port = server.start(line.host, line.port);
     auto store = line.redis.empty() ? line.db.string() : line.redis;
+    if (line.verify_scene)
+        log->write("vorla-leaderboard: a new best is stored only when its replay backs it, played on " +
+                   line.verify_scene->string());
     std::printf("vorla-leaderboard listening on %s:%d, store %s\n", line.host.c_str(), port, store.c_str());
     std::fflush(stdout);
     int received = 0;
