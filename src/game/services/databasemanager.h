@@ -3,8 +3,11 @@
 #include "game/services/lifetime_guard.h"
 #include "platform/database/database_client.h"
 
+#include <cstddef>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace vorla::game {
 
@@ -26,6 +29,12 @@ public:
     // The player's record, whose "Rank" goes to the rank display.
     void getuserdata();
     void getdata();
+    // The replay of the record on leaderboard line `row` (0 the best), to the watch screen.
+    // Nothing happens without a client, a watch screen or such a line.
+    void watchreplay(std::size_t row);
+
+    // The record ids of the leaderboard lines on show, best first.
+    std::vector<std::string> leaderboardids;
 
 protected:
     void on_create() override { publish_if_empty(this); }

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 namespace vorla::game {
 
@@ -22,6 +23,9 @@ public:
     engine::Color unchosen{1, 1, 1, 0};
     // Shown instead of the columns while the leaderboard is empty.
     engine::GameObject* emptynote = nullptr;
+    // A control over each line of a page (none where records cannot be watched): active
+    // where the page has a line.
+    std::vector<engine::GameObject*> rows;
 
     void showpage(int page);
     int page() const { return page_; }
