@@ -153,6 +153,15 @@ TEST_F(Watching, ARecordsReplayPlaysBackOnScreenToItsScoreAndTheMenuComesBack) {
     watch->scene().pointer_drag({300, 0});
     EXPECT_TRUE(watch->done());
     EXPECT_EQ(watching.update(), nullptr);
+    // The back key, which quits the game on its own screens, leaves the watch instead.
+    watching.requests()(record.replay);
+    watch = watching.update();
+    ASSERT_NE(watch, nullptr);
+    watch->scene().press_back();
+    watch_frame(*watch);
+    EXPECT_TRUE(watch->done());
+    EXPECT_EQ(watching.update(), nullptr);
+    EXPECT_FALSE(device.scene().quit_requested());
 
     // The player's own session has its controllers back: a touch starts the player's game.
     device.scene().pointer_down({540, 1700});
