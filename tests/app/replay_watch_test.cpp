@@ -80,52 +80,53 @@ protected:
     std::unique_ptr<gl::Renderer> renderer_;
 };
 
-TEST_F(Watching, ATouchOnALineAsksForThatRecordsReplayAndStartsNoGame) {
+TEST_F(Watching, ALineWithNoReplayLeavesTheMenuAndWithoutAWatchScreenALineStartsAGame) {
     Board board(Backend::embedded);
     OtherPlayers others(board);
-    const std::string ace = others.add("Ace", -300);
-    others.add("Second", -200);
+    const std::string old = others.add("Before replays", -300);
     {
         app::WatchScreen watching(data_, log_);
         DeviceOptions options;
         options.watchreplay = watching.requests();
         Device device(board, options);
-        // The two records, and the device's own at 0.
-        ASSERT_TRUE(device.run_until([&] { return device.names().size() == 3; }));
-        ASSERT_EQ(device.names()[0], "Ace");
+        ASSERT_TRUE(device.run_until([&] { return device.names()[0] == "Before replays"; }));
         touch_line(device, 0);
         device.settle();
-        EXPECT_EQ(device.client().count("record Vorla/Users/" + ace + "/Replay"), 1u);
-        // A record kept from before replays has none to show (a store that keeps none refuses
-        // the read): the menu stays.
-        EXPECT_TRUE(device.logged_line("No replay for that record") || device.logged_line("Replay fetch failed"));
+        EXPECT_EQ(device.client().count("record Vorla/Users/" + old + "/Replay"), 1u);
+        // A record kept from before replays has none to show: the menu stays, and no game starts.
+        EXPECT_TRUE(device.logged_line("No replay for that record"));
         EXPECT_EQ(watching.update(), nullptr);
         EXPECT_FALSE(device.manager().gameactive);
     }
     // Without a watch screen the lines are the menu's as before: a touch there starts a game.
     Device plain(board, DeviceOptions().named("plain"));
-    ASSERT_TRUE(plain.run_until([&] { return plain.names().size() == 4; }));
+    ASSERT_TRUE(plain.run_until([&] { return plain.names()[0] == "Before replays"; }));
     auto* pager = plain.scene().find("leaderboardpages")->get<game::leaderboard_pager>();
     EXPECT_TRUE(pager->rows.empty());
     plain.scene().pointer_down({540, 640});
     EXPECT_TRUE(plain.manager().gameactive);
 }
 
-TEST_F(Watching, ARecordsReplayPlaysBackOnScreenToItsScoreAndTheMenuComesBack) {
+TEST_F(Watching, ATopLinesReplayPlaysBackOnScreenToItsScoreAndTheMenuComesBack) {
     const Recorded record = short_bot_game(data_);
     ASSERT_GT(record.score, 0);
     Board board(Backend::embedded);
+    OtherPlayers others(board);
+    const std::string ace = others.add("Ace", -record.score, record.replay);
+    others.add("Second", -(record.score / 2));
     app::WatchScreen watching(data_, log_);
     DeviceOptions options;
     options.watchreplay = watching.requests();
     Device device(board, options);
-    device.run(0.5);
+    ASSERT_TRUE(device.run_until([&] { return device.names()[0] == "Ace"; }));
 
+    // The top line's record: its replay is read and its game plays in the player's place.
     const gl::RgbaImage menu = draw(device.scene());
-    // As the leaderboard read hands it over.
-    watching.requests()(record.replay);
-    app::ReplayWatch* watch = watching.update();
-    ASSERT_NE(watch, nullptr);
+    touch_line(device, 0);
+    app::ReplayWatch* watch = nullptr;
+    ASSERT_TRUE(device.run_until([&] { return (watch = watching.update()) != nullptr; }));
+    EXPECT_EQ(device.client().count("record Vorla/Users/" + ace + "/Replay"), 1u);
+    EXPECT_FALSE(device.manager().gameactive) << "the touch watches; it starts no game of the player's";
     gl::RgbaImage in_play;
     for (int frames = 0; !watch->game_ended() && frames < 60 * 600; ++frames) {
         gl::RgbaImage drawn = watch_frame(*watch);
@@ -168,6 +169,22 @@ TEST_F(Watching, ARecordsReplayPlaysBackOnScreenToItsScoreAndTheMenuComesBack) {
     EXPECT_TRUE(device.manager().gameactive);
     ASSERT_TRUE(device.run_until([&] { return !device.manager().gameactive; }, 30));
     EXPECT_EQ(device.settings().get_int("playcount"), 1);
+}
+
+TEST_F(Watching, OverTheServerALinesReplayComesFromItsReplayResource) {
+    const Recorded record = short_bot_game(data_);
+    Board board(Backend::rest);
+    OtherPlayers others(board);
+    others.add("Ace", -record.score, record.replay);
+    app::WatchScreen watching(data_, log_);
+    DeviceOptions options;
+    options.watchreplay = watching.requests();
+    Device device(board, options);
+    ASSERT_TRUE(device.run_until([&] { return device.names()[0] == "Ace"; }));
+    touch_line(device, 0);
+    app::ReplayWatch* watch = nullptr;
+    ASSERT_TRUE(device.run_until([&] { return (watch = watching.update()) != nullptr; }));
+    EXPECT_EQ(replay::to_base64(replay::encode(watch->replay())), record.replay);
 }
 
 TEST_F(Watching, AReplayOfAnotherSceneIsNotShownAndTheMenuStays) {
