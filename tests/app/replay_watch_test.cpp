@@ -47,6 +47,19 @@ void touch_line(Device& device, std::size_t line) {
     device.scene().pointer_up();
 }
 
+// A device whose leaderboard lines send their replays to a watch screen.
+struct WatchingDevice {
+    WatchingDevice(const Board& board, const scene::SceneData& data, platform::Log& log)
+        : watching(data, log), device(board, options(watching)) {}
+    static DeviceOptions options(app::WatchScreen& screen) {
+        DeviceOptions o;
+        o.watchreplay = screen.requests();
+        return o;
+    }
+    app::WatchScreen watching;
+    Device device;
+};
+
 class Watching : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -85,10 +98,9 @@ TEST_F(Watching, ALineWithNoReplayLeavesTheMenuAndWithoutAWatchScreenALineStarts
     OtherPlayers others(board);
     const std::string old = others.add("Before replays", -300);
     {
-        app::WatchScreen watching(data_, log_);
-        DeviceOptions options;
-        options.watchreplay = watching.requests();
-        Device device(board, options);
+        WatchingDevice watched(board, data_, log_);
+        app::WatchScreen& watching = watched.watching;
+        Device& device = watched.device;
         ASSERT_TRUE(device.run_until([&] { return device.names()[0] == "Before replays"; }));
         touch_line(device, 0);
         device.settle();
@@ -114,10 +126,9 @@ TEST_F(Watching, ATopLinesReplayPlaysBackOnScreenToItsScoreAndTheMenuComesBack) 
     OtherPlayers others(board);
     const std::string ace = others.add("Ace", -record.score, record.replay);
     others.add("Second", -(record.score / 2));
-    app::WatchScreen watching(data_, log_);
-    DeviceOptions options;
-    options.watchreplay = watching.requests();
-    Device device(board, options);
+    WatchingDevice watched(board, data_, log_);
+    app::WatchScreen& watching = watched.watching;
+    Device& device = watched.device;
     ASSERT_TRUE(device.run_until([&] { return device.names()[0] == "Ace"; }));
 
     // The top line's record: its replay is read and its game plays in the player's place.
@@ -176,10 +187,9 @@ TEST_F(Watching, OverTheServerALinesReplayComesFromItsReplayResource) {
     Board board(Backend::rest);
     OtherPlayers others(board);
     others.add("Ace", -record.score, record.replay);
-    app::WatchScreen watching(data_, log_);
-    DeviceOptions options;
-    options.watchreplay = watching.requests();
-    Device device(board, options);
+    WatchingDevice watched(board, data_, log_);
+    app::WatchScreen& watching = watched.watching;
+    Device& device = watched.device;
     ASSERT_TRUE(device.run_until([&] { return device.names()[0] == "Ace"; }));
     touch_line(device, 0);
     app::ReplayWatch* watch = nullptr;
