@@ -100,12 +100,14 @@ int run_window(const Options& options, std::future<scene::SceneData> scene_data,
     for (;;) {
         if (keyboard.is_open() != input.text_entry_active())
             keyboard.is_open() ? input.start_text_entry() : input.stop_text_entry();
+        scene.set_screen(gl::screen_area(window->drawable_size(), window->safe_insets()));
         if (!sdl::pump_events(*window, input, overlay, scene) || scene.quit_requested()) break;
         queue.drain();
         const auto now = std::chrono::steady_clock::now();
         const double dt = first ? 1.0 / 60 : std::chrono::duration<double>(now - last).count();
         last = now;
-        hold.frame(dt);
+        // Turned on its side the game waits under the portrait cover: no game time passes.
+        hold.frame(scene.screen().landscape() ? 0.0 : dt);
         const glm::ivec2 drawable = window->drawable_size();
         renderer.draw(scene, drawable);
         // Captures at the end of the frame show what the player saw, the advert included.

@@ -14,7 +14,10 @@ namespace vorla::test {
 class RenderedGame {
 public:
     // Null with `error` set when no offscreen context could be made.
-    static std::unique_ptr<RenderedGame> open(glm::ivec2 size, std::uint64_t seed, std::string& error);
+    // The screen's safe area is the window less `insets` (drawable pixels), as a phone's
+    // notch and home bar leave it.
+    static std::unique_ptr<RenderedGame> open(glm::ivec2 size, std::uint64_t seed, std::string& error,
+                                              const gl::SafeInsets& insets = {});
 
     // One frame; with `capture` the frame drawn is read back into last_frame().
     void frame(bool capture = false);
@@ -40,6 +43,7 @@ private:
     std::unique_ptr<gl::Renderer> renderer_;
     std::unique_ptr<Game> game_;
     gl::RgbaImage last_frame_;
+    gl::SafeInsets insets_;
 };
 
 } // namespace vorla::test

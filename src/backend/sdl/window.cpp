@@ -118,6 +118,24 @@ glm::ivec2 Window::window_size() const {
     return size;
 }
 
+gl::SafeInsets Window::safe_insets() const {
+    glm::ivec2 at, size = window_size();
+    SDL_GetWindowPosition(window_, &at.x, &at.y);
+    const glm::ivec4 key(at, size);
+    if (key == insets_for_) return insets_;
+    insets_for_ = key;
+    insets_ = {};
+    const int display = SDL_GetWindowDisplayIndex(window_);
+    SDL_Rect usable;
+    if (display < 0 || SDL_GetDisplayUsableBounds(display, &usable) != 0) return insets_;
+    const glm::vec2 scale = glm::vec2(drawable_size()) / glm::max(glm::vec2(size), glm::vec2(1));
+    insets_.left = float(std::max(usable.x - at.x, 0)) * scale.x;
+    insets_.top = float(std::max(usable.y - at.y, 0)) * scale.y;
+    insets_.right = float(std::max(at.x + size.x - (usable.x + usable.w), 0)) * scale.x;
+    insets_.bottom = float(std::max(at.y + size.y - (usable.y + usable.h), 0)) * scale.y;
+    return insets_;
+}
+
 void Window::hide() {
     if (window_) SDL_HideWindow(window_);
 }

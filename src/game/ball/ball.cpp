@@ -96,6 +96,11 @@ void ball::resetball() {
     contact->set_enabled(true);
     object().set_position({0, 0, 0});
     contact->restart_sweep();
+    // Put back at the start, not flown there: no frame draws it on the way, and the trails
+    // start afresh instead of streaking back from where the last game ended.
+    object().restart_pose();
+    for (engine::GameObject* trail : particleobjects)
+        if (auto* effect = trail ? trail->get<engine::TrailEffect>() : nullptr) effect->restart();
     balltransform->set_local_scale({1, 1, 1});
     tweens.kill("squash");
     if (squash_pivot) squash_pivot->set_local_scale({1, 1, 1});

@@ -21,6 +21,10 @@ struct endgamepaneldata {
 struct boostwarningobjectsdata {
     std::array<engine::Image*, 2> boosterimages{};
     engine::GameObject* boostermeterobject = nullptr;
+    // The meter's fill (`uimanager.boostmeter`) takes `meterwarning` while boost runs low
+    // and `meternormal` otherwise.
+    engine::Color meternormal{1, 1, 1, 1};
+    engine::Color meterwarning{1, 0, 0, 1};
 };
 
 // The screens: menu and game panels, the countdown, score and boost display with its
@@ -83,6 +87,8 @@ private:
     void setname();
     void show(engine::GameObject* panel, bool visible, const char* name);
     engine::Routine countdownroutine();
+    void popcounter();
+    void tintmeter(bool warning);
     engine::Routine endmenuroutine();
 };
 
