@@ -269,7 +269,12 @@ void hud(Layout& l, const UiData& data, game::uimanager& ui, game::Context& ctx)
     ui.boostwarningobjects.meternormal = palette::meter_fill;
     ui.boostwarningobjects.meterwarning = palette::meter_warning;
 
-    Text& counter = shadowed(l.text(panel, "countdown", {0.5f, 0.5f}, {0, -200}, {600, 400}, 340, white), 12);
+    // The countdown's digit on a dark disc, so it reads over the lightest tiles; both pop together.
+    // (A radius past half the side keeps it round at every scale of the pop.)
+    Image& disc = l.image(panel, "countdown", {0.5f, 0.5f}, {0, -200}, {420, 420}, palette::hint_card, 1e4f);
+    disc.set_enabled(false);
+    ui.counterback = &disc;
+    Text& counter = shadowed(l.text(disc.object(), "countdowndigit", {0.5f, 0.5f}, {0, 0}, {600, 400}, 300, white), 12);
     counter.bold = true;
     counter.set_enabled(false);
     ui.countertext = &counter;

@@ -67,7 +67,7 @@ void TextFieldPanel::show(const FieldView& view) {
     if (!root_) return;
     const bool empty = view.text.empty() && !view.placeholder.empty();
     field_->text = empty ? view.placeholder : view.text + caret;
-    field_->color = empty ? palette::faded_ink : ink;
+    field_->color = empty ? palette::quiet_ink : ink;
     counter_->text = view.limit > 0 ? std::to_string(view.characters) + "/" + std::to_string(view.limit) : "";
 }
 

@@ -13,8 +13,8 @@ public:
     explicit restart_veil(Context& context) : GameComponent(context) {}
 
     engine::Image* veil = nullptr;
-    float holdseconds = 0.1f;
-    float fadeseconds = 0.4f;
+    float holdseconds = 0.25f;
+    float fadeseconds = 0.3f;
 
 protected:
     void on_enable() override;

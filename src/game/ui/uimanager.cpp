@@ -47,7 +47,7 @@ void uimanager::startcountdown() { start("countdownroutine", countdownroutine())
 
 engine::Routine uimanager::countdownroutine() {
     countertext->text = "3";
-    countertext->set_enabled(true);
+    showcounter(true);
     popcounter();
     co_await engine::wait_seconds(0.5);
     countertext->text = "2";
@@ -56,18 +56,23 @@ engine::Routine uimanager::countdownroutine() {
     countertext->text = "1";
     popcounter();
     co_await engine::wait_seconds(0.5);
-    countertext->set_enabled(false);
+    showcounter(false);
     manager::ins()->startgame();
 }
 
 // Each digit comes in large and settles with a small overshoot.
 void uimanager::popcounter() {
     auto& tweens = scene().tweens();
-    engine::GameObject& digit = countertext->object();
+    engine::GameObject& digit = counterback ? counterback->object() : countertext->object();
     tweens.kill_target(&digit);
     digit.set_local_scale(engine::Vec3(1.5f));
     digit.restart_pose(); // large at once, not drawn growing
     tween::scale_uniform(tweens, digit, 1, 0.3f).ease(Ease::OutBack);
+}
+
+void uimanager::showcounter(bool shown) {
+    countertext->set_enabled(shown);
+    if (counterback) counterback->set_enabled(shown);
 }
 
 void uimanager::tintmeter(bool warning) {

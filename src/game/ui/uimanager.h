@@ -37,6 +37,8 @@ public:
     engine::GameObject* startmenu = nullptr;
     engine::GameObject* restartmenu = nullptr;
     engine::Text* countertext = nullptr;
+    engine::Image* counterback = nullptr; // the disc under the digit, popping with it
+
     engine::Text* scoretext = nullptr;
     engine::Image* boostmeter = nullptr;
     engine::GameObject* menupanel = nullptr;
@@ -88,6 +90,7 @@ private:
     void show(engine::GameObject* panel, bool visible, const char* name);
     engine::Routine countdownroutine();
     void popcounter();
+    void showcounter(bool shown);
     void tintmeter(bool warning);
     engine::Routine endmenuroutine();
 };
