@@ -38,6 +38,13 @@ void RenderedGame::frame(bool capture) {
     window_->swap();
 }
 
+gl::RgbaImage RenderedGame::redraw() {
+    renderer_->draw(game_->scene(), window_->drawable_size());
+    gl::RgbaImage drawn = read_window_frame(*window_);
+    window_->swap();
+    return drawn;
+}
+
 void RenderedGame::run(double seconds) {
     const double until = game_->scene().time() + seconds;
     while (game_->scene().time() < until - 1e-9) frame(game_->scene().time() + 1.0 / 60 >= until - 1e-9);

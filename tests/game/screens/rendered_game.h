@@ -21,6 +21,9 @@ public:
 
     // One frame; with `capture` the frame drawn is read back into last_frame().
     void frame(bool capture = false);
+    // The scene as it stands drawn again, with no time passing: what a change of looks alone
+    // (a text hidden, say) does to the frame.
+    gl::RgbaImage redraw();
     // Frames until `seconds` of game time have passed; the last one is captured.
     void run(double seconds);
     // Frames until `done` holds, at most `limit` seconds; the last one is captured.
