@@ -49,11 +49,11 @@ game::ball& build_ball(const SceneData& data, game::Context& ctx) {
     root.set_local_scale(Vec3(data.ball.scale));
     auto& b = root.add<game::ball>(ctx);
 
-    // The foot sits on the tiles' top, below the ball's rest height (the ball object's own
-    // scale shrinks the offset to the same world distance).
+    // The foot sits on the tiles' top, below the ball's rest height.
     GameObject& pivot = scene.create("squash", &root);
     pivot.set_local_position({0, tile_top / data.ball.scale, 0});
     b.squash_pivot = &pivot;
+    b.footdrop = tile_top;
     GameObject& body = scene.create("body", &pivot);
     body.set_local_position({0, data.ball.radius, 0});
     auto& renderer = body.add<engine::MeshRenderer>();

@@ -21,8 +21,14 @@ void ball::jump() {
 
 void ball::bounce() {
     object().set_local_scale({2, 1, 2});
+    placefoot(); // flattened, the ball still stands on the tile
     tween::scale_y(scene().tweens(), object(), 2, 0.4f);
     squash();
+}
+
+void ball::placefoot() {
+    const float stretch = object().local_scale().y;
+    if (squash_pivot && stretch > 1e-4f) squash_pivot->set_local_position({0, footdrop / stretch, 0});
 }
 
 // The body flattens and widens on the tile for a moment, then springs back.

@@ -2,10 +2,14 @@
 #include "support/game_fixture.h"
 
 #include "engine/game_object.h"
+#include "engine/render.h"
 #include "engine/ui.h"
+#include "game/ball/ball.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace vorla::test {
@@ -94,6 +98,51 @@ TEST(TutorialFinger, SwipesSideToSideWhileShownAndStopsWhenHidden) {
     EXPECT_NEAR(widget.offset.x, -220, 25) << "and back";
     g.ui().gamepanel->set_active(false);
     EXPECT_EQ(g.scene().tweens().active_count(&widget.offset.x), 0u);
+}
+
+} // namespace
+} // namespace vorla::test
+
+namespace vorla::test {
+namespace {
+
+// The lowest point of the drawn ball and the top of the tile under it, in world units.
+std::pair<float, float> ball_bottom_and_tile_top(Game& g) {
+    const engine::GameObject& body = *g.ball().balltransform;
+    const auto& ball_mesh = *body.get<engine::MeshRenderer>();
+    const glm::vec4 foot = body.world_matrix() * glm::vec4(0, -ball_mesh.size.y / 2, 0, 1);
+    float top = -1e9f;
+    for (const auto& o : g.scene().objects()) {
+        const auto* slab = o->get<engine::MeshRenderer>();
+        if (!slab || slab->mesh != engine::Mesh::Tile || o->name() != "body" || !o->active_in_hierarchy()) continue;
+        const glm::mat4& m = o->world_matrix();
+        const glm::vec4 low = m * glm::vec4(-slab->size / 2.0f, 1), high = m * glm::vec4(slab->size / 2.0f, 1);
+        if (foot.x < std::min(low.x, high.x) || foot.x > std::max(low.x, high.x) || foot.z < std::min(low.z, high.z) ||
+            foot.z > std::max(low.z, high.z))
+            continue;
+        top = std::max(top, std::max(low.y, high.y));
+    }
+    return {foot.y, top};
+}
+
+// At every landing the drawn ball touches the tile it lands on: no hovering above the slab,
+// no sinking into it.
+TEST(BallOnTile, TouchesTheTileAtEveryLanding) {
+    Game g;
+    g.run(0.2);
+    g.start_game();
+    std::size_t landings = 0;
+    int checked = 0;
+    while (g.count("landing") < 8 && g.count("gameend") == 0 && g.scene().time() < 20) {
+        g.run(1.0 / 60);
+        if (g.count("landing") == landings) continue;
+        landings = g.count("landing");
+        const auto [foot, top] = ball_bottom_and_tile_top(g);
+        ASSERT_GT(top, -1e8f) << "a tile under the ball at landing " << landings;
+        EXPECT_NEAR(foot, top, 0.05f) << "landing " << landings;
+        ++checked;
+    }
+    EXPECT_GE(checked, 4);
 }
 
 } // namespace
