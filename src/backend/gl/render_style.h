@@ -21,7 +21,7 @@ struct RenderStyle {
     float fog_end = 150;
     // The ball's dark outline: its colour and how strongly it covers the ball's edge.
     glm::vec3 outline_color{0.1f, 0.11f, 0.2f};
-    float ball_outline = 0.85f;
+    float ball_outline = 0.95f;
 };
 
 } // namespace vorla::gl

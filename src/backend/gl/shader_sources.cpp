@@ -87,7 +87,7 @@ void main() {
         lit *= mix(1.0, 0.72, 1.0 - smoothstep(u_rim - edge, u_rim + edge, inside));
     }
     // A dark outline where the surface turns away (the ball), so it reads on every tile.
-    if (u_outline > 0.0) lit = mix(lit, u_outline_color, u_outline * (1.0 - smoothstep(0.28, 0.5, dot(n, to_camera))));
+    if (u_outline > 0.0) lit = mix(lit, u_outline_color, u_outline * (1.0 - smoothstep(0.36, 0.55, dot(n, to_camera))));
     float fog = smoothstep(u_fog_range.x, u_fog_range.y, eye_distance);
     frag_color = vec4(mix(lit, u_fog_color, fog), v_color.a);
 }
