@@ -168,7 +168,11 @@ void leaderboard(Layout& l, GameObject& panel, game::uimanager& ui) {
     pager.unchosen = {ink.r, ink.g, ink.b, 0};
     Text& none = l.text(pages, "leaderboardempty", anchor, {0, top + 120}, {800, 80}, min_font, palette::quiet_ink,
                         engine::TextAlign::Center, "NO SCORES YET");
-    pager.emptynote = &none.object();
+    pager.emptynote = &none;
+    pager.statenote = &shadowed(l.text(pages, "leaderboardstate", anchor, {0, top + height + 50}, {900, 60}, min_font,
+                                       white, engine::TextAlign::Center),
+                                4);
+    ui.leaderboardpager = &pager;
     const Vec2 tab{220, min_control};
     for (int k = 0; k < int(pager.tabs.size()); ++k) {
         GameObject& tab_object = l.scene.create("leaderboardtab", &pages);

@@ -76,10 +76,18 @@ void main() {
     float keep = smoothstep(u_near_fade.x, u_near_fade.y, eye_distance);
     if (keep < 1.0 && keep <= fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715))))) discard;
     vec3 n = normalize(v_normal);
-    vec3 to_camera = normalize(u_camera_position - v_world);
+    vec3 to_camera = (u_camera_position - v_world) / max(eye_distance, 1e-4);
     vec3 ambient = mix(u_ground_light, u_sky_light, 0.5 + 0.5 * n.y);
     float diffuse = max(dot(n, u_light_direction), 0.0) * u_diffuse;
-    float shine = pow(max(dot(n, normalize(u_light_direction + to_camera)), 0.0), 40.0) * u_specular;
+    // The highlight's power of 40 by squaring (x^32 * x^8): a software renderer's pow() is
+    // a logarithm and an exponential for every pixel.
+    float x = max(dot(n, normalize(u_light_direction + to_camera)), 0.0);
+    float x2 = x * x;
+    float x4 = x2 * x2;
+    float x8 = x4 * x4;
+    float x32 = x8 * x8;
+    x32 *= x32;
+    float shine = x32 * x8 * u_specular;
     vec3 lit = v_color.rgb * (ambient + diffuse) + vec3(shine);
     if (u_rim > 0.0 && v_facing_up > 0.5) {
         float inside = min(v_half_size.x - abs(v_local.x), v_half_size.z - abs(v_local.z));

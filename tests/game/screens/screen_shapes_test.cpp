@@ -316,7 +316,6 @@ TEST(SecondGame, StartsWithTheTrackInSightAndNothingLeftFromTheLast) {
     rendered->run(0.3);
     g.touch();
     rendered->run(0.75);
-    const double first_game_share = shares_of_view(*rendered).largest_flat;
     ASSERT_TRUE(rendered->run_until([&] { return g.count("landing") >= 16; }, 12));
     g.drag(-25);
     ASSERT_TRUE(rendered->run_until([&] { return g.count("gameend") > 0; }, 3));
@@ -346,9 +345,9 @@ TEST(SecondGame, StartsWithTheTrackInSightAndNothingLeftFromTheLast) {
                 EXPECT_TRUE(golden.matches(name, rendered->last_frame()));
             }
     }
-    // No flat shape much bigger than the near tiles of the first game's countdown.
+    // The near tiles at rest fill a fifth of the view at most; a tile seen from up close, half.
     RecordProperty("largest_flat_share", std::to_string(worst));
-    EXPECT_LT(worst, std::max(first_game_share, 0.12) * 1.8) << "a tile fills the view";
+    EXPECT_LT(worst, 0.3) << "a tile fills the view";
 }
 
 } // namespace
