@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -143,6 +144,50 @@ TEST(BallOnTile, TouchesTheTileAtEveryLanding) {
         ++checked;
     }
     EXPECT_GE(checked, 4);
+}
+
+} // namespace
+} // namespace vorla::test
+
+namespace vorla::test {
+namespace {
+
+float colour_distance(const engine::Color& a, const engine::Color& b) {
+    return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b);
+}
+
+// Each countdown digit comes in large and settles at its size before the next one.
+TEST(CountdownDigits, EachPopsInAndSettles) {
+    Game g;
+    g.run(0.2);
+    g.touch();
+    const engine::GameObject& digit = g.ui().counterback->object();
+    for (const char* shown : {"3", "2", "1"}) {
+        SCOPED_TRACE(shown);
+        ASSERT_TRUE(g.run_until([&] { return g.ui().countertext->text == shown; }, 1));
+        EXPECT_GT(digit.local_scale().x, 1.3f) << "large as it comes in";
+        g.run(0.4);
+        EXPECT_NEAR(digit.local_scale().x, 1, 0.02) << "settled";
+    }
+}
+
+// The boost meter's fill turns to the warning colour as boost runs low, and back once it
+// is refilled.
+TEST(BoostMeter, TurnsToTheWarningColourWhenLow) {
+    Game g;
+    g.run(0.2);
+    g.start_game();
+    const engine::Image& fill = *g.ui().boostmeter;
+    const engine::Color normal = g.ui().boostwarningobjects.meternormal;
+    const engine::Color warning = g.ui().boostwarningobjects.meterwarning;
+    ASSERT_GT(colour_distance(normal, warning), 0.5f);
+    EXPECT_LT(colour_distance(fill.color, normal), 0.02f);
+    g.manager().boost = 20;
+    g.run(0.5);
+    EXPECT_LT(colour_distance(fill.color, warning), 0.02f) << "low";
+    g.manager().boost = 50;
+    g.run(0.5);
+    EXPECT_LT(colour_distance(fill.color, normal), 0.02f) << "refilled";
 }
 
 } // namespace
