@@ -129,11 +129,17 @@ gl::SafeInsets Window::safe_insets() const {
     SDL_Rect usable;
     if (display < 0 || SDL_GetDisplayUsableBounds(display, &usable) != 0) return insets_;
     const glm::vec2 scale = glm::vec2(drawable_size()) / glm::max(glm::vec2(size), glm::vec2(1));
-    insets_.left = float(std::max(usable.x - at.x, 0)) * scale.x;
-    insets_.top = float(std::max(usable.y - at.y, 0)) * scale.y;
-    insets_.right = float(std::max(at.x + size.x - (usable.x + usable.w), 0)) * scale.x;
-    insets_.bottom = float(std::max(at.y + size.y - (usable.y + usable.h), 0)) * scale.y;
+    insets_ = insets_outside(key, {usable.x, usable.y, usable.w, usable.h}, scale);
     return insets_;
+}
+
+gl::SafeInsets insets_outside(glm::ivec4 window, glm::ivec4 usable, glm::vec2 scale) {
+    gl::SafeInsets insets;
+    insets.left = float(std::max(usable.x - window.x, 0)) * scale.x;
+    insets.top = float(std::max(usable.y - window.y, 0)) * scale.y;
+    insets.right = float(std::max(window.x + window.z - (usable.x + usable.z), 0)) * scale.x;
+    insets.bottom = float(std::max(window.y + window.w - (usable.y + usable.w), 0)) * scale.y;
+    return insets;
 }
 
 void Window::hide() {

@@ -11,6 +11,11 @@ struct SDL_Window;
 
 namespace vorla::sdl {
 
+// The drawable pixels on each side of a window (x, y, width, height in window coordinates)
+// that lie outside the display's usable bounds (the same units); `scale`: drawable pixels
+// per window coordinate.
+gl::SafeInsets insets_outside(glm::ivec4 window, glm::ivec4 usable, glm::vec2 scale);
+
 struct WindowOptions {
     int width = 540, height = 960; // window coordinates; portrait
     bool fullscreen = false;
