@@ -106,6 +106,9 @@ std::unique_ptr<WebGame> WebGame::start(const scene::SceneData& data, const std:
     game::Services wired = game->services_->services();
     wired.audio = game->audio_.get();
     wired.capture = game->capture_.get();
+    game->data_ = data;
+    game->watching_ = std::make_unique<app::WatchScreen>(game->data_, *game->log_);
+    wired.watchreplay = game->watching_->requests();
     game->session_ = std::make_unique<app::Session>(data, *game->settings_, *game->log_, *game->trace_, game_seed(),
                                                     wired, &game->queue_);
     game->focus_ = std::make_unique<PageFocus>();
@@ -130,8 +133,14 @@ bool WebGame::frame() {
     const double started = emscripten_get_now();
     engine::Scene& scene = session_->scene();
     text_field_->update();
-    scene.set_screen(gl::screen_area(window_->drawable_size(), safe_insets()));
-    if (!sdl::pump_events(*window_, input_, overlay_, scene) || scene.quit_requested()) return false;
+    // While a record's game is watched, it takes the frames and the pointer; the player's
+    // own session waits.
+    app::ReplayWatch* watch = watching_->update();
+    engine::Scene& shown = watch ? watch->scene() : scene;
+    const engine::ScreenArea screen = gl::screen_area(window_->drawable_size(), safe_insets());
+    scene.set_screen(screen);
+    shown.set_screen(screen);
+    if (!sdl::pump_events(*window_, input_, overlay_, shown) || scene.quit_requested()) return false;
     focus_->deliver(scene);
     queue_.drain();
     const auto now = std::chrono::steady_clock::now();
@@ -139,12 +148,15 @@ bool WebGame::frame() {
     last_ = now;
     // A page back from hidden has one long frame: the engine takes it step by step.
     // Turned on its side the game waits under the portrait cover: no game time passes.
-    scene.frame(scene.screen().landscape() ? 0.0 : dt);
+    const double played = screen.landscape() ? 0.0 : dt;
+    if (watch) watch->frame(played);
+    else scene.frame(played);
     overlay_.tick(dt);
     const glm::ivec2 drawable = window_->drawable_size();
-    renderer_->draw(scene, drawable);
+    renderer_->draw(shown, drawable);
     overlay_.draw(drawable);
-    scene.end_of_frame();
+    if (watch) watch->end_of_frame();
+    else scene.end_of_frame();
     window_->swap();
     note_frame(emscripten_get_now() - started);
     if (first_) {

@@ -11,6 +11,7 @@
 #include "game/audio/soundmanager.h"
 #include "game/capture/clipcontrol.h"
 #include "game/rules/manager.h"
+#include "game/services/databasemanager.h"
 #include "game/ui/Tutorial.h"
 #include "game/ui/finger_swipe.h"
 #include "game/ui/leaderboard_pager.h"
@@ -142,10 +143,14 @@ void newbest_badge(Layout& l, GameObject& parent, Vec2 anchor, Vec2 offset, cons
 
 // The leaderboard card: three columns of up to 40 lines, shown 15 at a time at a size that
 // reads on a phone, with a tab per page when there are more. It sits in the middle block
-// (anchored to the safe area's centre, laid out for a 9:16 screen: y is 960 less).
-void leaderboard(Layout& l, GameObject& panel, game::uimanager& ui) {
+// (anchored to the safe area's centre, laid out for a 9:16 screen: y is 960 less). Where
+// the game can show a record's replay, a touch on a line watches that record's game.
+void leaderboard(Layout& l, GameObject& panel, game::uimanager& ui, bool watchable) {
     constexpr int lines = 15;
     constexpr float top = 515 - 960, height = 935, font = min_font;
+    // The font's line skip (40 at 34 reference pixels, in proportion): where each line of the
+    // columns stands.
+    constexpr float line_height = font * 40 / 34;
     constexpr float columns_top = top + 24, columns_height = 750;
     const Vec2 anchor{0.5f, 0.5f};
     l.image(panel, "leaderboardcard", anchor, {0, top + height / 2}, {900, height}, white, 40);
@@ -184,6 +189,18 @@ void leaderboard(Layout& l, GameObject& panel, game::uimanager& ui) {
         tab_object.set_active(false);
         pager.tabs[k] = &tab_object;
     }
+    if (!watchable) return;
+    for (int i = 0; i < pager.lines_per_page; ++i) {
+        GameObject& row = l.scene.create("leaderboardrow", &pages);
+        auto& button = l.place<engine::Button>(row, anchor, {0, columns_top + line_height * (float(i) + 0.5f)},
+                                               {900, line_height});
+        button.action = [&pager, i] {
+            if (auto* db = game::databasemanager::ins())
+                db->watchreplay(static_cast<std::size_t>(pager.page() * pager.lines_per_page + i));
+        };
+        row.set_active(false);
+        pager.rows.push_back(&row);
+    }
 }
 
 void menu(Layout& l, const UiData& data, game::uimanager& ui, game::Context& ctx) {
@@ -208,7 +225,7 @@ void menu(Layout& l, const UiData& data, game::uimanager& ui, game::Context& ctx
     ui.highscorerank =
         &l.text(panel, "highscorerank", middle, {350, best}, {160, 80}, 54, ink, engine::TextAlign::Right);
 
-    leaderboard(l, panel, ui);
+    leaderboard(l, panel, ui, static_cast<bool>(ctx.services.watchreplay));
 
     // The switches in the safe area's top right corner.
     constexpr float margin = 24, half = min_control / 2;

@@ -227,7 +227,7 @@ LeaderboardServer::Routed LeaderboardServer::write(const std::string& tree_path,
         return reply(Reply::error(400, "a player id is a push id made by the game: 8 characters of its time, then 12 "
                                        "random ones"));
     }
-    if (replays_ && !replay_checked && ReplayGate::concerns(record_write)) {
+    if (replays_ && !replay_checked && replays_->concerns(record_write)) {
         by_token_.give_back(install); // taken again when the save is made
         return PendingCheck{std::move(record_write), std::move(install)};
     }

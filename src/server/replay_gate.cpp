@@ -31,7 +31,14 @@ ReplayGate::ReplayGate(ReplayCheckOptions options, leaderboard_store::RecordStor
       cpu_by_install_(options_.cpu_ms_per_install / 60.0, options_.cpu_ms_per_install),
       pool_(options_.threads, options_.max_waiting) {}
 
-bool ReplayGate::concerns(const leaderboard_store::RecordWrite& write) { return write.score || write.replay; }
+bool ReplayGate::concerns(const leaderboard_store::RecordWrite& write) {
+    if (write.replay) return true;
+    if (!write.score || *write.score == 0) return false;
+    Refusal refusal;
+    auto held = held_best(write, refusal);
+    // A store that cannot say is asked again by the check, which answers its fault.
+    return !held || -*write.score > *held;
+}
 
 void ReplayGate::check(leaderboard_store::RecordWrite write, std::string install, std::function<void(Refusal)> done) {
     pool_.submit({[this, write = std::move(write), install = std::move(install), done](std::size_t) {

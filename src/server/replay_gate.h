@@ -42,8 +42,9 @@ public:
     // Throws std::runtime_error when the scene cannot be read.
     ReplayGate(ReplayCheckOptions options, leaderboard_store::RecordStore& store, StoreLock store_lock);
 
-    // Whether `write` may change a best, so its replay must be checked first.
-    static bool concerns(const leaderboard_store::RecordWrite& write);
+    // Whether `write` carries a replay or may raise its record's best, so that it must be
+    // checked first: a rename or a kept best goes on at once, even while checks queue.
+    bool concerns(const leaderboard_store::RecordWrite& write);
 
     // Checks `write`, made by `install`, on a thread of the gate's; `done` gets nothing when it
     // may be stored, else the refusal, once (at once when too many checks are waiting).

@@ -128,12 +128,15 @@ TEST_F(ReplayChecks, AReplayThatNeedsMoreCpuThanItsBoundIsRefused) {
     EXPECT_EQ(record(id_a), "null");
 }
 
-TEST_F(ReplayChecks, ASaveBeyondTheWaitingChecksIsAskedToComeBackAndChangesNothing) {
+TEST_F(ReplayChecks, ANewBestBeyondTheWaitingChecksIsAskedBackWhileOtherSavesGoOn) {
     start(ReplayCheckOptions{.scene = scene_file, .max_waiting = 0});
     auto busy = save(id_a, game().score, game().base64, token_a);
     EXPECT_EQ(busy->status, 503) << busy->body;
     EXPECT_TRUE(busy->has_header("Retry-After"));
     EXPECT_EQ(record(id_a), "null");
+    // What cannot raise a best needs no check, so it does not wait for one.
+    EXPECT_EQ(save(id_a, 0, "", token_a)->status, 200);
+    EXPECT_EQ(save(id_a, 0, "", token_a)->status, 200);
 }
 
 TEST_F(ReplayChecks, WithoutThemAScoreIsStoredAsItComes) {
