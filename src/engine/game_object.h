@@ -118,6 +118,8 @@ private:
     // A node is only ever clean below a clean parent, so marking stops at a dirty node.
     mutable Mat4 world_{1};
     mutable bool dirty_ = true;
+    // Its world matrix as of the last recompute holds no turn: a scale and a shift alone.
+    mutable bool aligned_ = false;
     // Dirty by a change that may have moved something along z; everything below is too.
     mutable bool z_dirty_ = true;
     // The inverse of world_, for placing children in world space; kept while it is clean.
