@@ -78,6 +78,24 @@ void GameObject::update_hierarchy() {
     for (GameObject* child : children_) child->update_hierarchy();
 }
 
+void GameObject::keep_as_made() {
+    made_ = {local_position_, local_rotation_, local_scale_};
+    made_active_ = active_;
+    for (auto& c : components_) c->made_enabled_ = c->enabled_;
+}
+
+void GameObject::as_made(std::uint64_t step) {
+    local_position_ = made_.position;
+    local_rotation_ = made_.rotation;
+    local_scale_ = made_.scale;
+    active_ = made_active_;
+    previous_ = made_;
+    pose_step_ = born_step_ = step;
+    dirty_ = z_dirty_ = true;
+    inverse_valid_ = false;
+    wake_self_ = wake_subtree_ = wake_below_ = false;
+}
+
 void GameObject::set_active(bool active) {
     if (active_ == active) return;
     active_ = active;

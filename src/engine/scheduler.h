@@ -1,4 +1,5 @@
 #pragma once
+#include "engine/component.h"
 #include "engine/routine.h"
 
 #include <memory>
@@ -22,6 +23,9 @@ public:
     void start(Component& owner, std::string_view name, Routine routine, double now);
     void stop(const Component& owner, std::string_view name);
     void stop_all(const Component& owner);
+    // Stops every routine whose owner `which` picks (the components of a recycled copy).
+    template <typename Which>
+    void stop_where(Which which);
 
     void resume_fixed_step();
     void resume_due(double now);
@@ -54,6 +58,15 @@ private:
     double next_wake_ = 0;
     double now_ = 0;
 };
+
+template <typename Which>
+void Scheduler::stop_where(Which which) {
+    for (auto& entry : entries_) {
+        if (entry->dead || !which(*entry->owner)) continue;
+        entry->stopped = true;
+        if (!entry->running) finish(*entry);
+    }
+}
 
 // The scheduler the awaiters of the running routine report to.
 Scheduler*& current_scheduler();

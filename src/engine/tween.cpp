@@ -30,8 +30,9 @@ Tween& Tween::yoyo_forever() {
 bool Tween::active() const { return system_ && !system_->finished(serial_); }
 
 Tween TweenSystem::add(Entry entry) {
-    // Its owner is freed at the end of the frame: a handle to a tween that is already over.
-    if (entry.owner && entry.owner->destroyed()) return Tween(this, next_serial_++);
+    // Its owner is freed at the end of the frame, or put aside: a handle to a tween that is
+    // already over.
+    if (entry.owner && (entry.owner->destroyed() || entry.owner->retired())) return Tween(this, next_serial_++);
     entry.serial = next_serial_++;
     entry.duration = std::max(entry.duration, 0.0f);
     const auto serial = entry.serial;

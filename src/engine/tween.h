@@ -56,6 +56,12 @@ public:
     void kill(std::string_view id);
     void kill_target(const void* target);
     void kill_owner(const GameObject* owner);
+    // Kills every tween whose owner `which` picks (the objects of a recycled copy).
+    template <typename Which>
+    void kill_owners_where(Which which) {
+        for (auto& e : entries_)
+            if (!e.done && e.owner && which(*e.owner)) end(e);
+    }
     bool finished(std::uint64_t serial) const;
     // Whether a tween has ended or been killed since the last call: routines waiting on
     // tweens need a look only then.
