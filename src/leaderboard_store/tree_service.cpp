@@ -1,8 +1,8 @@
 #include "leaderboard_store/tree_service.h"
 #include "leaderboard_store/record_store.h"
+#include "leaderboard_store/record_update.h"
 #include "leaderboard_store/reply_text.h"
 #include "leaderboard_store/rules.h"
-#include "leaderboard_store/update_body.h"
 
 #include <fmt/format.h>
 
@@ -81,7 +81,7 @@ std::variant<RecordWrite, Reply> TreeService::check_update(std::string_view path
     if (auto refusal = token_refusal(token)) return *refusal;
     auto* collection = std::get_if<CollectionPath>(&target);
     auto parsed =
-        collection ? read_update_body(*collection, body) : read_update_body(std::get<RecordPath>(target), body);
+        collection ? read_record_update(*collection, body) : read_record_update(std::get<RecordPath>(target), body);
     if (!parsed.write) return Reply::error(400, parsed.problem);
     parsed.write->token = std::string(token);
     return std::move(*parsed.write);

@@ -2,18 +2,19 @@
 #include "scene/scene_builder.h"
 
 #include "engine/game_object.h"
+#include "engine/palette.h"
 #include "engine/scene.h"
 #include "engine/ui.h"
 #include "game/audio/soundmanager.h"
 #include "game/capture/clipcontrol.h"
-#include "game/rules/input.h"
+#include "game/rules/manager.h"
 #include "game/ui/Tutorial.h"
 #include "game/ui/finger_swipe.h"
 #include "game/ui/leaderboard_pager.h"
-#include "game/ui/newbest_cue.h"
+#include "game/ui/newbest_badge.h"
+#include "game/ui/newbest_watch.h"
 #include "game/ui/textinput.h"
 #include "game/ui/uimanager.h"
-#include "style/palette.h"
 
 #include <array>
 #include <functional>

@@ -181,4 +181,8 @@ void manager::boostswitch() {
     }
 }
 
+void input::on_pointer_down() { manager::ins()->resetandstart(); }
+
+void input::on_drag(engine::Vec2 delta) { manager::ins()->ball->drag(delta.x); }
+
 } // namespace vorla::game

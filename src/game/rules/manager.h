@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/scene.h"
+#include "engine/ui.h"
 #include "game/context.h"
 
 #include <string>
@@ -67,6 +68,13 @@ private:
 
     engine::Routine startboost();
     void boostswitch();
+};
+
+// The touch surface: a touch asks for a new game, and every drag moves the steering target.
+class input : public engine::Widget, public engine::PointerHandler {
+public:
+    void on_pointer_down() override;
+    void on_drag(engine::Vec2 delta) override;
 };
 
 } // namespace vorla::game

@@ -2,7 +2,7 @@
 
 #include "engine/scene.h"
 #include "engine/tween.h"
-#include "game/tiles/tile_meter.h"
+#include "game/tiles/platform.h"
 
 #include <glm/gtc/quaternion.hpp>
 
