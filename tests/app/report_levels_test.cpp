@@ -1,6 +1,6 @@
 // The balance report counts each landing at the score level its row was built at: rows are
 // built a whole track ahead of the ball, so the level may have moved on by the landing.
-#include "game_fixture.h"
+#include "support/game_fixture.h"
 
 #include <gtest/gtest.h>
 
