@@ -329,6 +329,7 @@ void Scene::resume_tween_waiters() {
     if (!scheduler_.take_new_tween_waits() && !ended) return;
     scheduler_.resume_tween_waiters(
         [](void* tweens, std::uint64_t serial) { return static_cast<TweenSystem*>(tweens)->finished(serial); },
+        [](void* tweens, std::uint64_t serial) { return static_cast<TweenSystem*>(tweens)->overshoot(serial); },
         &tweens_);
 }
 

@@ -1,6 +1,7 @@
 #include "engine/tween.h"
 
 #include "engine/game_object.h"
+#include "engine/scheduler.h"
 
 #include <algorithm>
 #include <cmath>
@@ -35,6 +36,8 @@ Tween TweenSystem::add(Entry entry) {
     if (entry.owner && (entry.owner->destroyed() || entry.owner->retired())) return Tween(this, next_serial_++);
     entry.serial = next_serial_++;
     entry.duration = std::max(entry.duration, 0.0f);
+    // Launched by a routine that resumed late: counted from when its wait was due.
+    if (const Scheduler* scheduler = current_scheduler()) entry.elapsed = scheduler->lateness();
     const auto serial = entry.serial;
     entries_.push_back(std::move(entry));
     return Tween(this, serial);
@@ -123,6 +126,7 @@ void TweenSystem::step(Entry& e, float dt) {
     if (e.duration <= 0) {
         apply(e, 1);
         e.done = !e.yoyo;
+        if (e.done) overshoots_.emplace_back(e.serial, e.elapsed);
         return;
     }
     if (e.yoyo) {
@@ -137,6 +141,7 @@ void TweenSystem::step(Entry& e, float dt) {
     if (e.elapsed >= e.duration - slack) {
         apply(e, evaluate(e.ease, 1));
         e.done = true;
+        overshoots_.emplace_back(e.serial, e.elapsed - e.duration);
         return;
     }
     apply(e, evaluate(e.ease, static_cast<float>(e.elapsed / e.duration)));
@@ -144,6 +149,7 @@ void TweenSystem::step(Entry& e, float dt) {
 
 void TweenSystem::advance(float dt) {
     previous_.clear();
+    overshoots_.clear();
     // Tweens launched by an apply (none today) would wait for the next frame; by index, as
     // such a launch may move the list.
     const std::size_t count = entries_.size();
@@ -206,6 +212,12 @@ const TweenSystem::Entry* TweenSystem::find(std::uint64_t serial) const {
 }
 
 bool TweenSystem::finished(std::uint64_t serial) const { return find(serial) == nullptr; }
+
+double TweenSystem::overshoot(std::uint64_t serial) const {
+    for (const auto& [s, over] : overshoots_)
+        if (s == serial) return over;
+    return 0;
+}
 
 std::size_t TweenSystem::active_count() const {
     return std::count_if(entries_.begin(), entries_.end(), [](const Entry& e) { return !e.done; });

@@ -63,6 +63,9 @@ public:
             if (!e.done && e.owner && which(*e.owner)) end(e);
     }
     bool finished(std::uint64_t serial) const;
+    // How far past its length a tween that ran to its end in the last advance had run (0 for
+    // any other): a routine waiting on it goes on from the moment it was due.
+    double overshoot(std::uint64_t serial) const;
     // Whether a tween has ended or been killed since the last call: routines waiting on
     // tweens need a look only then.
     bool take_ended();
@@ -117,6 +120,8 @@ private:
     std::vector<Entry> entries_;
     std::uint64_t next_serial_ = 1;
     bool any_ended_ = false;
+    // Tweens that ran to their end in the last advance, with their overshoots.
+    std::vector<std::pair<std::uint64_t, double>> overshoots_;
     // Channels changed in the last advance, with their values before it.
     std::vector<std::pair<const float*, float>> previous_;
 };
