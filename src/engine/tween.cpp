@@ -2,6 +2,7 @@
 
 #include "engine/game_object.h"
 #include "engine/scheduler.h"
+#include "engine/steady_math.h"
 
 #include <algorithm>
 #include <cmath>
@@ -96,7 +97,7 @@ void TweenSystem::apply(Entry& e, float p) {
         const Quat from(e.from.w, e.from.x, e.from.y, e.from.z);
         const Quat to(e.to.w, e.to.x, e.to.y, e.to.z);
         // The shortest path may arrive at -to, the same turn: end on `to` itself.
-        e.object->set_rotation(p == 1 ? to : glm::slerp(from, to, p));
+        e.object->set_rotation(p == 1 ? to : steady::slerp(from, to, p));
         return;
     }
     case Channel::Rgb: {
