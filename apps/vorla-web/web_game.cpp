@@ -48,8 +48,8 @@ std::string page_origin() {
 
 sdl::WindowOptions canvas_options() {
     sdl::WindowOptions options;
-    options.gles = true;   // WebGL 2
-    options.max_fps = 0;   // the browser's animation frames pace the loop
+    options.gles = true; // WebGL 2
+    options.max_fps = 0; // the browser's animation frames pace the loop
     options.samples = 4;
     return options;
 }
@@ -77,18 +77,21 @@ std::unique_ptr<WebGame> WebGame::start(const scene::SceneData& data, const std:
     scene::ServiceData services = data.services;
     // With no server named in the scene, the one that served the page keeps the leaderboard.
     if (services.databaseurl.empty()) services.databaseurl = page_origin();
-    game->services_ = std::make_unique<app::LocalServices>(services, folder, assets, game->queue_, *game->log_,
-                                                           *game->trace_, *game->settings_, game->overlay_,
-                                                           &game->keyboard_);
+    game->services_ =
+        std::make_unique<app::LocalServices>(services, folder, assets, game->queue_, *game->log_, *game->trace_,
+                                             *game->settings_, game->overlay_, &game->keyboard_);
     game->audio_ = std::make_unique<platform::SdlMixerDevice>(assets / "sounds", *game->log_);
     auto* window = self->window_.get();
-    game->capture_ = std::make_unique<gl::GlScreenCapture>(
-        gl::CaptureSource{0, [window] { return window->drawable_size(); }});
+    game->capture_ =
+        std::make_unique<gl::GlScreenCapture>(gl::CaptureSource{0, [window] { return window->drawable_size(); }});
     game::Services wired = game->services_->services();
     wired.audio = game->audio_.get();
     wired.capture = game->capture_.get();
-    game->session_ = std::make_unique<app::Session>(data, *game->settings_, *game->log_, *game->trace_,
-                                                    game_seed(), wired, &game->queue_);
+    game->data_ = data;
+    game->watching_ = std::make_unique<app::WatchScreen>(game->data_, *game->log_);
+    wired.watchreplay = game->watching_->requests();
+    game->session_ = std::make_unique<app::Session>(data, *game->settings_, *game->log_, *game->trace_, game_seed(),
+                                                    wired, &game->queue_);
     game->focus_ = std::make_unique<PageFocus>();
     install_page_probe(page_trace_wanted());
 
@@ -109,19 +112,25 @@ bool WebGame::frame() {
     const double started = emscripten_get_now();
     engine::Scene& scene = session_->scene();
     text_field_->update();
-    if (!sdl::pump_events(*window_, input_, overlay_, scene) || scene.quit_requested()) return false;
+    // While a record's game is watched, it takes the frames and the pointer; the player's
+    // own session waits.
+    app::ReplayWatch* watch = watching_->update();
+    engine::Scene& shown = watch ? watch->scene() : scene;
+    if (!sdl::pump_events(*window_, input_, overlay_, shown) || scene.quit_requested()) return false;
     focus_->deliver(scene);
     queue_.drain();
     const auto now = std::chrono::steady_clock::now();
     const double dt = first_ ? 1.0 / 60 : std::chrono::duration<double>(now - last_).count();
     last_ = now;
     // A page back from hidden has one long frame: the engine takes it step by step.
-    scene.frame(dt);
+    if (watch) watch->frame(dt);
+    else scene.frame(dt);
     overlay_.tick(dt);
     const glm::ivec2 drawable = window_->drawable_size();
-    renderer_->draw(scene, drawable);
+    renderer_->draw(shown, drawable);
     overlay_.draw(drawable);
-    scene.end_of_frame();
+    if (watch) watch->end_of_frame();
+    else scene.end_of_frame();
     window_->swap();
     note_frame(emscripten_get_now() - started);
     if (first_) {

@@ -51,7 +51,8 @@ check "and reports each level's fates and length" test "$(grep -cE '^  (blind|ex
 "$vorla" --headless --autopilot --games 1 --bot-skill blind,expert --report "$dir/one.txt" > /dev/null
 check "one game at two skill levels plays one at each" grep -q 'Balance report: 2 games' "$dir/one.txt"
 # Several levels play a batch each; what a single session would keep is refused, not dropped.
-for extra in "--trace $dir/t.jsonl" "--settings $dir/s4.sqlite" "--script $dir/game.txt" "--seconds 30"; do
+for extra in "--trace $dir/t.jsonl" "--settings $dir/s4.sqlite" "--script $dir/game.txt" "--seconds 30" \
+  "--replays $dir/replays"; do
   flag="${extra%% *}"
   "$vorla" --headless --autopilot --games 2 --bot-skill blind,expert $extra > /dev/null 2> "$dir/err4.txt"
   check "two skill levels with $flag exit 2" test $? -eq 2
@@ -79,5 +80,8 @@ check "a damaged replay exits non-zero" test $? -ne 0
 check "and names the file" grep -q 'bad.replay: ' "$dir/err4.txt"
 "$vorla" --headless --replay "$dir/bad.replay" --autopilot 2> "$dir/err5.txt"
 check "--replay with a bot exits non-zero" test $? -ne 0
+"$vorla" --headless --replay "$dir/replays/game-0002.replay" --seed 9 2> "$dir/err6.txt"
+check "--replay with a seed of its own exits non-zero" test $? -ne 0
+check "and says the replay's game plays alone" grep -q "plays the replay's game alone" "$dir/err6.txt"
 
 exit $failures
