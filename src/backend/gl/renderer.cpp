@@ -4,6 +4,7 @@
 #include "backend/gl/effects_pass.h"
 #include "backend/gl/frame_target.h"
 #include "backend/gl/mesh_pass.h"
+#include "backend/gl/scaled_view.h"
 #include "backend/gl/sprite_cache.h"
 #include "backend/gl/text_cache.h"
 #include "backend/gl/ui_pass.h"
@@ -23,7 +24,9 @@ Renderer::Renderer(const std::filesystem::path& assets, platform::Log* log, Anti
     meshes_ = std::make_unique<MeshPass>(gles);
     widgets_ = std::make_unique<UiPass>(gles, *sprites_, *texts_);
     effects_ = std::make_unique<EffectsPass>(gles);
-    for (const std::string* e : {&meshes_->error(), &widgets_->error(), &effects_->error(), &target_->error()})
+    scaled_ = std::make_unique<ScaledView>(gles);
+    for (const std::string* e :
+         {&meshes_->error(), &widgets_->error(), &effects_->error(), &target_->error(), &scaled_->error()})
         if (error_.empty() && !e->empty()) error_ = *e;
 }
 
@@ -53,8 +56,13 @@ void Renderer::draw(const engine::Scene& scene, glm::ivec2 drawable) {
     glClearColor(clear.r, clear.g, clear.b, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
-    stats_.widget_draw_calls += widgets_->draw_screen(frame_.backdrops, drawable, frame_.interpolation);
-    if (frame_.camera) draw_3d(scene, drawable, {clear.r, clear.g, clear.b});
+    // What lies under and in the 3D view may be drawn at a share of the resolution; the
+    // widgets over it always at the full one.
+    const glm::ivec2 view = scaled_->begin(drawable, view_scale_, {clear.r, clear.g, clear.b});
+    stats_.view_size = view;
+    stats_.widget_draw_calls += widgets_->draw_screen(frame_.backdrops, view, frame_.interpolation);
+    if (frame_.camera) draw_3d(scene, view, {clear.r, clear.g, clear.b});
+    scaled_->finish();
     stats_.widget_draw_calls += widgets_->draw_screen(frame_.overlay, drawable, frame_.interpolation);
     target_->finish();
     texts_->end_frame();

@@ -24,6 +24,7 @@ class EffectsPass;
 class SpriteCache;
 class TextCache;
 class FrameTarget;
+class ScaledView;
 
 // What the last frame drew; tests check instancing with it.
 struct RenderStats {
@@ -32,6 +33,7 @@ struct RenderStats {
     int widget_draw_calls = 0;
     int effect_draw_calls = 0;
     bool drew_3d = false;
+    glm::ivec2 view_size{0}; // pixels the 3D view and what lies under it were drawn at
 };
 
 // Draws a scene into the current framebuffer, in this order:
@@ -58,6 +60,11 @@ public:
 
     void draw(const engine::Scene& scene, glm::ivec2 drawable);
 
+    // The share of the drawable's resolution (0.25 to 1) that the 3D view and the widgets
+    // under it are drawn at; the widgets over it keep the full resolution. 1 unless set.
+    void set_view_scale(double scale) { view_scale_ = scale; }
+    double view_scale() const { return view_scale_; }
+
     RenderStyle& style() { return style_; }
     const RenderStats& stats() const { return stats_; }
     AntiAliasing antialiasing() const;
@@ -78,6 +85,8 @@ private:
     std::unique_ptr<UiPass> widgets_;
     std::unique_ptr<EffectsPass> effects_;
     std::unique_ptr<FrameTarget> target_;
+    std::unique_ptr<ScaledView> scaled_;
+    double view_scale_ = 1;
 };
 
 } // namespace vorla::gl
