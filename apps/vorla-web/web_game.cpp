@@ -2,16 +2,25 @@
 
 #include "backend/sdl/overlay_event_pump.h"
 #include "backend/web/browser/page_trace.h"
+#include "game/rules/manager.h"
 #include "page_probe.h"
 
 #include <emscripten.h>
+#include <emscripten/html5.h>
 
+#include <algorithm>
+#include <cmath>
 #include <random>
 
 // The page script reads these marks: the first drawn frame (for its figures and tests).
 EM_JS(void, vorla_mark_first_frame, (), {
     Module.vorlaFirstFrame = performance.now();
     if (Module.onFirstFrame) Module.onFirstFrame();
+});
+
+// The page reloads into a new build only at a calm moment (see web/index.html).
+EM_JS(void, vorla_note_calm, (bool calm), {
+    if (Module.onCalm) Module.onCalm(calm);
 });
 
 namespace vorla::web {
@@ -48,10 +57,22 @@ std::string page_origin() {
 
 sdl::WindowOptions canvas_options() {
     sdl::WindowOptions options;
-    options.gles = true;   // WebGL 2
-    options.max_fps = 0;   // the browser's animation frames pace the loop
+    options.gles = true; // WebGL 2
+    options.max_fps = 0; // the browser's animation frames pace the loop
     options.samples = 4;
     return options;
+}
+
+// Canvas pixels per CSS pixel at most: past it a phone's screen shows little more, and each
+// pixel costs its GPU. Text and widgets are drawn at this ratio; the 3D view at a share of it.
+constexpr double most_pixel_ratio = 2;
+
+// The canvas's own pixels: SDL reports its size at the full device ratio, which the canvas
+// does not have (touches, mapped by proportion, are right either way).
+glm::ivec2 canvas_pixels() {
+    glm::ivec2 size{0};
+    emscripten_get_canvas_element_size("#canvas", &size.x, &size.y);
+    return size;
 }
 
 } // namespace
@@ -77,18 +98,16 @@ std::unique_ptr<WebGame> WebGame::start(const scene::SceneData& data, const std:
     scene::ServiceData services = data.services;
     // With no server named in the scene, the one that served the page keeps the leaderboard.
     if (services.databaseurl.empty()) services.databaseurl = page_origin();
-    game->services_ = std::make_unique<app::LocalServices>(services, folder, assets, game->queue_, *game->log_,
-                                                           *game->trace_, *game->settings_, game->overlay_,
-                                                           &game->keyboard_);
+    game->services_ =
+        std::make_unique<app::LocalServices>(services, folder, assets, game->queue_, *game->log_, *game->trace_,
+                                             *game->settings_, game->overlay_, &game->keyboard_);
     game->audio_ = std::make_unique<platform::SdlMixerDevice>(assets / "sounds", *game->log_);
-    auto* window = self->window_.get();
-    game->capture_ = std::make_unique<gl::GlScreenCapture>(
-        gl::CaptureSource{0, [window] { return window->drawable_size(); }});
+    game->capture_ = std::make_unique<gl::GlScreenCapture>(gl::CaptureSource{0, canvas_pixels});
     game::Services wired = game->services_->services();
     wired.audio = game->audio_.get();
     wired.capture = game->capture_.get();
-    game->session_ = std::make_unique<app::Session>(data, *game->settings_, *game->log_, *game->trace_,
-                                                    game_seed(), wired, &game->queue_);
+    game->session_ = std::make_unique<app::Session>(data, *game->settings_, *game->log_, *game->trace_, game_seed(),
+                                                    wired, &game->queue_);
     game->focus_ = std::make_unique<PageFocus>();
     install_page_probe(page_trace_wanted());
 
@@ -107,6 +126,9 @@ WebGame::~WebGame() {
 
 bool WebGame::frame() {
     const double started = emscripten_get_now();
+    if (!first_) governor_.frame(started - last_frame_ms_);
+    last_frame_ms_ = started;
+    fit_canvas();
     engine::Scene& scene = session_->scene();
     text_field_->update();
     if (!sdl::pump_events(*window_, input_, overlay_, scene) || scene.quit_requested()) return false;
@@ -118,17 +140,54 @@ bool WebGame::frame() {
     // A page back from hidden has one long frame: the engine takes it step by step.
     scene.frame(dt);
     overlay_.tick(dt);
-    const glm::ivec2 drawable = window_->drawable_size();
+    const glm::ivec2 drawable = canvas_pixels();
+    renderer_->set_view_scale(governor_.scale());
     renderer_->draw(scene, drawable);
+    note_resolution(pixel_ratio_, governor_.scale(), drawable, renderer_->stats().view_size);
     overlay_.draw(drawable);
     scene.end_of_frame();
     window_->swap();
     note_frame(emscripten_get_now() - started);
+    tell_calm();
     if (first_) {
         first_ = false;
         vorla_mark_first_frame();
     }
     return true;
+}
+
+} // namespace vorla::web
+
+namespace vorla::web {
+
+// The canvas holds the screen's CSS size times the capped ratio (SDL sets the full ratio on
+// a resize: the next frame takes it back). The 3D view may go down to one pixel per CSS
+// pixel, so a screen at ratio 1 keeps its resolution whatever its frames do.
+void WebGame::fit_canvas() {
+    double css_w = 0, css_h = 0;
+    if (emscripten_get_element_css_size("#canvas", &css_w, &css_h) != EMSCRIPTEN_RESULT_SUCCESS || css_w <= 0) return;
+    const double ratio = std::min(emscripten_get_device_pixel_ratio(), most_pixel_ratio);
+    if (ratio != pixel_ratio_) {
+        pixel_ratio_ = ratio;
+        gl::ResolutionGovernor::Limits limits;
+        limits.lowest = std::min(1.0, std::max(0.5, 1 / ratio));
+        governor_ = gl::ResolutionGovernor(limits);
+    }
+    const int want_w = static_cast<int>(std::lround(css_w * ratio));
+    const int want_h = static_cast<int>(std::lround(css_h * ratio));
+    int w = 0, h = 0;
+    emscripten_get_canvas_element_size("#canvas", &w, &h);
+    if (w != want_w || h != want_h) emscripten_set_canvas_element_size("#canvas", want_w, want_h);
+}
+
+// Nothing a reload would cut: no game from the touch that starts it to the restart menu,
+// no name being typed, no advert on the screen.
+void WebGame::tell_calm() {
+    const auto* m = game::manager::ins();
+    const bool calm = m && !m->gameactive && !keyboard_.is_open() && !overlay_.showing();
+    if (calm == calm_) return;
+    calm_ = calm;
+    vorla_note_calm(calm);
 }
 
 } // namespace vorla::web

@@ -3,6 +3,7 @@
 #include "app/session.h"
 #include "backend/gl/gl_screen_capture.h"
 #include "backend/gl/renderer.h"
+#include "backend/gl/resolution_governor.h"
 #include "backend/sdl/advert_overlay.h"
 #include "backend/sdl/sdl_input.h"
 #include "backend/sdl/sdl_mixer_device.h"
@@ -34,6 +35,8 @@ public:
 
 private:
     WebGame() = default;
+    void tell_calm();
+    void fit_canvas();
 
     std::unique_ptr<platform::Log> log_;
     std::unique_ptr<sdl::Window> window_;
@@ -52,6 +55,10 @@ private:
     sdl::Input input_;
     std::chrono::steady_clock::time_point last_;
     bool first_ = true;
+    bool calm_ = false; // as the page was last told
+    gl::ResolutionGovernor governor_;
+    double pixel_ratio_ = 0; // canvas pixels per CSS pixel
+    double last_frame_ms_ = 0;
 };
 
 } // namespace vorla::web

@@ -6,7 +6,9 @@ touch), served with its leaderboard on loopback.
 import os
 import shutil
 import signal
+import subprocess
 import sys
+import tempfile
 import time
 import unittest
 from pathlib import Path
@@ -24,6 +26,33 @@ SEED = 7
 # The name on the menu, in CSS pixels of the golden phone (a third of the 1080-wide canvas).
 NAME_CONTROL = (223, 157)
 FAIL_REASONS = {"Fell", "Spiked", "Time Out"}
+ROOT = Path(__file__).resolve().parents[2]
+# What a first visit may transfer, compressed as the server sends it.
+FIRST_VISIT_LIMIT = 3_000_000
+QUIET_LEVELS = {"log", "info", "debug"}
+
+
+def deploy_new_build(site):
+    """Changes a file of the site and stamps it again, as a deploy of a new build does;
+    returns the new version."""
+    manifest = Path(site) / "manifest.webmanifest"
+    manifest.write_text(manifest.read_text() + "\n")
+    return subprocess.run(["bash", str(ROOT / "scripts/web-stamp"), str(site)], check=True, capture_output=True,
+                          text=True).stdout.strip()
+
+
+def notice(page):
+    """The page's notice as the player sees it: (shown, text, whether it offers a new game)."""
+    return page.evaluate("[getComputedStyle(document.getElementById('notice')).display !== 'none',"
+                         " document.getElementById('notice-text').textContent,"
+                         " getComputedStyle(document.getElementById('notice-button')).display !== 'none']")
+
+
+def noise(page):
+    """Console warnings and errors (and uncaught exceptions) so far."""
+    with page._lock:
+        return [(level, text) for level, text, _ in page.console if level not in QUIET_LEVELS] + \
+            [("exception", text) for text in page.exceptions]
 
 
 def probe(page):
@@ -82,10 +111,149 @@ class WebGame(unittest.TestCase):
         self.services = Services(LEADERBOARD, SITE)
         self.addCleanup(self.services.close)
 
-    def browser(self, profile=None):
-        browser = Browser(profile)
+    def browser(self, profile=None, flags=()):
+        browser = Browser(profile, flags)
         self.addCleanup(browser.close)
         return browser
+
+    def own_site(self):
+        """A copy of the site served in place of the built one, so a test can deploy to it."""
+        folder = tempfile.mkdtemp(prefix="vorla-site-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        site = Path(folder) / "site"
+        shutil.copytree(SITE, site)
+        self.services.close()
+        self.services = Services(LEADERBOARD, site)
+        self.addCleanup(self.services.close)
+        return site
+
+    def test_a_first_visit_downloads_the_game_once(self):
+        browser = self.browser()
+        network = browser.watch_network()
+        page = open_game(browser, self.services)
+        self.assertTrue(page.evaluate("navigator.serviceWorker.ready.then(r => !!r.active)"))
+        # The offline copy is complete: every file of the build is in it.
+        files = page.evaluate("caches.keys().then(k => caches.open(k[0])).then(c => c.keys())"
+                              ".then(r => r.map(q => new URL(q.url).pathname))")
+        for name in ("/vorla.wasm", "/vorla.data", "/vorla.js", "/index.html"):
+            self.assertIn(name, files)
+        received = network.by_url()
+        for name in ("vorla.wasm", "vorla.data", "vorla.js"):
+            sent = (Path(SITE) / f"{name}.gz").stat().st_size
+            got = sum(size for _, url, size, _ in received if url.split("?")[0].endswith("/" + name))
+            # Once, compressed: the file's gzip and its headers; not twice, not uncompressed.
+            self.assertGreater(got, sent, (name, received))
+            self.assertLess(got, sent + 2000, (name, received))
+        self.assertLess(network.total(), FIRST_VISIT_LIMIT, received)
+
+    def test_a_new_build_found_mid_game_takes_over_at_the_restart_menu_keeping_best_and_name(self):
+        site = self.own_site()
+        page = open_game(self.browser(), self.services)
+        old = page.evaluate("Module.vorlaBuild")
+        wait_evaluate(page, "!!navigator.serviceWorker.controller", True, 10, "the offline copy in charge")
+        name = probe(page)["name"]
+
+        page.tap(200, 500)
+        page.wait_for_trace(lambda e: e["ev"] == "hop", what="the first hop")
+        new = deploy_new_build(site)
+        self.assertNotEqual(new, old)
+        loads = page.loads
+        page.evaluate("navigator.serviceWorker.getRegistration().then(r => r.update()).then(() => true)")
+        wait_evaluate(page, f"caches.keys().then(k => k.includes('vorla-{new}'))", True, 20, "the new build's copy")
+        end = page.wait_for_trace(lambda e: e["ev"] == "gameend", timeout=60, what="the game's end")
+        # Never in the middle of a game: the page that plays is the one that started.
+        self.assertEqual(page.loads, loads)
+        self.assertEqual(page.evaluate("Module.vorlaBuild"), old)
+
+        page.wait(lambda: page.loads > loads, 20, "the switch to the new build")
+        page.wait_for_first_frame()
+        self.assertEqual(page.evaluate("Module.vorlaBuild"), new)
+        state = wait_probe(page, lambda s: "name" in s, 10, "the new build's menu")
+        self.assertEqual((state["best"], state["name"]), (str(end["score"]), name))
+        self.assertEqual(noise(page), [])
+
+    def test_a_visit_after_a_deploy_is_on_the_new_build_before_its_first_game(self):
+        site = self.own_site()
+        page = open_game(self.browser(), self.services)
+        wait_evaluate(page, "navigator.serviceWorker.ready.then(r => !!r.active)", True, 10, "the offline copy")
+        new = deploy_new_build(site)
+        # The next visit starts from the offline copy (the old build) and finds the new one.
+        page.navigate(self.services.url + f"?trace&seed={SEED}")
+        wait_evaluate(page, "typeof Module !== 'undefined' && Module.vorlaBuild", new, 30, "the new build")
+        page.wait_for_first_frame()
+        wait_probe(page, lambda s: "name" in s, 10, "the new build's menu")
+        end = play_until_the_end(page)
+        self.assertIn(end["reason"], FAIL_REASONS)
+        self.assertEqual(page.evaluate("Module.vorlaBuild"), new)
+
+    def test_escape_ends_the_game_and_the_page_offers_a_new_one(self):
+        page = open_game(self.browser(), self.services)
+        before = probe(page)
+        self.assertEqual(notice(page), [False, "", False])
+        for kind in ("keyDown", "keyUp"):
+            page.call("Input.dispatchKeyEvent", {"type": kind, "key": "Escape", "code": "Escape",
+                                                 "windowsVirtualKeyCode": 27})
+        wait_evaluate(page, "getComputedStyle(document.getElementById('notice')).display", "flex", 5, "the notice")
+        self.assertEqual(notice(page), [True, "Vorla has ended.", True])
+        box = page.evaluate("(() => { const r = document.getElementById('notice-button').getBoundingClientRect();"
+                            " return [r.x + r.width / 2, r.y + r.height / 2, r.width, r.height]; })()")
+        self.assertGreaterEqual(min(box[2], box[3]), 48)  # a finger's size
+        loads = page.loads
+        page.tap(box[0], box[1])
+        page.wait(lambda: page.loads > loads, 10, "the page starting anew")
+        page.wait_for_first_frame()
+        state = wait_probe(page, lambda s: "name" in s, 10, "the menu again")
+        self.assertEqual((state["best"], state["name"]), (before["best"], before["name"]))
+        self.assertEqual(notice(page)[0], False)
+
+    def test_a_load_and_the_first_touch_leave_the_console_quiet(self):
+        page = open_game(self.browser(), self.services)
+        time.sleep(1.5)  # the leaderboard's first answers and the offline copy's install
+        self.assertEqual(noise(page), [])
+        self.assertEqual(page.evaluate("Module.SDL2.audioContext.state"), "suspended")
+        page.tap(200, 500)
+        page.wait_for_console("vorla: sound on")
+        self.assertEqual(page.evaluate("Module.SDL2.audioContext.state"), "running")
+        page.wait_for_trace(lambda e: e["ev"] == "hop", what="the first hop")
+        self.assertEqual(noise(page), [])
+
+    def test_without_webgl_2_the_page_says_so_in_one_sentence(self):
+        browser = self.browser(flags=["--disable-webgl2"])
+        page = browser.new_phone_page()
+        page.navigate(self.services.url)
+        time.sleep(1)
+        self.assertEqual(notice(page), [True, "Vorla needs WebGL 2, which this browser does not have.", False])
+        # The game is not even downloaded, and nothing else is said.
+        self.assertFalse(page.evaluate("!!document.querySelector('script[src=\"vorla.js\"]')"))
+        self.assertEqual(noise(page), [])
+
+    def test_the_3d_resolution_falls_when_frames_run_long_and_climbs_back(self):
+        # A small phone whose frames SwiftShader holds on time when the page has the CPU.
+        page = open_game(self.browser(), self.services, metrics={"width": 360, "height": 640,
+                                                                 "deviceScaleFactor": 1.5, "mobile": True})
+        def resolution():
+            return page.evaluate("Module.vorlaResolution()")
+
+        start = resolution()
+        self.assertEqual((start["ratio"], start["canvas"]), (1.5, [540, 960]))
+        # Frames four times as slow (the CPU throttled): the 3D view loses pixels, the canvas none.
+        page.call("Emulation.setCPUThrottlingRate", {"rate": 6})
+        deadline = time.monotonic() + 40
+        low = start
+        while time.monotonic() < deadline and low["scale"] > 0.7:
+            time.sleep(0.5)
+            low = resolution()
+        self.assertLess(low["scale"], start["scale"])
+        self.assertEqual(low["canvas"], [540, 960])
+        self.assertLess(low["view"][0], 540)
+        # On time again: it climbs back.
+        page.call("Emulation.setCPUThrottlingRate", {"rate": 1})
+        deadline = time.monotonic() + 40
+        high = resolution()
+        while time.monotonic() < deadline and high["scale"] <= low["scale"]:
+            time.sleep(0.5)
+            high = resolution()
+        self.assertGreater(high["scale"], low["scale"])
 
     def test_a_touch_plays_a_whole_game_and_the_server_keeps_its_record(self):
         page = open_game(self.browser(), self.services)
