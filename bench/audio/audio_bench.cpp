@@ -1,5 +1,5 @@
 // Main-thread cost of the sound calls the game makes every landing and every frame.
-#include "audio/audio_test_support.h"
+#include "support/audio_test_support.h"
 
 #include "backend/headless/recording_audio_device.h"
 #include "backend/sdl/sdl_mixer_device.h"

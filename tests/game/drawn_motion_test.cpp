@@ -1,6 +1,6 @@
 // What a player sees between the 50 Hz steps: the landing's squash, the ball put back at a
 // hop's start, the end card popping in at common display rates.
-#include "game_fixture.h"
+#include "support/game_fixture.h"
 
 #include "engine/ui.h"
 

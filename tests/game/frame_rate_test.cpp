@@ -1,6 +1,6 @@
 // The same seed and input play the same game whatever the frame rate, and through one long
 // frame anywhere in a hop: no false miss, no false landing.
-#include "game_fixture.h"
+#include "support/game_fixture.h"
 
 #include <gtest/gtest.h>
 

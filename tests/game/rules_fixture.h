@@ -1,6 +1,6 @@
 #pragma once
 // What the rules, track, tile and screen tests share, on top of the whole-game fixture.
-#include "game_fixture.h"
+#include "support/game_fixture.h"
 
 #include "engine/game_object.h"
 

@@ -1,5 +1,5 @@
 // A game from the touch to its end: the first hop, landings, misses, score and the store.
-#include "game_fixture.h"
+#include "support/game_fixture.h"
 
 #include <gtest/gtest.h>
 

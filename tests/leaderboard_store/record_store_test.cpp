@@ -1,7 +1,7 @@
 // The two record stores hold the same rules: ranks, ownership, one record per install and
 // game, whole writes. The SQLite file and Redis run the same cases.
-#include "database/temp_dir.h"
-#include "leaderboard_store/redis_server.h"
+#include "support/redis_server.h"
+#include "support/temp_dir.h"
 
 #include "leaderboard_store/redis_store.h"
 #include "leaderboard_store/sqlite_store.h"

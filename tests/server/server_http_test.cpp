@@ -1,6 +1,6 @@
 // The server as any HTTP client meets it: every kind of bad request is refused with a JSON
 // error and the right status, and leaves the stored records exactly as they were.
-#include "database/temp_dir.h"
+#include "support/temp_dir.h"
 
 #include "leaderboard_store/sha256.h"
 #include "leaderboard_store/sqlite_store.h"

@@ -1,7 +1,7 @@
 // What one client can do to everyone else: idle and slow connections, pipelined requests,
 // request floods, too many requests and too many records.
-#include "database/temp_dir.h"
-#include "server/raw_connection.h"
+#include "raw_connection.h"
+#include "support/temp_dir.h"
 
 #include "platform/core/log.h"
 #include "server/leaderboard_server.h"

@@ -1,8 +1,8 @@
 // The vorla-leaderboard program itself: it prints where it listens, keeps every write
 // through a kill -9, and refuses a bad command line.
-#include "database/await.h"
-#include "database/temp_dir.h"
-#include "server/raw_connection.h"
+#include "raw_connection.h"
+#include "support/await.h"
+#include "support/temp_dir.h"
 
 #include "platform/core/log.h"
 #include "platform/core/settings_store.h"

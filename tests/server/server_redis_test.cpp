@@ -1,7 +1,7 @@
 // Several servers over one real Redis: racing writes, reads right after another server's
 // write, Redis killed in a write stream, and Redis down then back.
-#include "leaderboard_store/redis_server.h"
 #include "raw_connection.h"
+#include "support/redis_server.h"
 
 #include "leaderboard_store/redis_store.h"
 #include "platform/core/log.h"

@@ -1,7 +1,7 @@
 // The web build served beside the API: types, precompressed siblings, revalidation, and
 // paths that must not leave the folder.
-#include "database/temp_dir.h"
-#include "server/raw_connection.h"
+#include "raw_connection.h"
+#include "support/temp_dir.h"
 
 #include "platform/core/log.h"
 #include "server/leaderboard_server.h"
