@@ -43,6 +43,19 @@ EM_JS(double, vorla_page_seed, (), {
     return Number.isSafeInteger(seed) && seed > 0 ? seed : 0;
 });
 
+// "?scale=S" (0.25 to 1) in the page's address holds the 3D view at that share of the
+// canvas, for measuring; 0 when absent (then it follows the frame time).
+EM_JS(double, vorla_page_scale, (), {
+    const scale = Number(new URLSearchParams(location.search).get("scale"));
+    return scale >= 0.25 && scale <= 1 ? scale : 0;
+});
+
+// "?ratio=R" (1 to 4): the canvas's most pixels per CSS pixel in place of the built-in cap.
+EM_JS(double, vorla_page_ratio, (), {
+    const ratio = Number(new URLSearchParams(location.search).get("ratio"));
+    return ratio >= 1 && ratio <= 4 ? ratio : 0;
+});
+
 std::uint64_t game_seed() {
     const double seed = vorla_page_seed();
     return seed > 0 ? static_cast<std::uint64_t>(seed) : std::random_device{}();
@@ -116,6 +129,8 @@ std::unique_ptr<WebGame> WebGame::start(const scene::SceneData& data, const std:
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
     game->log_->write("game built in " + std::to_string(static_cast<int>(ms)) + " ms");
     game->last_ = std::chrono::steady_clock::now();
+    game->ratio_cap_ = vorla_page_ratio() > 0 ? vorla_page_ratio() : most_pixel_ratio;
+    game->held_scale_ = vorla_page_scale();
     return game;
 }
 
@@ -166,11 +181,12 @@ namespace vorla::web {
 void WebGame::fit_canvas() {
     double css_w = 0, css_h = 0;
     if (emscripten_get_element_css_size("#canvas", &css_w, &css_h) != EMSCRIPTEN_RESULT_SUCCESS || css_w <= 0) return;
-    const double ratio = std::min(emscripten_get_device_pixel_ratio(), most_pixel_ratio);
+    const double ratio = std::min(emscripten_get_device_pixel_ratio(), ratio_cap_);
     if (ratio != pixel_ratio_) {
         pixel_ratio_ = ratio;
         gl::ResolutionGovernor::Limits limits;
         limits.lowest = std::min(1.0, std::max(0.5, 1 / ratio));
+        if (held_scale_ > 0) limits.lowest = limits.highest = held_scale_;
         governor_ = gl::ResolutionGovernor(limits);
     }
     const int want_w = static_cast<int>(std::lround(css_w * ratio));

@@ -58,6 +58,8 @@ private:
     bool calm_ = false; // as the page was last told
     gl::ResolutionGovernor governor_;
     double pixel_ratio_ = 0; // canvas pixels per CSS pixel
+    double ratio_cap_ = 2;   // the most of them ("?ratio=" for measuring)
+    double held_scale_ = 0;  // the 3D view's share held by "?scale=", or 0
     double last_frame_ms_ = 0;
 };
 
