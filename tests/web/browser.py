@@ -247,7 +247,9 @@ class Page:
                     self.console.append((params.get("type"), text, time.monotonic() - self._start))
             elif method == "Log.entryAdded":
                 entry = params["entry"]
-                self.console.append((entry.get("level"), entry.get("text", ""), time.monotonic() - self._start))
+                # A failed request says which address it was for.
+                text = entry.get("text", "") + (f" ({entry['url']})" if entry.get("url") else "")
+                self.console.append((entry.get("level"), text, time.monotonic() - self._start))
             elif method == "Runtime.exceptionThrown":
                 details = params["exceptionDetails"]
                 self.exceptions.append(details.get("exception", {}).get("description") or details.get("text"))

@@ -3,6 +3,7 @@ touch), served with its leaderboard on loopback.
 
     python3 tests/web/test_web.py LEADERBOARD_PROGRAM SITE_DIR GOLDEN_DIR [unittest args]
 """
+import json
 import os
 import shutil
 import signal
@@ -16,7 +17,7 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).parent))
 from browser import Browser, BrowserError  # noqa: E402
 from png_compare import correlation, differing_share, edge_energy, read_png  # noqa: E402
-from services import Services  # noqa: E402
+from services import Collector, Services  # noqa: E402
 
 LEADERBOARD, SITE, GOLDEN = (sys.argv.pop(1) for _ in range(3)) if len(sys.argv) > 3 else (None, None, None)
 
@@ -32,13 +33,35 @@ FIRST_VISIT_LIMIT = 3_000_000
 QUIET_LEVELS = {"log", "info", "debug"}
 
 
+def stamp(site):
+    """Stamps the site as one version, as a deploy does; returns the version."""
+    return subprocess.run(["bash", str(ROOT / "scripts/web-stamp"), str(site)], check=True, capture_output=True,
+                          text=True).stdout.strip()
+
+
 def deploy_new_build(site):
     """Changes a file of the site and stamps it again, as a deploy of a new build does;
     returns the new version."""
     manifest = Path(site) / "manifest.webmanifest"
     manifest.write_text(manifest.read_text() + "\n")
-    return subprocess.run(["bash", str(ROOT / "scripts/web-stamp"), str(site)], check=True, capture_output=True,
-                          text=True).stdout.strip()
+    return stamp(site)
+
+
+def name_a_collector(site, url):
+    """Rewrites the scene packed in the site's data file so that it names `url` as the
+    analytics collector. The scene's services block is written again without its indents and
+    padded to its old length, so every other file in the package stays where it was."""
+    data = Path(site) / "vorla.data"
+    blob = data.read_bytes()
+    start = blob.index(b'"services": {')
+    end = blob.index(b"}", start) + 1  # the block holds no objects of its own
+    services = json.loads(blob[start + len(b'"services": '):end])
+    services["collectorurl"] = url
+    packed = b'"services":' + json.dumps(services, separators=(",", ":")).encode()
+    if len(packed) > end - start:
+        raise RuntimeError("the collector's address does not fit in the scene's services block")
+    data.write_bytes(blob[:start] + packed.ljust(end - start) + blob[end:])
+    stamp(site)
 
 
 def notice(page):
@@ -254,6 +277,33 @@ class WebGame(unittest.TestCase):
             time.sleep(0.5)
             high = resolution()
         self.assertGreater(high["scale"], low["scale"])
+
+    def test_offline_the_analytics_wait_quietly_and_go_out_when_the_network_returns(self):
+        collector = Collector()
+        self.addCleanup(collector.close)
+        name_a_collector(self.own_site(), collector.url)
+        page = open_game(self.browser(), self.services)
+        page.wait(lambda: collector.posts, 20, "the first batch of events")
+        time.sleep(2)  # what is on its way (the rest of the batches, the first save's reads) lands
+        # No network, and the browser knows it: a game's events are kept, nothing is tried.
+        page.call("Network.enable")
+        offline = {"offline": True, "latency": 0, "downloadThroughput": -1, "uploadThroughput": -1}
+        page.call("Network.emulateNetworkConditions", offline)
+        self.assertFalse(page.evaluate("navigator.onLine"))
+        went = time.monotonic()
+        sent, before = len(collector.posts), len(noise(page))
+        play_until_the_end(page)
+        time.sleep(max(1, went + 25 - time.monotonic()))  # the sender looks every 10 s
+        said = noise(page)[before:]
+        self.assertEqual([text for _, text in said if collector.url in text], [])
+        # The board's reads after the game fail once each, and nothing says so again.
+        self.assertLessEqual(len(said), 2, said)
+        self.assertEqual(len(collector.posts), sent)
+        # Back online: the game's events reach the collector at the sender's next look.
+        page.call("Network.emulateNetworkConditions", dict(offline, offline=False))
+        page.wait(lambda: any("Fail Score" in json.dumps(post) for post in collector.posts[sent:]), 20,
+                  "the kept events")
+        self.assertEqual(noise(page)[before + len(said):], [])
 
     def test_a_touch_plays_a_whole_game_and_the_server_keeps_its_record(self):
         page = open_game(self.browser(), self.services)
