@@ -250,6 +250,14 @@ class WebGame(unittest.TestCase):
         self.assertFalse(page.evaluate("!!document.querySelector('script[src=\"vorla.js\"]')"))
         self.assertEqual(noise(page), [])
 
+    def test_the_reference_phone_starts_at_the_capped_ratio_filling_its_screen(self):
+        page = open_game(self.browser(), self.services)
+        self.assertEqual(page.evaluate("Module.vorlaResolution()"),
+                         {"ratio": 2, "scale": 1, "canvas": [824, 1830], "view": [824, 1830]})
+        # 2 pixels per CSS pixel where the screen has 2.625: the canvas is stretched to fill it.
+        self.assertEqual(page.evaluate("(() => { const r = document.getElementById('canvas')"
+                                       ".getBoundingClientRect(); return [r.width, r.height]; })()"), [412, 915])
+
     def test_the_3d_resolution_falls_when_frames_run_long_and_climbs_back(self):
         # A small phone whose frames SwiftShader holds on time when the page has the CPU.
         page = open_game(self.browser(), self.services, metrics={"width": 360, "height": 640,
@@ -444,8 +452,12 @@ class WebGame(unittest.TestCase):
         wait_probe(page, lambda s: "name" in s, 10, "the menu offline")
         end = play_until_the_end(page)
         self.assertIn(end["reason"], FAIL_REASONS)
-        # The leaderboard fails as it does on a desktop with no network, and says so.
+        # The leaderboard fails as it does on a desktop with no network, and says so, once.
         page.wait_for_console("Leaderboard fetch failed")
+        time.sleep(1)  # the reads after the game have failed too (at once: nothing listens)
+        said = noise(page)
+        time.sleep(12)  # longer than any of the page's own intervals
+        self.assertEqual(noise(page), said)
 
     def test_menu_and_play_look_like_the_desktop_golden_images(self):
         page = open_game(self.browser(), self.services, metrics=GOLDEN_PHONE)
