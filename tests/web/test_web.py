@@ -237,7 +237,11 @@ class WebGame(unittest.TestCase):
         page.tap(200, 500)
         page.wait_for_console("vorla: sound on")
         self.assertEqual(page.evaluate("Module.SDL2.audioContext.state"), "running")
+        # The worklet plays what SDL mixes: it keeps asking for buffers (a second is many).
+        fed = page.evaluate("Module.SDL2.audioContext.fed")
         page.wait_for_trace(lambda e: e["ev"] == "hop", what="the first hop")
+        time.sleep(1)
+        self.assertGreater(page.evaluate("Module.SDL2.audioContext.fed"), fed + 4)
         self.assertEqual(noise(page), [])
 
     def test_without_webgl_2_the_page_says_so_in_one_sentence(self):
