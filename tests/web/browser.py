@@ -232,6 +232,7 @@ class Page:
         self.exceptions = []  # texts of uncaught exceptions
         self.trace = []       # the game's trace events (pages opened with ?trace)
         self.loads = 0
+        self.trace_at_load = {}  # load number -> how many trace events had come before it
         self._start = time.monotonic()
 
     def call(self, method, params=None, timeout=30):
@@ -255,6 +256,7 @@ class Page:
                 self.exceptions.append(details.get("exception", {}).get("description") or details.get("text"))
             elif method == "Page.loadEventFired":
                 self.loads += 1
+                self.trace_at_load[self.loads] = len(self.trace)
             self._changed.notify_all()
 
     def wait(self, condition, timeout, what):

@@ -43,7 +43,9 @@ def deploy_new_build(site):
     """Changes a file of the site and stamps it again, as a deploy of a new build does;
     returns the new version."""
     manifest = Path(site) / "manifest.webmanifest"
-    manifest.write_text(manifest.read_text() + "\n")
+    changed = manifest.with_suffix(".new")
+    changed.write_text(manifest.read_text() + "\n")
+    changed.replace(manifest)  # whole, as a deploy writes it
     return stamp(site)
 
 
@@ -172,28 +174,49 @@ class WebGame(unittest.TestCase):
     def test_a_new_build_found_mid_game_takes_over_at_the_restart_menu_keeping_best_and_name(self):
         site = self.own_site()
         page = open_game(self.browser(), self.services)
-        old = page.evaluate("Module.vorlaBuild")
         wait_evaluate(page, "!!navigator.serviceWorker.controller", True, 10, "the offline copy in charge")
-        name = probe(page)["name"]
+        name, best = probe(page)["name"], int(probe(page)["best"])
+        # The browser's update check takes anywhere from a moment to half a minute here, so a
+        # game may end before the new build is in: then the switch is on the restart menu at
+        # once, and the next game tries again, until one has seen a build arrive in play.
+        arrived_in_play = False
+        for _ in range(3):
+            mark = len(page.trace)
+            loads = page.loads
+            page.tap(200, 500)
+            page.wait_for_trace(lambda e: e["ev"] == "hop", after=mark, what="the first hop")
+            new = deploy_new_build(site)
+            # As the page does when it comes back into view (not waited for: it ends with the install).
+            page.evaluate("navigator.serviceWorker.getRegistration().then(r => { r.update().catch(() => {}); return true; })")
+            deadline = time.monotonic() + 60
+            while time.monotonic() < deadline and not self.game_ended(page, mark):
+                if page.evaluate(f"caches.keys().then(k => k.includes('vorla-{new}'))"):
+                    arrived_in_play = not self.game_ended(page, mark)
+                    break
+                time.sleep(0.2)
+            end = page.wait_for_trace(lambda e: e["ev"] == "gameend", after=mark, timeout=60, what="the game's end")
+            page.wait(lambda: page.loads > loads, 60, "the switch to the new build")
+            # Never in the middle of a game: before the page reloaded, the game it played had
+            # ended and the restart menu was up (events in the order the browser sent them).
+            with page._lock:
+                played = [(e["ev"], e.get("panel")) for e in page.trace[mark:page.trace_at_load[loads + 1]]]
+            self.assertIn(("gameend", None), played)
+            self.assertIn(("screen", "restart"), played[played.index(("gameend", None)):])
+            self.assertEqual(page.loads, loads + 1)
+            page.wait_for_first_frame(timeout=60)
+            self.assertEqual(page.evaluate("Module.vorlaBuild"), new)
+            best = max(best, end["score"])
+            state = wait_probe(page, lambda s: "name" in s, 10, "the new build's menu")
+            self.assertEqual((state["best"], state["name"]), (str(best), name))
+            self.assertEqual(noise(page), [])
+            if arrived_in_play:
+                break
+        self.assertTrue(arrived_in_play, "in three games no new build arrived during play")
 
-        page.tap(200, 500)
-        page.wait_for_trace(lambda e: e["ev"] == "hop", what="the first hop")
-        new = deploy_new_build(site)
-        self.assertNotEqual(new, old)
-        loads = page.loads
-        page.evaluate("navigator.serviceWorker.getRegistration().then(r => r.update()).then(() => true)")
-        wait_evaluate(page, f"caches.keys().then(k => k.includes('vorla-{new}'))", True, 20, "the new build's copy")
-        end = page.wait_for_trace(lambda e: e["ev"] == "gameend", timeout=60, what="the game's end")
-        # Never in the middle of a game: the page that plays is the one that started.
-        self.assertEqual(page.loads, loads)
-        self.assertEqual(page.evaluate("Module.vorlaBuild"), old)
-
-        page.wait(lambda: page.loads > loads, 20, "the switch to the new build")
-        page.wait_for_first_frame()
-        self.assertEqual(page.evaluate("Module.vorlaBuild"), new)
-        state = wait_probe(page, lambda s: "name" in s, 10, "the new build's menu")
-        self.assertEqual((state["best"], state["name"]), (str(end["score"]), name))
-        self.assertEqual(noise(page), [])
+    @staticmethod
+    def game_ended(page, mark):
+        with page._lock:
+            return any(e["ev"] == "gameend" for e in page.trace[mark:])
 
     def test_a_visit_after_a_deploy_is_on_the_new_build_before_its_first_game(self):
         site = self.own_site()
@@ -202,7 +225,8 @@ class WebGame(unittest.TestCase):
         new = deploy_new_build(site)
         # The next visit starts from the offline copy (the old build) and finds the new one.
         page.navigate(self.services.url + f"?trace&seed={SEED}")
-        wait_evaluate(page, "typeof Module !== 'undefined' && Module.vorlaBuild", new, 30, "the new build")
+        # The player stays on the menu; the browser's update check takes up to half a minute here.
+        wait_evaluate(page, "typeof Module !== 'undefined' && Module.vorlaBuild", new, 60, "the new build")
         page.wait_for_first_frame()
         wait_probe(page, lambda s: "name" in s, 10, "the new build's menu")
         end = play_until_the_end(page)
@@ -263,15 +287,15 @@ class WebGame(unittest.TestCase):
                                        ".getBoundingClientRect(); return [r.width, r.height]; })()"), [412, 915])
 
     def test_the_3d_resolution_falls_when_frames_run_long_and_climbs_back(self):
-        # A small phone whose frames SwiftShader holds on time when the page has the CPU.
-        page = open_game(self.browser(), self.services, metrics={"width": 360, "height": 640,
+        # A tiny phone, whose frames SwiftShader holds on time even on a busy machine.
+        page = open_game(self.browser(), self.services, metrics={"width": 180, "height": 320,
                                                                  "deviceScaleFactor": 1.5, "mobile": True})
         def resolution():
             return page.evaluate("Module.vorlaResolution()")
 
         start = resolution()
-        self.assertEqual((start["ratio"], start["canvas"]), (1.5, [540, 960]))
-        # Frames four times as slow (the CPU throttled): the 3D view loses pixels, the canvas none.
+        self.assertEqual((start["ratio"], start["canvas"], start["scale"]), (1.5, [270, 480], 1))
+        # Frames six times as slow (the CPU throttled): the 3D view loses pixels, the canvas none.
         page.call("Emulation.setCPUThrottlingRate", {"rate": 6})
         deadline = time.monotonic() + 40
         low = start
@@ -279,11 +303,11 @@ class WebGame(unittest.TestCase):
             time.sleep(0.5)
             low = resolution()
         self.assertLess(low["scale"], start["scale"])
-        self.assertEqual(low["canvas"], [540, 960])
-        self.assertLess(low["view"][0], 540)
+        self.assertEqual(low["canvas"], [270, 480])
+        self.assertLess(low["view"][0], 270)
         # On time again: it climbs back.
         page.call("Emulation.setCPUThrottlingRate", {"rate": 1})
-        deadline = time.monotonic() + 40
+        deadline = time.monotonic() + 60
         high = resolution()
         while time.monotonic() < deadline and high["scale"] <= low["scale"]:
             time.sleep(0.5)
