@@ -17,7 +17,12 @@ namespace vorla::app {
 class Session {
 public:
     Session(const scene::SceneData& data, platform::SettingsStore& settings, platform::Log& log, platform::Trace& trace,
-            std::uint64_t seed, game::Services services = {}, platform::MainThreadQueue* queue = nullptr);
+            std::uint64_t seed, game::Services services = {}, platform::MainThreadQueue* queue = nullptr)
+        : queue_(queue ? queue : &own_queue_), context_{scene_, settings, log, trace, services} {
+        scene_.random().seed(seed);
+        context_.seeds = game::GameSeeds(seed);
+        built_ = scene::build_scene(data, context_);
+    }
 
     engine::Scene& scene() { return scene_; }
     game::Context& context() { return context_; }

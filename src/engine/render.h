@@ -1,6 +1,8 @@
 #pragma once
 #include "engine/component.h"
+#include "engine/game_object.h"
 #include "engine/math.h"
+#include "engine/scene.h"
 
 #include <string>
 
@@ -54,8 +56,10 @@ public:
     Color ring_color{1, 1, 1, 1};
     double started = -1; // scene time of the last activation
 protected:
-    void on_enable() override;
-    void on_update() override;
+    void on_enable() override { started = scene().time(); }
+    void on_update() override {
+        if (scene().time() - started >= duration) object().set_active(false);
+    }
 };
 
 } // namespace vorla::engine

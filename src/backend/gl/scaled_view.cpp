@@ -22,15 +22,23 @@ void main() {
 
 } // namespace
 
-ScaledView::ScaledView(bool gles) : copy_(gles, shaders::fxaa_vertex, copy_fragment) {
+ScaledView::ScaledView(bool gles, const ProgramCache* programs) : gles_(gles), programs_(programs) {}
+
+// The copy's program on the first frame drawn at a share: a game that never needs one
+// compiles nothing more at start.
+bool ScaledView::prepare() {
+    if (copy_.ok()) return true;
+    if (!error_.empty()) return false;
+    copy_ = GlProgram(gles_, shaders::fxaa_vertex, copy_fragment, programs_);
     if (!copy_.ok()) {
         error_ = "scaled view " + copy_.error();
-        return;
+        return false;
     }
     copy_.use();
     glUniform1i(copy_.uniform("u_frame"), 0);
     glUseProgram(0);
     glGenVertexArrays(1, &vao_); // the corners come from gl_VertexID; core GL wants a bound array
+    return true;
 }
 
 ScaledView::~ScaledView() {
@@ -76,7 +84,7 @@ bool ScaledView::resize(glm::ivec2 size) {
 glm::ivec2 ScaledView::begin(glm::ivec2 size, double scale, glm::vec3 clear) {
     active_ = false;
     full_ = size;
-    if (!error_.empty() || !(scale < 1)) return size;
+    if (!(scale < 1) || !prepare()) return size;
     scale = std::max(scale, smallest);
     const glm::ivec2 small{std::max(1, int(std::lround(size.x * scale))),
                            std::max(1, int(std::lround(size.y * scale)))};

@@ -15,11 +15,12 @@ namespace vorla::gl {
 // does nothing. Main thread, with the context current.
 class ScaledView {
 public:
-    explicit ScaledView(bool gles);
+    explicit ScaledView(bool gles, const ProgramCache* programs = nullptr);
     ~ScaledView();
     ScaledView(const ScaledView&) = delete;
     ScaledView& operator=(const ScaledView&) = delete;
 
+    // Why the view stays at full size: its program did not build (set on first use).
     const std::string& error() const { return error_; }
 
     // The size the view is drawn at: `size` itself at scale 1 (or when no buffer could be
@@ -32,9 +33,12 @@ public:
     static constexpr double smallest = 0.25;
 
 private:
+    bool prepare();
     bool resize(glm::ivec2 size);
     void release();
 
+    bool gles_;
+    const ProgramCache* programs_;
     std::string error_;
     GlProgram copy_;
     GLuint vao_ = 0, fbo_ = 0, texture_ = 0, depth_ = 0;

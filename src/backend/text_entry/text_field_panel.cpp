@@ -1,8 +1,8 @@
 #include "backend/text_entry/text_field_panel.h"
 
+#include "engine/palette.h"
 #include "engine/scene.h"
 #include "engine/ui.h"
-#include "style/palette.h"
 
 namespace vorla::text_entry {
 

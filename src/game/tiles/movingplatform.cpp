@@ -3,7 +3,7 @@
 #include "engine/scene.h"
 #include "engine/tween.h"
 #include "game/rules/manager.h"
-#include "game/tiles/tile_meter.h"
+#include "game/tiles/platform.h"
 
 namespace vorla::game {
 

@@ -1,6 +1,8 @@
 #pragma once
 #include "engine/animation.h"
+#include "engine/routine.h"
 #include "engine/trigger_shape.h"
+#include "engine/ui.h"
 #include "game/context.h"
 
 #include <string>
@@ -24,5 +26,8 @@ protected:
     void on_first_frame() override;
     void switchoff();
 };
+
+// Drains a tile's meter from full to empty over `time` seconds, one fixed step at a time.
+engine::Routine startmeter(engine::Image* meter, float time, double fixed_step);
 
 } // namespace vorla::game

@@ -1,5 +1,7 @@
 #include "platform/database/database_client.h"
-#include "platform/database/install_token.h"
+#include "platform/database/secure_random.h"
+
+#include "platform/core/settings_store.h"
 
 namespace vorla::platform::database {
 namespace {
@@ -59,5 +61,13 @@ std::string DatabaseClient::new_push_id() {
 }
 
 std::string DatabaseClient::token() { return install_token(settings_); }
+
+std::string install_token(SettingsStore& settings) {
+    auto token = settings.get_string(install_token_key);
+    if (!token.empty()) return token;
+    token = secure_random_hex(32);
+    settings.set_string(install_token_key, token);
+    return token;
+}
 
 } // namespace vorla::platform::database

@@ -11,6 +11,8 @@ using leaderboard_store::Reply;
 WriteOutcome write_outcome(const Reply& reply);
 ReadOutcome read_outcome(const Reply& reply, const std::string& path, const std::optional<ChildQuery>& query);
 
+// The body of an update request: each child path with its value, as the server reads it into
+// a record update.
 nlohmann::ordered_json update_body(const ChildValues& values);
 
 // The last segment of a path.

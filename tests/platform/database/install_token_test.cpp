@@ -2,7 +2,7 @@
 
 #include "platform/core/log.h"
 #include "platform/core/settings_store.h"
-#include "platform/database/install_token.h"
+#include "platform/database/database_client.h"
 
 #include <gtest/gtest.h>
 
