@@ -56,6 +56,13 @@ EM_JS(double, vorla_page_ratio, (), {
     return ratio >= 1 && ratio <= 4 ? ratio : 0;
 });
 
+// "?frame-ms=F" (8 to 200): the frame time the 3D view's share is set to hold, in place of
+// 60 frames a second (tests on a busy machine, where 60 cannot be promised).
+EM_JS(double, vorla_page_frame_ms, (), {
+    const ms = Number(new URLSearchParams(location.search).get("frame-ms"));
+    return ms >= 8 && ms <= 200 ? ms : 0;
+});
+
 std::uint64_t game_seed() {
     const double seed = vorla_page_seed();
     return seed > 0 ? static_cast<std::uint64_t>(seed) : std::random_device{}();
@@ -131,6 +138,7 @@ std::unique_ptr<WebGame> WebGame::start(const scene::SceneData& data, const std:
     game->last_ = std::chrono::steady_clock::now();
     game->ratio_cap_ = vorla_page_ratio() > 0 ? vorla_page_ratio() : most_pixel_ratio;
     game->held_scale_ = vorla_page_scale();
+    game->frame_ms_ = vorla_page_frame_ms();
     return game;
 }
 
@@ -187,6 +195,7 @@ void WebGame::fit_canvas() {
         gl::ResolutionGovernor::Limits limits;
         limits.lowest = std::min(1.0, std::max(0.5, 1 / ratio));
         if (held_scale_ > 0) limits.lowest = limits.highest = held_scale_;
+        if (frame_ms_ > 0) limits.frame_ms = frame_ms_;
         governor_ = gl::ResolutionGovernor(limits);
     }
     const int want_w = static_cast<int>(std::lround(css_w * ratio));

@@ -60,6 +60,7 @@ private:
     double pixel_ratio_ = 0; // canvas pixels per CSS pixel
     double ratio_cap_ = 2;   // the most of them ("?ratio=" for measuring)
     double held_scale_ = 0;  // the 3D view's share held by "?scale=", or 0
+    double frame_ms_ = 0;    // the frame time to hold set by "?frame-ms=", or 0
     double last_frame_ms_ = 0;
 };
 

@@ -98,10 +98,12 @@ def wait_probe(page, condition, timeout, what):
     raise BrowserError(f"no {what} within {timeout} s (last: {state})")
 
 
-def open_game(browser, services, query=f"?trace&seed={SEED}", metrics=None):
+def open_game(browser, services, query=f"?trace&seed={SEED}", metrics=None, bypass_policy=False):
     page = browser.new_phone_page()
     if metrics:
         page.call("Emulation.setDeviceMetricsOverride", metrics)
+    if bypass_policy:
+        page.call("Page.setBypassCSP", {"enabled": True})
     page.navigate(services.url + query)
     page.wait_for_first_frame()
     # The scene starts on the menu; the probe answers once the game is built.
@@ -309,16 +311,17 @@ class WebGame(unittest.TestCase):
                                        ".getBoundingClientRect(); return [r.width, r.height]; })()"), [412, 915])
 
     def test_the_3d_resolution_falls_when_frames_run_long_and_climbs_back(self):
-        # A tiny phone, whose frames SwiftShader holds on time even on a busy machine.
-        page = open_game(self.browser(), self.services, metrics={"width": 180, "height": 320,
-                                                                 "deviceScaleFactor": 1.5, "mobile": True})
+        # A tiny phone, and 30 frames a second to hold (what this shared machine can promise).
+        page = open_game(self.browser(), self.services, query=f"?trace&seed={SEED}&frame-ms=33.3",
+                         metrics={"width": 180, "height": 320, "deviceScaleFactor": 1.5, "mobile": True})
         def resolution():
             return page.evaluate("Module.vorlaResolution()")
 
         start = resolution()
         self.assertEqual((start["ratio"], start["canvas"], start["scale"]), (1.5, [270, 480], 1))
-        # Frames six times as slow (the CPU throttled): the 3D view loses pixels, the canvas none.
-        page.call("Emulation.setCPUThrottlingRate", {"rate": 6})
+        # The CPU throttled, so frames come at half that rate or less: the 3D view loses pixels,
+        # the canvas none.
+        page.call("Emulation.setCPUThrottlingRate", {"rate": 40})
         deadline = time.monotonic() + 40
         low = start
         while time.monotonic() < deadline and low["scale"] > 0.7:
@@ -340,7 +343,9 @@ class WebGame(unittest.TestCase):
         collector = Collector()
         self.addCleanup(collector.close)
         name_a_collector(self.own_site(), collector.url)
-        page = open_game(self.browser(), self.services)
+        # A collector of another origin is one a deploy adds to the page's connect-src; this
+        # one's port is only known now, so the test sets the page's policy aside instead.
+        page = open_game(self.browser(), self.services, bypass_policy=True)
         page.wait(lambda: collector.posts, 20, "the first batch of events")
         time.sleep(2)  # what is on its way (the rest of the batches, the first save's reads) lands
         # No network, and the browser knows it: a game's events are kept, nothing is tried.
