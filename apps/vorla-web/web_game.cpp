@@ -126,6 +126,9 @@ std::unique_ptr<WebGame> WebGame::start(const scene::SceneData& data, const std:
     game::Services wired = game->services_->services();
     wired.audio = game->audio_.get();
     wired.capture = game->capture_.get();
+    game->data_ = data;
+    game->watching_ = std::make_unique<app::WatchScreen>(game->data_, *game->log_);
+    wired.watchreplay = game->watching_->requests();
     game->session_ = std::make_unique<app::Session>(data, *game->settings_, *game->log_, *game->trace_, game_seed(),
                                                     wired, &game->queue_);
     game->focus_ = std::make_unique<PageFocus>();
@@ -154,24 +157,30 @@ bool WebGame::frame() {
     fit_canvas();
     engine::Scene& scene = session_->scene();
     text_field_->update();
-    if (!sdl::pump_events(*window_, input_, overlay_, scene) || scene.quit_requested()) return false;
+    // While a record's game is watched, it takes the frames and the pointer; the player's
+    // own session waits.
+    app::ReplayWatch* watch = watching_->update();
+    engine::Scene& shown = watch ? watch->scene() : scene;
+    if (!sdl::pump_events(*window_, input_, overlay_, shown) || scene.quit_requested()) return false;
     focus_->deliver(scene);
     queue_.drain();
     const auto now = std::chrono::steady_clock::now();
     const double dt = first_ ? 1.0 / 60 : std::chrono::duration<double>(now - last_).count();
     last_ = now;
     // A page back from hidden has one long frame: the engine takes it step by step.
-    scene.frame(dt);
+    if (watch) watch->frame(dt);
+    else scene.frame(dt);
     overlay_.tick(dt);
     const glm::ivec2 drawable = canvas_pixels();
     renderer_->set_view_scale(governor_.scale());
-    renderer_->draw(scene, drawable);
+    renderer_->draw(shown, drawable);
     note_resolution(pixel_ratio_, governor_.scale(), drawable, renderer_->stats().view_size);
     overlay_.draw(drawable);
-    scene.end_of_frame();
+    if (watch) watch->end_of_frame();
+    else scene.end_of_frame();
     window_->swap();
     note_frame(emscripten_get_now() - started);
-    tell_calm();
+    tell_calm(watch != nullptr);
     if (first_) {
         first_ = false;
         vorla_mark_first_frame();
@@ -206,10 +215,10 @@ void WebGame::fit_canvas() {
 }
 
 // Nothing a reload would cut: no game from the touch that starts it to the restart menu,
-// no name being typed, no advert on the screen.
-void WebGame::tell_calm() {
+// no record's game being watched, no name being typed, no advert on the screen.
+void WebGame::tell_calm(bool watching) {
     const auto* m = game::manager::ins();
-    const bool calm = m && !m->gameactive && !keyboard_.is_open() && !overlay_.showing();
+    const bool calm = m && !m->gameactive && !watching && !keyboard_.is_open() && !overlay_.showing();
     if (calm == calm_) return;
     calm_ = calm;
     vorla_note_calm(calm);

@@ -8,6 +8,7 @@
 #include "game/audio/soundmanager.h"
 #include "game/capture/clipcontrol.h"
 #include "game/rules/manager.h"
+#include "game/services/databasemanager.h"
 #include "game/ui/Tutorial.h"
 #include "game/ui/finger_swipe.h"
 #include "game/ui/leaderboard_pager.h"
@@ -132,9 +133,12 @@ void newbest_badge(Layout& l, GameObject& parent, Vec2 anchor, Vec2 offset, cons
 }
 
 // The leaderboard card: three columns of up to 40 lines, shown 20 at a time at a size that
-// reads on a phone, with a tab per page when there are more.
-void leaderboard(Layout& l, GameObject& panel, game::uimanager& ui) {
+// reads on a phone, with a tab per page when there are more. Where the game can show a
+// record's replay, a touch on a line watches that record's game.
+void leaderboard(Layout& l, GameObject& panel, game::uimanager& ui, bool watchable) {
     constexpr float top = 590, height = 900, font = 34;
+    // The font's line skip at 34 reference pixels: where each line of the columns stands.
+    constexpr float line_height = 40;
     constexpr float columns_top = top + 24, columns_height = 800;
     const Vec2 anchor{0.5f, 0};
     l.image(panel, "leaderboardcard", anchor, {0, top + height / 2}, {900, height}, white, 40);
@@ -170,6 +174,18 @@ void leaderboard(Layout& l, GameObject& panel, game::uimanager& ui) {
         tab.set_active(false);
         pager.tabs[k] = &tab;
     }
+    if (!watchable) return;
+    for (int i = 0; i < pager.lines_per_page; ++i) {
+        GameObject& row = l.scene.create("leaderboardrow", &pages);
+        auto& button = l.place<engine::Button>(row, anchor, {0, columns_top + line_height * (float(i) + 0.5f)},
+                                               {900, line_height});
+        button.action = [&pager, i] {
+            if (auto* db = game::databasemanager::ins())
+                db->watchreplay(static_cast<std::size_t>(pager.page() * pager.lines_per_page + i));
+        };
+        row.set_active(false);
+        pager.rows.push_back(&row);
+    }
 }
 
 void menu(Layout& l, const UiData& data, game::uimanager& ui, game::Context& ctx) {
@@ -191,7 +207,7 @@ void menu(Layout& l, const UiData& data, game::uimanager& ui, game::Context& ctx
     ui.highscorerank =
         &l.text(panel, "highscorerank", {0.5f, 0}, {350, 470}, {160, 80}, 54, ink, engine::TextAlign::Right);
 
-    leaderboard(l, panel, ui);
+    leaderboard(l, panel, ui, static_cast<bool>(ctx.services.watchreplay));
 
     ui.sound.musicobjects =
         switch_control(l, panel, "musicswitch", {-92, 92}, "note", [] { game::soundmanager::ins()->processmusic(); });
