@@ -68,6 +68,25 @@ std::uint64_t game_seed() {
     return seed > 0 ? static_cast<std::uint64_t>(seed) : std::random_device{}();
 }
 
+// The page's safe area (env(safe-area-inset-*), kept in Module.vorlaSafeArea by the page
+// as CSS pixels: top, right, bottom, left) in the canvas's drawable pixels.
+EM_JS(void, vorla_safe_insets, (float* out), {
+    const inset = Module.vorlaSafeArea || [ 0, 0, 0, 0 ];
+    const canvas = Module.canvas;
+    const scale = canvas && canvas.clientWidth > 0 ? canvas.width / canvas.clientWidth : 1;
+    for (let i = 0; i < 4; ++i) HEAPF32[(out >> 2) + i] = (Number(inset[i]) || 0) * scale;
+});
+
+// A mouse or trackpad that hovers: a desktop browser, with a real keyboard beside it.
+EM_JS(int, vorla_page_has_keys, (),
+      { return window.matchMedia && window.matchMedia("(hover: hover) and (pointer: fine)").matches ? 1 : 0; });
+
+gl::SafeInsets safe_insets() {
+    float inset[4] = {0, 0, 0, 0};
+    vorla_safe_insets(inset);
+    return {inset[0], inset[1], inset[2], inset[3]};
+}
+
 std::string page_origin() {
     char* text = vorla_page_origin();
     std::string origin(text);
@@ -135,6 +154,8 @@ std::unique_ptr<WebGame> WebGame::start(const scene::SceneData& data, const std:
     install_page_probe(page_trace_wanted());
 
     game->keyboard_.set_scene(&game->session_->scene());
+    // Key hints only where the keys are real; a phone's own keyboard has its own labels.
+    game->keyboard_.set_key_hints(vorla_page_has_keys() != 0);
     game->text_field_ = std::make_unique<PageTextField>(game->keyboard_);
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
     game->log_->write("game built in " + std::to_string(static_cast<int>(ms)) + " ms");
@@ -161,6 +182,10 @@ bool WebGame::frame() {
     // own session waits.
     app::ReplayWatch* watch = watching_->update();
     engine::Scene& shown = watch ? watch->scene() : scene;
+    // The canvas's own pixels, as the frame is drawn in and the insets are measured in.
+    const engine::ScreenArea screen = gl::screen_area(canvas_pixels(), safe_insets());
+    scene.set_screen(screen);
+    shown.set_screen(screen);
     if (!sdl::pump_events(*window_, input_, overlay_, shown) || scene.quit_requested()) return false;
     focus_->deliver(scene);
     queue_.drain();
@@ -168,8 +193,10 @@ bool WebGame::frame() {
     const double dt = first_ ? 1.0 / 60 : std::chrono::duration<double>(now - last_).count();
     last_ = now;
     // A page back from hidden has one long frame: the engine takes it step by step.
-    if (watch) watch->frame(dt);
-    else scene.frame(dt);
+    // Turned on its side the game waits under the portrait cover: no game time passes.
+    const double played = screen.landscape() ? 0.0 : dt;
+    if (watch) watch->frame(played);
+    else scene.frame(played);
     overlay_.tick(dt);
     const glm::ivec2 drawable = canvas_pixels();
     renderer_->set_view_scale(governor_.scale());

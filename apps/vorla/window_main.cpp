@@ -116,13 +116,18 @@ int run_window(const Options& options, std::future<scene::SceneData> scene_data,
         // player's own session waits.
         ReplayWatch* watch = watching.update();
         engine::Scene& shown = watch ? watch->scene() : scene;
+        const engine::ScreenArea screen = gl::screen_area(window->drawable_size(), window->safe_insets());
+        scene.set_screen(screen);
+        shown.set_screen(screen);
         if (!sdl::pump_events(*window, input, overlay, shown) || scene.quit_requested()) break;
         queue.drain();
         const auto now = std::chrono::steady_clock::now();
         const double dt = first ? 1.0 / 60 : std::chrono::duration<double>(now - last).count();
         last = now;
-        if (watch) watch->frame(dt);
-        else hold.frame(dt);
+        // Turned on its side the game waits under the portrait cover: no game time passes.
+        const double played = screen.landscape() ? 0.0 : dt;
+        if (watch) watch->frame(played);
+        else hold.frame(played);
         const glm::ivec2 drawable = window->drawable_size();
         renderer.draw(shown, drawable);
         // Captures at the end of the frame show what the player saw, the advert included.

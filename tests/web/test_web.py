@@ -406,8 +406,14 @@ class WebGame(unittest.TestCase):
 
         # The record on the server is this player's best, and the menu shows its rank.
         state = wait_probe(page, lambda s: s["best"] == str(end["score"]), 5, "the best score on the menu")
-        players = self.services.players()
-        mine = [p for p in players if p.get("Name") == state["name"]]
+        # The save lands once the server has checked its replay: a moment on a busy machine.
+        deadline = time.monotonic() + 10
+        while True:
+            players = self.services.players()
+            mine = [p for p in players if p.get("Name") == state["name"]]
+            if mine or time.monotonic() > deadline:
+                break
+            time.sleep(0.2)
         self.assertEqual(len(mine), 1, players)
         self.assertEqual(mine[0]["Score"], -end["score"])
         wait_probe(page, lambda s: s["rank"].startswith("1"), 5, "the rank on the menu")
