@@ -70,9 +70,9 @@ set(VORLA_WEB_SOURCES_vorla_analytics ${replaced}/collector_sender_web.cpp CACHE
 set(VORLA_WEB_SOURCES_vorla_adverts ${replaced}/creative_png.cpp CACHE INTERNAL "")
 set(VORLA_WEB_SOURCES_vorla_gl ${replaced}/png_io.cpp CACHE INTERNAL "")
 
-# What the page cannot run: servers, the headless runner, the desktop program, tests, tools,
-# and clips saved to a pictures folder (the page has none).
-list(REMOVE_ITEM VORLA_MODULES src/server apps/vorla apps/vorla-leaderboard fuzz
+# What the page cannot run: servers and the replay verifier, the headless runner, the desktop
+# program, tests, tools, and clips saved to a pictures folder (the page has none).
+list(REMOVE_ITEM VORLA_MODULES src/server src/verifier apps/vorla apps/vorla-leaderboard fuzz
      tools/soundgen tests bench src/platform/media)
 list(PREPEND VORLA_MODULES src/backend/web/page)
 list(APPEND VORLA_MODULES src/backend/web/browser)

@@ -45,6 +45,11 @@ server::ServerOptions options_of(const server::CommandLine& line) {
     options.address_new_records_per_minute = line.new_records_per_minute;
     options.address_new_records_burst = 12 * line.new_records_per_minute;
     options.proxy_hops = line.proxy_hops;
+    if (line.verify_scene)
+        options.replay_checks = server::ReplayCheckOptions{.scene = *line.verify_scene,
+                                                           .threads = line.verify_threads,
+                                                           .cpu_ms_per_replay = line.replay_cpu_ms,
+                                                           .cpu_ms_per_install = line.install_replay_cpu_ms};
     return options;
 }
 
@@ -65,6 +70,9 @@ int run(const server::CommandLine& line) {
     server::LeaderboardServer server(open_store(line, *log), *log, options);
     int port = server.start(line.host, line.port);
     auto store = line.redis.empty() ? line.db.string() : line.redis;
+    if (line.verify_scene)
+        log->write("vorla-leaderboard: a new best is stored only when its replay backs it, played on " +
+                   line.verify_scene->string());
     std::printf("vorla-leaderboard listening on %s:%d, store %s\n", line.host.c_str(), port, store.c_str());
     std::fflush(stdout);
     int received = 0;

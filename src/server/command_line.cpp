@@ -83,6 +83,17 @@ std::optional<std::string> set_option(CommandLine& line, const std::string& name
         return set_rate(line.writes_per_minute, name, value);
     } else if (name == "--new-records-per-minute") {
         return set_rate(line.new_records_per_minute, name, value);
+    } else if (name == "--verify-replays") {
+        if (value.empty()) return "--verify-replays needs the scene file";
+        line.verify_scene = value;
+    } else if (name == "--verify-threads") {
+        return set_count(line.verify_threads, name, value, 1, 256);
+    } else if (name == "--replay-cpu-ms") {
+        std::size_t ms = 0;
+        if (auto problem = set_count(ms, name, value, 1, 600000)) return problem;
+        line.replay_cpu_ms = static_cast<double>(ms);
+    } else if (name == "--install-replay-cpu-ms") {
+        return set_rate(line.install_replay_cpu_ms, name, value);
     } else {
         return fmt::format("unknown option \"{}\"", name);
     }

@@ -21,7 +21,11 @@ struct CommandLine {
     double requests_per_second = 50;
     double writes_per_minute = 10;
     double new_records_per_minute = 5;
-    std::size_t proxy_hops = 0; // --behind-proxy is 1
+    std::size_t proxy_hops = 0;                        // --behind-proxy is 1
+    std::optional<std::filesystem::path> verify_scene; // --verify-replays: new bests need their replay
+    std::size_t verify_threads = 2;
+    double replay_cpu_ms = 5000;
+    double install_replay_cpu_ms = 20000;
 };
 
 struct ParsedCommandLine {
@@ -52,6 +56,10 @@ inline constexpr const char* usage =
     "  --writes-per-minute N        writes by one install, 0 for no limit (default 10)\n"
     "  --new-records-per-minute N   new records from one address (burst 12 times that), 0 for no limit (default 5)\n"
     "  --behind-proxy               take the client address from X-Forwarded-For's last entry\n"
-    "  --proxy-hops N               behind N proxies: the entry N from X-Forwarded-For's end\n";
+    "  --proxy-hops N               behind N proxies: the entry N from X-Forwarded-For's end\n"
+    "  --verify-replays SCENE       store a new best only when its replay, played on this scene file, backs it\n"
+    "  --verify-threads N           replays checked at once (default 2)\n"
+    "  --replay-cpu-ms N            CPU one replay may take (default 5000)\n"
+    "  --install-replay-cpu-ms N    CPU one install's replays may take a minute, 0 for no limit (default 20000)\n";
 
 } // namespace vorla::server

@@ -44,6 +44,8 @@ LeaderboardServer::LeaderboardServer(std::unique_ptr<leaderboard_store::RecordSt
           options_.http, [this](const HttpRequest& r, Responder done) { answer(r, std::move(done)); },
           [this](std::string_view line) { log_.write(fmt::format("vorla-leaderboard: {}", line)); }) {
     if (options_.web) web_.emplace(*options_.web);
+    if (options_.replay_checks)
+        replays_ = std::make_unique<ReplayGate>(*options_.replay_checks, *store_, [this] { return store_lock(); });
 }
 
 LeaderboardServer::LeaderboardServer(const std::filesystem::path& store_file, platform::Log& log, ServerOptions options)
@@ -58,7 +60,10 @@ void LeaderboardServer::stop() { http_.stop(); }
 HttpResponse LeaderboardServer::answer(const HttpRequest& request) {
     HttpResponse response;
     try {
-        response = std::get<HttpResponse>(route(request, false));
+        auto routed = route(request, false);
+        if (auto* check = std::get_if<PendingCheck>(&routed))
+            response = after_check(request, replays_->check_now(check->write, check->install));
+        else response = std::get<HttpResponse>(std::move(routed));
     } catch (const std::exception& e) {
         log_.write(fmt::format("vorla-leaderboard: request failed: {}", e.what()));
         response = json_reply(500, R"({"error":"the server failed"})");
@@ -77,6 +82,7 @@ void LeaderboardServer::answer(const HttpRequest& request, std::function<void(Ht
     }
     if (auto* response = std::get_if<HttpResponse>(&routed))
         return done(logged(request.method, request.target(), std::move(*response)));
+    if (auto* check = std::get_if<PendingCheck>(&routed)) return answer_checked(request, std::move(*check), done);
     // The request may be gone by the time the store answers: the log line keeps its own copy.
     auto& pending = std::get<PendingRead>(routed);
     try {
@@ -92,6 +98,31 @@ void LeaderboardServer::answer(const HttpRequest& request, std::function<void(Ht
     }
 }
 
+// The save is made once its replay has been checked, from the request's own copy: the
+// request may be gone by then.
+void LeaderboardServer::answer_checked(const HttpRequest& request, PendingCheck check,
+                                       std::function<void(HttpResponse)> done) {
+    replays_->check(std::move(check.write), std::move(check.install),
+                    [this, request, done](const ReplayGate::Refusal& refusal) {
+                        done(logged(request.method, request.target(), after_check(request, refusal)));
+                    });
+}
+
+HttpResponse LeaderboardServer::after_check(const HttpRequest& request, const ReplayGate::Refusal& refusal) {
+    if (refusal) {
+        auto response = for_writers(reply(refusal->reply));
+        if (refusal->retry_after > 0)
+            response.headers.emplace_back("Retry-After", std::to_string(refusal->retry_after));
+        return response;
+    }
+    try {
+        return std::get<HttpResponse>(route(request, false, true));
+    } catch (const std::exception& e) {
+        log_.write(fmt::format("vorla-leaderboard: request failed: {}", e.what()));
+        return json_reply(500, R"({"error":"the server failed"})");
+    }
+}
+
 HttpResponse LeaderboardServer::logged(const std::string& method, const std::string& target, HttpResponse response) {
     if (response.status >= 400)
         log_.write(fmt::format("vorla-leaderboard: {} {} -> {} {}", printable(method, 16), printable(target),
@@ -99,11 +130,11 @@ HttpResponse LeaderboardServer::logged(const std::string& method, const std::str
     return response;
 }
 
-LeaderboardServer::Routed LeaderboardServer::route(const HttpRequest& request, bool may_wait) {
+LeaderboardServer::Routed LeaderboardServer::route(const HttpRequest& request, bool may_wait, bool replay_checked) {
     auto decoded = decode_path(request.path);
     if (!decoded.path) return reply(Reply::error(400, decoded.problem));
     if (web_ && !is_api_path(*decoded.path)) return web_->serve(request, *decoded.path);
-    return api(request, *decoded.path, may_wait);
+    return api(request, *decoded.path, may_wait, replay_checked);
 }
 
 bool LeaderboardServer::is_api_path(const std::string& path) const {
@@ -113,7 +144,8 @@ bool LeaderboardServer::is_api_path(const std::string& path) const {
     return std::find(options_.apps.begin(), options_.apps.end(), app) != options_.apps.end();
 }
 
-LeaderboardServer::Routed LeaderboardServer::api(const HttpRequest& request, const std::string& path, bool may_wait) {
+LeaderboardServer::Routed LeaderboardServer::api(const HttpRequest& request, const std::string& path, bool may_wait,
+                                                 bool replay_checked) {
     if (request.method == "OPTIONS") {
         // A CORS preflight: the browser asks before a PATCH with the token header.
         auto response = for_writers(json_reply(204, ""));
@@ -123,12 +155,19 @@ LeaderboardServer::Routed LeaderboardServer::api(const HttpRequest& request, con
                                  {"Access-Control-Max-Age", "600"}});
         return response;
     }
-    if (auto wait = by_address_.take(client_of(request))) return too_many("requests from this address", *wait);
+    // A save made after its replay check was counted when it came.
+    if (!replay_checked)
+        if (auto wait = by_address_.take(client_of(request))) return too_many("requests from this address", *wait);
     auto tree_path = tree_path_of(path);
     if (!tree_path) return reply(Reply::error(404, "paths end in .json"));
     if (auto refusal = refuse_target(*tree_path)) return *refusal;
     if (request.method == "GET" || request.method == "HEAD") return read(*tree_path, request, may_wait);
-    if (request.method == "PATCH") return for_writers(write(*tree_path, request));
+    if (request.method == "PATCH") {
+        // A save whose replay is checked first gets these when it is made.
+        auto written = write(*tree_path, request, replay_checked);
+        if (auto* response = std::get_if<HttpResponse>(&written)) return for_writers(std::move(*response));
+        return written;
+    }
     auto response =
         reply(Reply::error(405, fmt::format("{} is not allowed; use GET or PATCH", printable(request.method, 16))));
     response.headers.emplace_back("Allow", "GET, PATCH, OPTIONS");
@@ -173,7 +212,8 @@ HttpResponse LeaderboardServer::send_list(const std::string& tree_path, const le
     return json_reply(answer.status, std::move(answer.text));
 }
 
-HttpResponse LeaderboardServer::write(const std::string& tree_path, const HttpRequest& request) {
+LeaderboardServer::Routed LeaderboardServer::write(const std::string& tree_path, const HttpRequest& request,
+                                                   bool replay_checked) {
     auto body = parse_json_body(request.body, options_.max_json_depth);
     if (!body.json) return reply(Reply::error(400, body.problem));
     auto token = request.header(platform::database::rest::token_header);
@@ -186,6 +226,10 @@ HttpResponse LeaderboardServer::write(const std::string& tree_path, const HttpRe
         by_token_.give_back(install);
         return reply(Reply::error(400, "a player id is a push id made by the game: 8 characters of its time, then 12 "
                                        "random ones"));
+    }
+    if (replays_ && !replay_checked && replays_->concerns(record_write)) {
+        by_token_.give_back(install); // taken again when the save is made
+        return PendingCheck{std::move(record_write), std::move(install)};
     }
     // New records from one address have a budget of their own: tokens cost nothing, so the
     // per-install limits alone do not bound what one machine can make.

@@ -3,6 +3,7 @@
 #include "leaderboard_store/tree_service.h"
 #include "server/http_daemon.h"
 #include "server/rate_limiter.h"
+#include "server/replay_gate.h"
 #include "server/reply_cache.h"
 #include "server/static_files.h"
 
@@ -37,6 +38,8 @@ struct ServerOptions {
     // many from its end; 0: the client is the peer.
     std::size_t proxy_hops = 0;
     std::optional<std::filesystem::path> web; // the web build, served beside the API
+    // With these, a save of a new best is stored only when its replay backs it.
+    std::optional<ReplayCheckOptions> replay_checks;
 };
 
 // The shared leaderboard over HTTP: serves the requests the REST client makes, on a record
@@ -69,13 +72,20 @@ private:
         std::string tree_path;
         std::optional<leaderboard_store::ChildQuery> query;
     };
-    using Routed = std::variant<HttpResponse, PendingRead>;
+    // A save that meets every other rule, whose replay is checked before it is made.
+    struct PendingCheck {
+        leaderboard_store::RecordWrite write;
+        std::string install;
+    };
+    using Routed = std::variant<HttpResponse, PendingRead, PendingCheck>;
 
-    Routed route(const HttpRequest& request, bool may_wait);
-    Routed api(const HttpRequest& request, const std::string& path, bool may_wait);
+    Routed route(const HttpRequest& request, bool may_wait, bool replay_checked = false);
+    Routed api(const HttpRequest& request, const std::string& path, bool may_wait, bool replay_checked);
     Routed read(const std::string& tree_path, const HttpRequest& request, bool may_wait);
     HttpResponse logged(const std::string& method, const std::string& target, HttpResponse response);
-    HttpResponse write(const std::string& tree_path, const HttpRequest& request);
+    Routed write(const std::string& tree_path, const HttpRequest& request, bool replay_checked);
+    void answer_checked(const HttpRequest& request, PendingCheck check, std::function<void(HttpResponse)> done);
+    HttpResponse after_check(const HttpRequest& request, const ReplayGate::Refusal& refusal);
     HttpResponse send_list(const std::string& tree_path, const leaderboard_store::ChildQuery& query);
     std::optional<HttpResponse> refuse_target(const std::string& tree_path);
     HttpResponse reply(const leaderboard_store::Reply& reply);
@@ -95,6 +105,7 @@ private:
     ReplyCache cache_;
     RateLimiter by_address_, by_token_, new_records_;
     std::optional<StaticFiles> web_;
+    std::unique_ptr<ReplayGate> replays_; // with replay checks
     HttpDaemon http_;
 };
 

@@ -19,14 +19,14 @@ std::optional<int> RateLimiter::wait(const std::string& key, Clock::time_point n
     return static_cast<int>(std::ceil((1.0 - tokens) / per_second_));
 }
 
-void RateLimiter::give_back(const std::string& key) {
+void RateLimiter::give_back(const std::string& key, double amount) {
     if (!enabled()) return;
     std::lock_guard lock(mutex_);
     auto it = buckets_.find(key);
-    if (it != buckets_.end()) it->second.tokens = std::min(burst_, it->second.tokens + 1.0);
+    if (it != buckets_.end()) it->second.tokens = std::min(burst_, it->second.tokens + amount);
 }
 
-std::optional<int> RateLimiter::take(const std::string& key, Clock::time_point now) {
+std::optional<int> RateLimiter::take(const std::string& key, Clock::time_point now, double amount) {
     if (!enabled()) return std::nullopt;
     std::lock_guard lock(mutex_);
     auto it = buckets_.find(key);
@@ -38,11 +38,11 @@ std::optional<int> RateLimiter::take(const std::string& key, Clock::time_point n
     std::chrono::duration<double> elapsed = now - bucket.updated;
     bucket.tokens = std::min(burst_, bucket.tokens + std::max(0.0, elapsed.count()) * per_second_);
     bucket.updated = now;
-    if (bucket.tokens >= 1.0) {
-        bucket.tokens -= 1.0;
+    if (bucket.tokens >= amount) {
+        bucket.tokens -= amount;
         return std::nullopt;
     }
-    return static_cast<int>(std::ceil((1.0 - bucket.tokens) / per_second_));
+    return static_cast<int>(std::ceil((amount - bucket.tokens) / per_second_));
 }
 
 void RateLimiter::forget_refilled(Clock::time_point now) {

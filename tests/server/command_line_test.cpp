@@ -78,5 +78,29 @@ TEST(CommandLine, SaysWhatIsWrong) {
     EXPECT_TRUE(help.problem.empty());
 }
 
+TEST(CommandLine, ChecksReplaysOnlyWhenAskedWithTheSceneToPlayThemOn) {
+    auto parsed = parse_command_line({"--db", "x.db", "--port", "1"});
+    ASSERT_TRUE(parsed.options);
+    EXPECT_FALSE(parsed.options->verify_scene);
+    parsed = parse_command_line({"--db", "x.db", "--port", "1", "--verify-replays", "scene.json", "--verify-threads",
+                                 "3", "--replay-cpu-ms", "800", "--install-replay-cpu-ms", "0"});
+    ASSERT_TRUE(parsed.options) << parsed.problem;
+    EXPECT_EQ(parsed.options->verify_scene, "scene.json");
+    EXPECT_EQ(parsed.options->verify_threads, 3u);
+    EXPECT_EQ(parsed.options->replay_cpu_ms, 800);
+    EXPECT_EQ(parsed.options->install_replay_cpu_ms, 0);
+    for (const auto& [args, says] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+             {{"--verify-replays", ""}, "needs the scene file"},
+             {{"--replay-cpu-ms", "0"}, "1 to 600000"},
+             {{"--verify-threads", "0"}, "1 to 256"},
+         }) {
+        std::vector<std::string> line = {"--db", "x.db", "--port", "1"};
+        line.insert(line.end(), args.begin(), args.end());
+        auto refused = parse_command_line(line);
+        EXPECT_FALSE(refused.options);
+        EXPECT_NE(refused.problem.find(says), std::string::npos) << refused.problem;
+    }
+}
+
 } // namespace
 } // namespace vorla::test

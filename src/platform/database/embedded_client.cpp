@@ -24,14 +24,15 @@ EmbeddedClient::~EmbeddedClient() = default;
 
 void EmbeddedClient::update(const std::string& path, ChildValues values, WriteCompletion done) {
     queue_.expect();
-    auto outcome =
-        tree_ ? write_outcome(tree_->update(path, update_body(values), token())) : WriteOutcome{Fault{open_error_}};
+    auto outcome = tree_ ? write_outcome(tree_->update(path, update_body(values), token()))
+                         : WriteOutcome{Fault{open_error_, Fault::Kind::broken}};
     queue_.post([done = std::move(done), outcome = std::move(outcome)] { done(outcome); }, true);
 }
 
 void EmbeddedClient::read(const std::string& path, const std::optional<ChildQuery>& query, ReadCompletion done) {
     queue_.expect();
-    auto outcome = tree_ ? read_outcome(tree_->read(path, query), path, query) : ReadOutcome{Fault{open_error_}, {}};
+    auto outcome = tree_ ? read_outcome(tree_->read(path, query), path, query)
+                         : ReadOutcome{Fault{open_error_, Fault::Kind::broken}, {}};
     queue_.post([done = std::move(done), outcome = std::move(outcome)] { done(outcome); }, true);
 }
 

@@ -54,11 +54,11 @@ TEST_P(Leaderboard, FirstLaunchWritesTheRecordAndRefreshesOnlyAfterTheSave) {
     EXPECT_EQ(to_text(record.child("Name").value()), name);
     EXPECT_EQ(to_text(record.child("Score").value()), "0");
 
-    // A record with no points yet is not on the board's list.
+    // A record with no points yet is not on the board's list, and its player is shown no rank.
     auto names = d.names(), positions = d.positions();
     EXPECT_EQ(std::count(names.begin(), names.end(), name), 0);
     EXPECT_EQ(std::count(positions.begin(), positions.end(), "1."), 0);
-    EXPECT_EQ(d.rank(), "1.");
+    EXPECT_EQ(d.rank(), "");
 }
 
 TEST_P(Leaderboard, ALaterLaunchFetchesTheLeaderboardThenTheRecordAndWritesNothing) {
@@ -79,13 +79,14 @@ TEST_P(Leaderboard, ALaterLaunchFetchesTheLeaderboardThenTheRecordAndWritesNothi
     EXPECT_TRUE(leaderboard_lines(later).empty());
     auto names = later.names();
     EXPECT_EQ(std::count(names.begin(), names.end(), name), 0) << "no points: not listed";
-    EXPECT_EQ(later.rank(), "1.");
+    EXPECT_EQ(later.client().count("record done"), 1u);
+    EXPECT_EQ(later.rank(), "");
 }
 
 TEST_P(Leaderboard, FortyOneOtherRecordsListTheBestFortyBestFirst) {
     OtherPlayers others(board);
     for (int i = 0; i <= 40; ++i) others.add("P" + std::to_string(i), -(100 + i));
-    Device d(board);
+    Device d(board, DeviceOptions().with("highestscore", 1));
     d.settle();
 
     Lines names, scores;
@@ -232,7 +233,7 @@ TEST(LeaderboardReplies, OneUnreadableScoreAbandonsTheWholeUpdate) {
         FixedReplyServer server(R"({"-NzBBBBBBBBBBBBBBBBB": )" + bob + R"(, ")" + id +
                                     R"(": {"Name": "Ann", "Score": -5, "Rank": 1}})",
                                 R"({"Name": "Ann", "Score": -5, "Rank": 3})");
-        Device d(board, DeviceOptions().with("userid", id).server(server.url()));
+        Device d(board, DeviceOptions().with("userid", id).with("highestscore", 5).server(server.url()));
         d.ui().leaderboardnametext->text = "earlier";
         d.settle();
         EXPECT_EQ(d.rank(), "3."); // the fetches have come back
