@@ -228,7 +228,7 @@ TEST_F(Watching, ATopLinesReplayPlaysBackOnScreenToItsScoreAndTheMenuComesBack) 
     EXPECT_EQ(device.settings().get_int("playcount"), 1);
 }
 
-TEST_F(Watching, OverTheServerALinesReplayComesFromItsReplayResource) {
+TEST_F(Watching, OverTheServerALinesReplayComesFromItsReplayResourceAndAFailedReadIsAskedAgain) {
     const Recorded record = short_bot_game(data_);
     Board board(Backend::rest);
     OtherPlayers others(board);
@@ -237,6 +237,14 @@ TEST_F(Watching, OverTheServerALinesReplayComesFromItsReplayResource) {
     app::WatchScreen& watching = watched.watching;
     Device& device = watched.device;
     ASSERT_TRUE(device.run_until([&] { return device.names()[0] == "Ace"; }));
+    // With the server down the read fails: nothing is chosen, and the line is not given up on.
+    board.stop();
+    touch_line(device, 0);
+    device.settle();
+    EXPECT_TRUE(device.logged_line("Replay fetch failed"));
+    EXPECT_EQ(picker_of(device)->chosen(), -1);
+    EXPECT_FALSE(device.manager().gameactive);
+    board.start_again();
     touch_line(device, 0);
     ASSERT_TRUE(device.run_until([&] { return picker_of(device)->chosen() == 0; }));
     touch_watch(device);

@@ -209,13 +209,13 @@ void databasemanager::getdata() {
     getuserdata();
 }
 
-void databasemanager::readreplay(std::size_t row, std::function<void(const std::string&)> done) {
+void databasemanager::readreplay(std::size_t row, std::function<void(const std::optional<std::string>&)> done) {
     if (!database || row >= leaderboardids.size()) return;
     note("readreplay");
     root->child(leaderboardids[row]).child("Replay").get(guard_.wrap([this, done](const ReadOutcome& outcome) {
         if (outcome.fault) {
             ctx.write_log("Replay fetch failed");
-            done("");
+            done(std::nullopt);
             return;
         }
         const std::string replay = vorla::platform::database::to_text(outcome.snapshot.value());

@@ -40,9 +40,9 @@ public:
     void getuserdata();
     void getdata();
     // Reads the replay of the record on leaderboard line `row` (0 the best) and hands it to
-    // `done`, or an empty text when the record has none or it cannot be read. Nothing happens
-    // without a client or such a line.
-    void readreplay(std::size_t row, std::function<void(const std::string& replay)> done);
+    // `done`: an empty text when the record has none, nothing when it cannot be read. Nothing
+    // happens without a client or such a line.
+    void readreplay(std::size_t row, std::function<void(const std::optional<std::string>& replay)> done);
 
     // The record ids of the leaderboard lines on show, best first.
     std::vector<std::string> leaderboardids;

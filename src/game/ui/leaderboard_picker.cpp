@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace vorla::game {
 
@@ -29,13 +30,14 @@ void leaderboard_picker::ask(int line) {
     const std::uint64_t ask = asked_ = ++asks_;
     databasemanager::ins()->readreplay(
         static_cast<std::size_t>(row),
-        guard_.wrap([this, ask, line, row, id = record_at(row)](const std::string& replay) {
+        guard_.wrap([this, ask, line, row, id = record_at(row)](const std::optional<std::string>& replay) {
             // A later touch, or a change of page or board, has voided the question.
             if (ask != asked_) return;
             asked_ = 0;
-            if (row_of(line) != row || record_at(row) != id) return;
-            if (replay.empty()) without_.push_back(id);
-            else choose(line, replay);
+            // A read that failed may pass next time; a record with no replay stays without one.
+            if (!replay || row_of(line) != row || record_at(row) != id) return;
+            if (replay->empty()) without_.push_back(id);
+            else choose(line, *replay);
         }));
 }
 
