@@ -1,5 +1,4 @@
 #pragma once
-#include "app/local_services.h"
 #include "app/session.h"
 #include "backend/gl/gl_screen_capture.h"
 #include "backend/gl/renderer.h"
@@ -11,6 +10,7 @@
 #include "backend/web/browser/page_focus.h"
 #include "backend/web/browser/page_text_field.h"
 #include "platform/core/trace.h"
+#include "wiring/local_services.h"
 
 #include <chrono>
 #include <filesystem>

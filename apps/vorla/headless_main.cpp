@@ -4,7 +4,6 @@
 
 #include "app/headless/report.h"
 #include "app/headless/runner.h"
-#include "app/local_services.h"
 #include "app/session.h"
 #include "backend/headless/headless_advert_presenter.h"
 #include "backend/headless/headless_capture.h"
@@ -13,6 +12,7 @@
 #include "backend/headless/script.h"
 #include "backend/headless/scripted_keyboard.h"
 #include "platform/core/log.h"
+#include "wiring/local_services.h"
 
 #include <fmt/format.h>
 

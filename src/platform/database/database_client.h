@@ -1,10 +1,10 @@
 #pragma once
-#include "leaderboard_store/tree_path.h"
 #include "platform/database/push_id.h"
 #include "platform/database/snapshot.h"
 #include "platform/database/value.h"
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -21,8 +21,11 @@ class SettingsStore;
 
 namespace vorla::platform::database {
 
-// The shape of an ordered, limited read is the leaderboard store's own.
-using leaderboard_store::ChildQuery;
+// An ordered, limited read: children by the named child's value, the first N of them.
+struct ChildQuery {
+    std::string order_by_child;
+    std::optional<std::int64_t> limit_to_first;
+};
 
 // Why a request failed, in words fit for the log.
 struct Fault {
