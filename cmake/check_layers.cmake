@@ -48,7 +48,9 @@ if(PLANTED)
 endif()
 
 if(problems)
+  # One line a problem, unwrapped, so an editor can jump to it.
   list(JOIN problems "\n" text)
-  message(FATAL_ERROR "Includes across the layers:\n${text}")
+  message(NOTICE "${text}")
+  message(FATAL_ERROR "Includes across the layers (above)")
 endif()
 file(TOUCH ${STAMP})
