@@ -134,6 +134,7 @@ int run_headless(const Options& options, const scene::SceneData& data, const std
         if (!options.report.empty()) headless::write_report(options.report, totals, data);
         return 0;
     }
+    if (!options.clip.empty()) check_clip_folder(options.clip);
     std::vector<headless::ScriptEvent> script;
     if (!options.script.empty()) script = headless::load_script(options.script);
 
