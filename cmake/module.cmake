@@ -34,26 +34,45 @@ endfunction()
 # every .cpp below the calling folder that no vorla_interface of the folder claims. DEPS are
 # what its headers need, and pass on to what links it; PRIVATE_DEPS only its sources. Every
 # header is checked to compile alone (and after HEADERS_AFTER if given).
+#
+# A piece the page does its own way is swapped here and nowhere else: DESKTOP_SOURCES are
+# built for the desktop only, WEB_SOURCES (the folder's web/ forms) and WEB_DEPS for the
+# page only. Both forms keep the contract written in the piece's header (docs/web-build.md
+# lists them all).
 function(vorla_library name)
-  cmake_parse_arguments(ARG "" "HEADERS_AFTER" "DEPS;PRIVATE_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "HEADERS_AFTER" "DEPS;PRIVATE_DEPS;DESKTOP_SOURCES;WEB_SOURCES;WEB_DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   file(GLOB_RECURSE headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   get_property(claimed DIRECTORY PROPERTY VORLA_CLAIMED)
+  foreach(form IN ITEMS DESKTOP WEB)
+    list(TRANSFORM ARG_${form}_SOURCES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+    foreach(file IN LISTS ARG_${form}_SOURCES)
+      if(NOT EXISTS ${file})
+        message(FATAL_ERROR "${name}: ${file} is listed but not there")
+      endif()
+    endforeach()
+    list(APPEND claimed ${ARG_${form}_SOURCES})
+  endforeach()
   if(claimed)
     list(REMOVE_ITEM sources ${claimed})
     list(REMOVE_ITEM headers ${claimed})
   endif()
-  # The web build leaves out a few files and adds their browser form (see cmake/web.cmake).
-  foreach(left_out IN LISTS VORLA_WEB_LEAVES_OUT)
-    list(FILTER sources EXCLUDE REGEX "/${left_out}$")
+  if(EMSCRIPTEN)
+    set(own ${ARG_WEB_SOURCES})
+    list(APPEND ARG_PRIVATE_DEPS ${ARG_WEB_DEPS})
+  else()
+    set(own ${ARG_DESKTOP_SOURCES})
+  endif()
+  foreach(file IN LISTS own)
+    if(file MATCHES "\\.h$")
+      list(APPEND headers ${file})
+    else()
+      list(APPEND sources ${file})
+    endif()
   endforeach()
-  list(APPEND sources ${VORLA_WEB_SOURCES_${name}})
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
-  if(EMSCRIPTEN AND NOT name STREQUAL vorla_web_page)
-    target_link_libraries(${name} PUBLIC vorla_web_page)
-  endif()
   vorla_register_layer(${name} FILES ${sources} ${headers} HEADERS ${headers} PUBLIC_DEPS ${ARG_DEPS}
     PRIVATE_DEPS ${ARG_PRIVATE_DEPS})
   if(ARG_HEADERS_AFTER)

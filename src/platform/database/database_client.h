@@ -126,7 +126,9 @@ inline constexpr const char* install_token_key = "usertoken";
 // store, then read back on every later call. Main thread, like the settings store.
 std::string install_token(SettingsStore& settings);
 
-// The embedded client when `config.url` is empty, the REST client otherwise.
+// The embedded client when `config.url` is empty, the REST client otherwise: RestClient on
+// the desktop (make_database_client.cpp), FetchRestClient in the page
+// (web/make_database_client.cpp). Both keep DatabaseClient's contract above.
 std::unique_ptr<DatabaseClient> make_database_client(const DatabaseConfig& config, MainThreadQueue& queue,
                                                      SettingsStore& settings, Log& log);
 

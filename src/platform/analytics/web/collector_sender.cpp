@@ -22,7 +22,10 @@
 
 EM_JS(bool, vorla_send_beacon, (const char* url, const char* body), {
     if (!navigator.sendBeacon) return false;
-    return navigator.sendBeacon(UTF8ToString(url), new Blob([UTF8ToString(body)], { type : "application/json" }));
+    return navigator.sendBeacon(UTF8ToString(url), new Blob([UTF8ToString(body)], {
+                                    type:
+                                        "application/json"
+                                }));
 });
 
 namespace vorla::platform {
@@ -59,8 +62,8 @@ struct CollectorSender::Pump : std::enable_shared_from_this<Pump> {
                     continue;
                 }
                 if (batch.dropped > 0)
-                    report(fmt::format("Analytics: {} unsent {} events were dropped to bound the files",
-                                       batch.dropped, journal->stem()));
+                    report(fmt::format("Analytics: {} unsent {} events were dropped to bound the files", batch.dropped,
+                                       journal->stem()));
                 return Batch{journal, batch.last_seq,
                              collector_batch_body(journal->stem(), options.install_id, batch.lines)};
             }
@@ -123,7 +126,9 @@ struct CollectorSender::Pump : std::enable_shared_from_this<Pump> {
         if (stopped) return;
         if (status < 200 || status >= 300) {
             const std::string error = status == 0 ? "no answer" : fmt::format("HTTP {}", status);
-            if (!failing) report(fmt::format("Analytics: the collector cannot be reached ({}); events are kept for later", error));
+            if (!failing)
+                report(
+                    fmt::format("Analytics: the collector cannot be reached ({}); events are kept for later", error));
             failing = true;
             wait = std::min(wait * 2, options.longest_wait);
             return schedule(wait);
