@@ -41,7 +41,7 @@ protected:
         port_ = server_->start("127.0.0.1", 0);
     }
 
-    httplib::Result get(const std::string& target, httplib::Headers headers = {}) {
+    httplib::Result get(const std::string& target, const httplib::Headers& headers = {}) {
         httplib::Client c("127.0.0.1", port_);
         c.set_url_encode(false);
         c.set_decompress(false);
