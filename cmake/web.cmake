@@ -59,9 +59,9 @@ function(pkg_check_modules prefix)
   endif()
 endfunction()
 
-# What the page cannot run: servers, the headless runner, the desktop program, tests, tools,
-# and clips saved to a pictures folder (the page has none).
-list(REMOVE_ITEM VORLA_MODULES src/server apps/vorla apps/vorla-leaderboard fuzz
+# What the page cannot run: servers and the replay verifier, the headless runner, the desktop
+# program, tests, tools, and clips saved to a pictures folder (the page has none).
+list(REMOVE_ITEM VORLA_MODULES src/server src/verifier apps/vorla apps/vorla-leaderboard fuzz
      tools/soundgen tests bench src/platform/media)
 # The page's forms of a library's pieces are listed in that library's own CMakeLists.txt
 # (WEB_SOURCES); these are the page's own libraries, linked only by what needs them.

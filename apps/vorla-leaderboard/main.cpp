@@ -1,5 +1,6 @@
 // vorla-leaderboard: the leaderboard server that players share.
 #include "server/command_line.h"
+#include "server/file_limit.h"
 #include "server/leaderboard_server.h"
 
 #include "leaderboard_store/redis_store.h"
@@ -17,9 +18,16 @@ namespace {
 
 using namespace vorla;
 
-std::unique_ptr<leaderboard_store::RecordStore> open_store(const server::CommandLine& line) {
-    if (!line.redis.empty()) return std::make_unique<leaderboard_store::RedisStore>(line.redis);
-    return std::make_unique<leaderboard_store::SqliteStore>(line.db);
+std::unique_ptr<leaderboard_store::RecordStore> open_store(const server::CommandLine& line, platform::Log& log) {
+    if (line.redis.empty()) return std::make_unique<leaderboard_store::SqliteStore>(line.db);
+    auto redis = std::make_unique<leaderboard_store::RedisStore>(line.redis);
+    try {
+        redis->prepare();
+    } catch (const leaderboard_store::StoreUnavailable& e) {
+        log.write(
+            fmt::format("vorla-leaderboard: {}; serving anyway, and Redis is checked again when it is back", e.what()));
+    }
+    return redis;
 }
 
 server::ServerOptions options_of(const server::CommandLine& line) {
@@ -29,12 +37,19 @@ server::ServerOptions options_of(const server::CommandLine& line) {
     options.http.connections_per_address = line.connections_per_address;
     options.apps = line.apps;
     options.web = line.web;
-    options.allow_origin = line.allow_origin;
+    options.allow_origin = server::writing_origin(line);
     options.address_requests_per_second = line.requests_per_second;
     options.address_burst = 2 * line.requests_per_second;
     options.token_writes_per_minute = line.writes_per_minute;
     options.token_burst = line.writes_per_minute;
-    options.trust_forwarded_for = line.behind_proxy;
+    options.address_new_records_per_minute = line.new_records_per_minute;
+    options.address_new_records_burst = 12 * line.new_records_per_minute;
+    options.proxy_hops = line.proxy_hops;
+    if (line.verify_scene)
+        options.replay_checks = server::ReplayCheckOptions{.scene = *line.verify_scene,
+                                                           .threads = line.verify_threads,
+                                                           .cpu_ms_per_replay = line.replay_cpu_ms,
+                                                           .cpu_ms_per_install = line.install_replay_cpu_ms};
     return options;
 }
 
@@ -48,9 +63,16 @@ int run(const server::CommandLine& line) {
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
     auto log = platform::make_console_log();
-    server::LeaderboardServer server(open_store(line), *log, options_of(line));
+    auto options = options_of(line);
+    auto fit = server::fit_connections_to_file_limit(options.http.max_connections, line.web ? 2 : 1);
+    options.http.max_connections = fit.connections;
+    log->write("vorla-leaderboard: " + fit.line);
+    server::LeaderboardServer server(open_store(line, *log), *log, options);
     int port = server.start(line.host, line.port);
     auto store = line.redis.empty() ? line.db.string() : line.redis;
+    if (line.verify_scene)
+        log->write("vorla-leaderboard: a new best is stored only when its replay backs it, played on " +
+                   line.verify_scene->string());
     std::printf("vorla-leaderboard listening on %s:%d, store %s\n", line.host.c_str(), port, store.c_str());
     std::fflush(stdout);
     int received = 0;

@@ -1,5 +1,6 @@
 #include "page_probe.h"
 
+#include "engine/game_object.h"
 #include "game/ball/ball.h"
 #include "game/rules/manager.h"
 #include "game/ui/uimanager.h"
@@ -33,6 +34,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* vorla_probe() {
             state["best"] = text_of(ui->highscoretext);
             state["name"] = text_of(ui->highscorename);
             state["rank"] = text_of(ui->highscorerank);
+            state["boardnames"] = text_of(ui->leaderboardnametext);
+            // What the leaderboard card says of its board, if anything.
+            std::string note;
+            if (const auto* pager = ui->leaderboardpager)
+                for (const auto* t : {pager->emptynote, pager->statenote})
+                    if (t && t->object().active_in_hierarchy()) note = t->text;
+            state["boardnote"] = note;
         }
     }
     answer = state.dump();

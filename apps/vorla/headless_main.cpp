@@ -2,6 +2,7 @@
 #include "headless_main.h"
 #include "headless_clip.h"
 
+#include "app/headless/replay_run.h"
 #include "app/headless/report.h"
 #include "app/headless/runner.h"
 #include "app/session.h"
@@ -11,6 +12,7 @@
 #include "backend/headless/recording_audio_device.h"
 #include "backend/headless/script.h"
 #include "backend/headless/scripted_keyboard.h"
+#include "game/rules/manager.h"
 #include "platform/core/log.h"
 #include "wiring/local_services.h"
 
@@ -122,12 +124,36 @@ headless::BalanceTotals play_batches(const scene::SceneData& data, std::uint64_t
     return all;
 }
 
+// --replay FILE: the replay's game alone, its trace, and whether it plays to its recorded score.
+int run_replay(const Options& options, const scene::SceneData& data) {
+    const replay::Replay r = headless::read_replay_file(options.replay);
+    std::ofstream trace_file;
+    if (!options.trace.empty()) {
+        trace_file.open(options.trace, std::ios::binary | std::ios::trunc);
+        if (!trace_file) throw std::runtime_error(fmt::format("{}: cannot write the trace", options.trace));
+    }
+    const auto played = headless::play_replay(data, r, options.trace.empty() ? nullptr : &trace_file);
+    if (!played.ended) {
+        std::cerr << fmt::format("{}: the game had not ended at its recorded end ({} points)\n", options.replay,
+                                 played.score);
+        return 1;
+    }
+    std::cout << fmt::format("replay: {} with {} points at row {}, {:.1f} s\n", played.reason, played.score, played.row,
+                             played.seconds);
+    if (played.score != r.score) {
+        std::cerr << fmt::format("{}: plays to {} points, recorded {}\n", options.replay, played.score, r.score);
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int run_headless(const Options& options, const scene::SceneData& data, const std::filesystem::path& assets) {
+    if (!options.replay.empty()) return run_replay(options, data);
     // A bot batch with nothing to replay or keep runs its players side by side.
     if (options.autopilot && options.games > 1 && options.script.empty() && options.trace.empty() &&
-        options.settings.empty() && options.clip.empty()) {
+        options.settings.empty() && options.clip.empty() && options.replays.empty()) {
         const auto totals =
             play_batches(data, options.seed.value_or(1), options.games, options.bot_skills, options.fps);
         print_totals(totals);
@@ -183,6 +209,16 @@ int run_headless(const Options& options, const scene::SceneData& data, const std
     run.keyboard = &keyboard;
     run.adverts = &presenter;
     run.skill = options.bot_skills.front();
+    int kept = 0;
+    if (!options.replays.empty()) {
+        std::filesystem::create_directories(options.replays);
+        trace.listen([&](std::string_view ev, const nlohmann::json&) {
+            if (ev == "gameend")
+                headless::write_replay_file(std::filesystem::path(options.replays) /
+                                                fmt::format("game-{:04}.replay", ++kept),
+                                            session.built().manager->gamereplay);
+        });
+    }
     headless::Runner runner(session, trace, std::move(run), seed);
     if (clip) runner.render = [&] { clip->render(session.scene()); };
     runner.run();

@@ -44,7 +44,8 @@ const char* usage() {
     return "usage: vorla [--scene FILE] [--fullscreen] [--width W --height H]\n"
            "       vorla --headless [--seed N] [--script FILE] [--autopilot] [--seconds S | --games K] [--fps N]\n"
            "             [--settings FILE] [--trace FILE] [--report FILE] [--scene FILE]\n"
-           "             [--bot-skill LEVEL[,LEVEL...]]\n";
+           "             [--bot-skill LEVEL[,LEVEL...]] [--replays DIR]\n"
+           "       vorla --headless --replay FILE [--trace FILE] [--scene FILE]\n";
 }
 
 Options parse_options(int argc, char** argv) {
@@ -71,9 +72,14 @@ Options parse_options(int argc, char** argv) {
         else if (flag == "--report") o.report = value();
         else if (flag == "--scene") o.scene = value();
         else if (flag == "--clip") o.clip = value();
+        else if (flag == "--replay") o.replay = value();
+        else if (flag == "--replays") o.replays = value();
         else if (flag == "--bot-skill") o.bot_skills = bot_skills(value());
         else throw std::invalid_argument(fmt::format("unknown option \"{}\"", flag));
     }
+    if (!o.replay.empty() && (!o.script.empty() || o.autopilot || o.games || o.seconds || !o.replays.empty() ||
+                              !o.clip.empty() || !o.report.empty() || !o.settings.empty()))
+        throw std::invalid_argument("--replay plays the replay's game alone: give it only --trace and --scene");
     if (o.seconds < 0 || o.games < 0) throw std::invalid_argument("--seconds and --games must not be negative");
     if (!(o.fps >= 1 && o.fps <= 1000)) throw std::invalid_argument("--fps must be from 1 to 1000");
     if (o.width < 64 || o.height < 64) throw std::invalid_argument("--width and --height must be at least 64");

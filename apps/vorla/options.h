@@ -24,6 +24,8 @@ struct Options {
     std::string report;
     std::string scene;
     std::string clip;
+    std::string replay;  // --replay FILE: plays that game again
+    std::string replays; // --replays DIR: keeps each game's replay there
     bool fullscreen = false;
     int width = 540;
     int height = 960;

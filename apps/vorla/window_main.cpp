@@ -37,6 +37,15 @@ std::filesystem::path data_folder() {
     return folder;
 }
 
+// Where linked shader programs are kept between starts: the desktop's cache folder
+// ($XDG_CACHE_HOME, ~/.cache by default); none when not even a home folder is known.
+std::filesystem::path program_cache_folder() {
+    const auto environment = platform::process_environment();
+    if (const auto cache = environment("XDG_CACHE_HOME")) return std::filesystem::path(*cache) / "vorla" / "programs";
+    if (const auto home = environment("HOME")) return std::filesystem::path(*home) / ".cache" / "vorla" / "programs";
+    return {};
+}
+
 } // namespace
 
 int run_window(const Options& options, std::future<scene::SceneData> scene_data, const std::filesystem::path& assets,
@@ -56,7 +65,7 @@ int run_window(const Options& options, std::future<scene::SceneData> scene_data,
     }
     const scene::SceneData data = scene_data.get();
     const auto antialiasing = gl::parse_antialiasing(data.display.antialiasing).value_or(gl::AntiAliasing::Auto);
-    gl::Renderer renderer(assets, log.get(), antialiasing);
+    gl::Renderer renderer(assets, log.get(), antialiasing, program_cache_folder());
     if (!renderer.ok()) {
         std::cerr << "vorla: cannot draw: " << renderer.error() << '\n';
         return 1;

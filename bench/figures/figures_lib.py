@@ -17,6 +17,20 @@ SCREEN = "1080x1920x24"
 BUILD_TARGETS = ["vorla", "vorla_capture_bench"]
 
 
+def cmake_cache(build_dir):
+    """The entries of a build folder's CMakeCache.txt, name to value."""
+    entries = {}
+    try:
+        with open(os.path.join(build_dir, "CMakeCache.txt")) as f:
+            for line in f:
+                if ":" in line and "=" in line and not line.startswith(("#", "//")):
+                    name, rest = line.split(":", 1)
+                    entries[name] = rest.split("=", 1)[1].strip()
+    except FileNotFoundError:
+        pass
+    return entries
+
+
 def note(text):
     print(f"[figures] {text}", file=sys.stderr, flush=True)
 
@@ -36,7 +50,7 @@ class Plan:
     @staticmethod
     def full():
         return Plan(games=1000, headless_runs=3, trace_games=100, memory_games=(100, 2000),
-                    frame_runs=3, frame_seconds=6.0, start_runs=7, capture_runs=4)
+                    frame_runs=5, frame_seconds=6.0, start_runs=7, capture_runs=4)
 
     @staticmethod
     def quick():
@@ -72,11 +86,34 @@ def summary(xs, digits, unit="", signed=False):
     return text
 
 
-def ratio(a, b):
-    ma, mb = median(a), median(b)
-    if not ma or not mb:
+def ratios(a, b):
+    """Ratios of runs made side by side (a[i] and b[i] in the same round), or, when the runs
+    do not pair up, the one ratio of the medians."""
+    if not a or not b:
+        return []
+    if len(a) == len(b):
+        return [x / y for x, y in zip(a, b) if y]
+    mb = median(b)
+    return [median(a) / mb] if mb else []
+
+
+def ratio_text(xs):
+    if not xs:
         return "n/a"
-    return f"{ma / mb:.2f}x"
+    text = f"{median(xs):.2f}x"
+    if len(xs) > 1:
+        text += f" ({min(xs):.2f}..{max(xs):.2f})"
+    return text
+
+
+def ratio(a, b):
+    return ratio_text(ratios(a, b))
+
+
+def load_label():
+    """The machine's load averages and cores, for figures that move with them."""
+    one, five, _ = os.getloadavg()
+    return f"load {one:.1f} (5 min {five:.1f}), {os.cpu_count()} cores"
 
 
 # ---------------------------------------------------------------- processes
@@ -202,7 +239,7 @@ class Bench:
         self.args = args
         self.plan = plan
         self.work = os.path.abspath(args.work)
-        self.rows = []       # (figure, vorla, baseline, ratio, goal, command)
+        self.rows = []       # dicts made by add()
         self.raw = {}
         self.notes = []
         self.xvfb = None
@@ -225,9 +262,12 @@ class Bench:
         self.peer = self.prepare_peer()
         head = self.git("rev-parse", "--short=12", "HEAD")
         dirty = " (with uncommitted changes)" if self.git("status", "--porcelain", "--untracked-files=no") else ""
+        self.head = head + dirty
+        self.load_at_start = load_label()
         self.header = (f"Vorla {head}{dirty} against baseline {self.baseline_name} "
-                       f"({self.baseline_sha[:12]}); {'quick' if self.args.quick else 'full'} run, "
-                       f"{os.cpu_count()} CPUs, load {os.getloadavg()[0]:.1f} at the start")
+                       f"({self.baseline_sha[:12]}), both {self.args.build_type}; "
+                       f"{'quick' if self.args.quick else 'full'} run; window programs pinned to cores "
+                       f"{self.args.cores}; {self.load_at_start} at the start")
 
     def scratch(self, name):
         path = os.path.join(self.work, name)
@@ -249,12 +289,19 @@ class Bench:
         return base
 
     def build(self, source, build_dir):
-        if not os.path.exists(os.path.join(build_dir, "build.ninja")):
-            subprocess.run(["cmake", "-S", source, "-B", build_dir, "-G", "Ninja",
-                            "-DCMAKE_BUILD_TYPE=RelWithDebInfo"], check=True, stdout=subprocess.DEVNULL)
+        """Configures `build_dir` for the named build type (whatever it had before) and builds
+        the targets the figures run; then checks the cache says that type."""
+        subprocess.run(["cmake", "-S", source, "-B", build_dir, "-G", "Ninja",
+                        f"-DCMAKE_BUILD_TYPE={self.args.build_type}"], check=True, stdout=subprocess.DEVNULL)
+        self.check_build_type(build_dir)
         targets = [t for t in BUILD_TARGETS if self.has_target(build_dir, t)]
-        subprocess.run(["cmake", "--build", build_dir, "-j", "6", "--target", *targets],
+        subprocess.run(["cmake", "--build", build_dir, "-j", str(self.args.jobs), "--target", *targets],
                        check=True, stdout=subprocess.DEVNULL)
+
+    def check_build_type(self, build_dir):
+        found = cmake_cache(build_dir).get("CMAKE_BUILD_TYPE", "")
+        if found != self.args.build_type:
+            raise RuntimeError(f"{build_dir} is a {found or 'typeless'} build, not {self.args.build_type}")
 
     @staticmethod
     def has_target(build_dir, target):
@@ -262,13 +309,17 @@ class Bench:
         return any(line.split(":")[0] == target for line in out.splitlines())
 
     def build_current(self):
-        note(f"building the current checkout in {self.current_build}")
+        note(f"building the current checkout in {self.current_build} ({self.args.build_type})")
         self.build(REPO, self.current_build)
 
     def build_baseline(self):
-        """The baseline ref as an exported tree with a build folder of its own, reused when there."""
+        """The baseline ref as an exported tree with a build folder of its own, reused when
+        there; or a ready build of it (--baseline-build), checked to be of that commit, clean,
+        and of the named build type."""
+        if self.args.baseline_build:
+            return self.checked_baseline_build(os.path.abspath(self.args.baseline_build))
         root = os.path.join(self.work, "baseline-" + self.baseline_sha[:12])
-        source, build_dir = os.path.join(root, "src"), os.path.join(root, "build")
+        source, build_dir = os.path.join(root, "src"), os.path.join(root, f"build-{self.args.build_type}")
         if not os.path.exists(os.path.join(source, "CMakeLists.txt")):
             note(f"exporting {self.baseline_ref} to {source}")
             os.makedirs(source, exist_ok=True)
@@ -276,8 +327,24 @@ class Bench:
             subprocess.run(["tar", "-x", "-C", source], stdin=archive.stdout, check=True)
             if archive.wait() != 0:
                 raise RuntimeError(f"git archive {self.baseline_ref} failed")
-        note(f"building the baseline in {build_dir}")
+        note(f"building the baseline in {build_dir} ({self.args.build_type})")
         self.build(source, build_dir)
+        return build_dir
+
+    def checked_baseline_build(self, build_dir):
+        self.check_build_type(build_dir)
+        source = cmake_cache(build_dir).get("CMAKE_HOME_DIRECTORY", "")
+        git = ["git", "-C", source]
+        head = subprocess.run([*git, "rev-parse", "HEAD"], capture_output=True, text=True).stdout.strip()
+        if head != self.baseline_sha:
+            raise RuntimeError(f"{build_dir} is built from {head[:12] or 'no git tree'}, not the baseline "
+                               f"{self.baseline_sha[:12]}")
+        if subprocess.run([*git, "status", "--porcelain", "--untracked-files=no"], capture_output=True,
+                          text=True).stdout.strip():
+            raise RuntimeError(f"the baseline's source {source} has changes of its own")
+        if not os.path.exists(self.vorla(build_dir)):
+            raise RuntimeError(f"{build_dir} has no vorla")
+        note(f"using the baseline build {build_dir} ({self.args.build_type}, {self.baseline_sha[:12]})")
         return build_dir
 
     def compile_swap_counter(self):
@@ -339,39 +406,72 @@ class Bench:
     def builds(self):
         return [("current", self.current_build), ("baseline", self.baseline_build)]
 
-    def window_env(self, home, shader_cache, swap_log):
-        """One environment for every program in a window: the same display, GL and audio."""
+    def window_env(self, home, swap_log, cache=None):
+        """One environment for every program in a window: the same display, GL and audio.
+        `cache` is the folder every cache of the program goes to (Mesa's shader cache and
+        XDG_CACHE_HOME); by default the program's own lasting one (warm)."""
         env = dict(os.environ)
-        for key in ("WAYLAND_DISPLAY", "SDL_VIDEODRIVER"):
+        for key in ("WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "MESA_SHADER_CACHE_DISABLE", "MESA_GLSL_CACHE_DISABLE"):
             env.pop(key, None)
+        cache = cache or os.path.join(home, "cache")
         env.update(DISPLAY=self.display, HOME=home, XDG_DATA_HOME=os.path.join(home, ".local", "share"),
-                   XDG_CACHE_HOME=os.path.join(home, ".cache"), XDG_CONFIG_HOME=os.path.join(home, ".config"),
-                   LIBGL_ALWAYS_SOFTWARE="1", GALLIUM_DRIVER="llvmpipe", MESA_SHADER_CACHE_DIR=shader_cache,
+                   XDG_CACHE_HOME=os.path.join(cache, "xdg"), XDG_CONFIG_HOME=os.path.join(home, ".config"),
+                   LIBGL_ALWAYS_SOFTWARE="1", GALLIUM_DRIVER="llvmpipe",
+                   MESA_SHADER_CACHE_DIR=os.path.join(cache, "mesa"),
                    SDL_AUDIODRIVER="dummy", LD_PRELOAD=self.swap_counter, FIGURES_SWAP_LOG=swap_log)
-        for folder in (home, shader_cache, env["XDG_DATA_HOME"], env["XDG_CACHE_HOME"], env["XDG_CONFIG_HOME"]):
+        for folder in (home, env["MESA_SHADER_CACHE_DIR"], env["XDG_DATA_HOME"], env["XDG_CACHE_HOME"],
+                       env["XDG_CONFIG_HOME"]):
             os.makedirs(folder, exist_ok=True)
         return env
 
-    def peer_command(self, frames=1_000_000):
-        return ["godot3", "--path", self.peer, "--audio-driver", "Dummy", f"--frames={frames}"]
+    def pinned(self, cmd):
+        return ["taskset", "-c", self.args.cores, *cmd]
+
+    def peer_command(self, size=(540, 960), frames=1_000_000):
+        return ["godot3", "--path", self.peer, "--audio-driver", "Dummy", "--resolution", f"{size[0]}x{size[1]}",
+                f"--frames={frames}"]
 
     # ------------------------------------------------------------ output
 
-    def add(self, figure, vorla, baseline, ratio_text, goal, command):
-        self.rows.append((figure, vorla, baseline, ratio_text, goal, command))
+    def add(self, figure, command, vorla, baseline=None, peer=None, digits=1, unit="", goal="", signed=False,
+            load=None, text=None):
+        """One row: the samples of Vorla, the baseline and the peer from the same interleaved
+        runs (lists, or None), their ratios run by run, and the load while they ran."""
+        row = {"figure": figure, "build": self.args.build_type, "command": command, "goal": goal,
+               "load": load or load_label(), "digits": digits, "unit": unit, "signed": signed,
+               "vorla": vorla, "baseline": baseline, "peer": peer, "text": text or {}}
+        row["ratio_baseline"] = ratios(vorla, baseline) if vorla and baseline and not signed else []
+        row["ratio_peer"] = ratios(vorla, peer) if vorla and peer and not signed else []
+        self.rows.append(row)
+
+    @staticmethod
+    def cells(row):
+        def cell(key):
+            if key in row["text"]:
+                return row["text"][key]
+            xs = row[key]
+            return summary(xs, row["digits"], row["unit"], row["signed"]) if xs else ""
+        return [row["figure"], row["build"], cell("vorla"), cell("baseline"), ratio_text(row["ratio_baseline"])
+                if row["ratio_baseline"] else "", cell("peer"), ratio_text(row["ratio_peer"]) if row["ratio_peer"]
+                else "", row["goal"], row["load"], row["command"]]
+
+    HEADINGS = ["figure", "build", "Vorla", "baseline", "x baseline", "peer", "x peer", "goal", "load, cores",
+                "command"]
 
     def table(self):
-        lines = [f"_{self.header}_", "",
-                 "| figure | Vorla | baseline | ratio | goal | command |", "|---|---|---|---|---|---|"]
+        lines = [f"_{self.header}_", "", "| " + " | ".join(self.HEADINGS) + " |",
+                 "|" + "---|" * len(self.HEADINGS)]
         for row in self.rows:
-            lines.append("| " + " | ".join(cell.replace("|", "\\|") for cell in row) + " |")
+            lines.append("| " + " | ".join(c.replace("|", "\\|") for c in self.cells(row)) + " |")
         if self.notes:
             lines.append("")
             lines += [f"- {n}" for n in self.notes]
         return "\n".join(lines)
 
     def save(self):
-        path = os.path.join(self.work, "figures.json")
+        path = self.args.out or os.path.join(self.work, "figures.json")
         with open(path, "w") as f:
-            json.dump({"header": self.header, "rows": self.rows, "notes": self.notes, "raw": self.raw}, f, indent=1)
+            json.dump({"header": self.header, "head": self.head, "build_type": self.args.build_type,
+                       "load_at_start": self.load_at_start, "load_at_end": load_label(), "rows": self.rows,
+                       "notes": self.notes, "raw": self.raw}, f, indent=1)
         note(f"samples in {path}")

@@ -2,16 +2,17 @@
 import os
 import shutil
 import subprocess
+import tempfile
 import time
 
 import figures_lib as fl
-from figures_lib import median, ratio, summary
+from figures_lib import median, summary
 
 VORLA = "build/apps/vorla/vorla"
+WINDOW = (540, 960)
+FRAME_SIZES = ((540, 960), (1080, 1920))
 SEED = "1"          # the same games for both builds
 TRACE_SEED = "7"
-# Where a click lands on the 540x960 window: the middle, clear of the menu's controls.
-CLICK = ("270", "480")
 # With this seed and no steering the first game is in play from about 1.5 s to 8.8 s after the
 # click: the frame window sits inside it.
 PLAY_STARTS_AFTER_CLICK = 2.0
@@ -29,6 +30,7 @@ def headless(b):
     walls = {"current": [], "baseline": []}
     cpus = {"current": [], "baseline": []}
     report = os.path.join(b.scratch("headless"), "report.txt")
+    load = fl.load_label()
     for _ in range(p.headless_runs):
         for name, build in b.builds():
             cmd = ["taskset", "-c", "0,1", b.vorla(build), "--headless", "--autopilot", "--games", str(p.games),
@@ -39,13 +41,12 @@ def headless(b):
             cpus[name].append(result.cpu)
             fl.note(f"headless {name}: {result.wall:.2f} s wall, {result.cpu:.2f} s CPU")
     b.raw["headless"] = {"wall": walls, "cpu": cpus}
-    cmd = f"taskset -c 0,1 {VORLA} --headless --autopilot --games {p.games} --seed {SEED} --report /tmp/r.txt"
+    cmd = f"`taskset -c 0,1 {VORLA} --headless --autopilot --games {p.games} --seed {SEED} --report r.txt`"
     goal = "3 s" if p.games == 1000 else f"{3 * p.games / 1000:.2f} s (3 s per 1,000)"
-    b.add(f"{p.games} headless autopilot games with the report, 2 cores: wall",
-          summary(walls["current"], 2, " s"), summary(walls["baseline"], 2, " s"),
-          ratio(walls["current"], walls["baseline"]), goal, f"`{cmd}`")
-    b.add("the same run: CPU, all threads", summary(cpus["current"], 2, " s"), summary(cpus["baseline"], 2, " s"),
-          ratio(cpus["current"], cpus["baseline"]), "", "(rusage of the child)")
+    b.add(f"{p.games} headless autopilot games with the report, 2 cores: wall", cmd, walls["current"],
+          walls["baseline"], digits=2, unit=" s", goal=goal, load=load)
+    b.add("the same runs: CPU, all threads", "(rusage of the child)", cpus["current"], cpus["baseline"], digits=2,
+          unit=" s", load=load)
     _traces(b)
 
 
@@ -60,15 +61,16 @@ def _traces(b):
         digests[name] = fl.sha256(path)
     same = digests["current"] == digests["baseline"]
     b.raw["trace"] = digests
-    cmd = f"{VORLA} --headless --autopilot --games {games} --seed {TRACE_SEED} --trace t.jsonl"
-    b.add(f"{games}-game seeded trace byte-identical to the baseline's", "yes" if same else "no",
-          f"sha256 {digests['baseline'][:12]}", "", "yes", f"`{cmd}`, then `cmp`")
+    cmd = f"`{VORLA} --headless --autopilot --games {games} --seed {TRACE_SEED} --trace t.jsonl`, then `cmp`"
+    b.add(f"{games}-game seeded trace byte-identical to the baseline's", cmd, None, goal="yes",
+          text={"vorla": "yes" if same else "no", "baseline": f"sha256 {digests['baseline'][:12]}"})
 
 
 # ---------------------------------------------------------------- 2: memory
 
 def memory(b):
     first, last = b.plan.memory_games
+    load = fl.load_label()
     samples = {}
     for name, build in b.builds():
         samples[name] = _rss_by_games(b, name, build, first, last)
@@ -78,11 +80,11 @@ def memory(b):
            ", VmRSS when the trace shows N games ended")
     for games in (first, last):
         cur, base = samples["current"].get(games), samples["baseline"].get(games)
-        b.add(f"RSS after {games} games (sampled from /proc, one session)", _mib(cur), _mib(base),
-              ratio([cur], [base]) if cur and base else "n/a", "", cmd)
+        b.add(f"RSS after {games} games (sampled from /proc, one session)", cmd,
+              [cur / 1024] if cur else None, [base / 1024] if base else None, unit=" MiB", load=load)
     growth = {name: _growth(s, first, last) for name, s in samples.items()}
-    b.add(f"RSS growth per game, {first} to {last} games", _kb(growth["current"]), _kb(growth["baseline"]),
-          "", "~0 (flat)", "the two rows above")
+    b.add(f"RSS growth per game, {first} to {last} games", "the two rows above", None, goal="~0 (flat)", load=load,
+          text={"vorla": _kb(growth["current"]), "baseline": _kb(growth["baseline"])})
 
 
 def _rss_by_games(b, name, build, first, last):
@@ -129,10 +131,6 @@ def _growth(samples, first, last):
     return None
 
 
-def _mib(kib):
-    return "n/a" if kib is None else f"{kib / 1024:.1f} MiB"
-
-
 def _kb(kib):
     return "n/a" if kib is None else f"{kib * 1.024:.1f} KB"
 
@@ -146,10 +144,10 @@ def _window_programs(b):
     return programs
 
 
-def _command(b, kind, build):
+def _command(b, kind, build, size=WINDOW):
     if kind == "peer":
-        return b.peer_command()
-    return [b.vorla(build), "--seed", SEED, "--width", "540", "--height", "960"]
+        return b.pinned(b.peer_command(size))
+    return b.pinned([b.vorla(build), "--seed", SEED, "--width", str(size[0]), "--height", str(size[1])])
 
 
 def _wait_first_swap(child, swap_log, timeout=30):
@@ -164,11 +162,13 @@ def _wait_first_swap(child, swap_log, timeout=30):
     raise RuntimeError("no first frame within 30 s")
 
 
-def _click(b, pid):
+def _click(b, pid, size):
     env = dict(os.environ, DISPLAY=b.display)
     window = subprocess.run(["xdotool", "search", "--sync", "--pid", str(pid)], env=env, capture_output=True,
                             text=True, timeout=10, check=True).stdout.split()[0]
-    subprocess.run(["xdotool", "mousemove", "--window", window, *CLICK, "click", "1"], env=env, check=True, timeout=10)
+    # The middle of the window, clear of the menu's controls.
+    subprocess.run(["xdotool", "mousemove", "--window", window, str(size[0] // 2), str(size[1] // 2), "click", "1"],
+                   env=env, check=True, timeout=10)
 
 
 # ---------------------------------------------------------------- 3: CPU per frame in play
@@ -177,40 +177,40 @@ def frame(b):
     if not b.display:
         return
     p = b.plan
-    results = {name: [] for name, _, _ in _window_programs(b)}
-    for run in range(p.frame_runs):
-        for name, kind, build in _window_programs(b):
-            results[name].append(_frame_run(b, name, kind, build, run))
-            fl.note(f"frame {name}: {results[name][-1]}")
-    b.raw["frame"] = results
-    cpu = {n: [r["cpu_ms"] for r in rs] for n, rs in results.items()}
-    wall = {n: [r["wall_ms"] for r in rs] for n, rs in results.items()}
-    cmd = (f"`{VORLA} --seed {SEED}` in Xvfb, one click, CPU of the process over {p.frame_seconds:g} s of play"
-           " / frames presented")
-    b.add("CPU per frame in play, 540x960 X11 window, llvmpipe, all threads: against the baseline",
-          summary(cpu["current"], 1, " ms"), summary(cpu["baseline"], 1, " ms"),
-          ratio(cpu["current"], cpu["baseline"]), "", cmd)
-    b.add("frame interval in play (wall), against the baseline", summary(wall["current"], 1, " ms"),
-          summary(wall["baseline"], 1, " ms"), ratio(wall["current"], wall["baseline"]), "", "(the same runs)")
-    if "peer" in results:
-        b.add("CPU per frame in play, all threads: against the Godot peer (baseline column)",
-              summary(cpu["current"], 1, " ms"), summary(cpu["peer"], 1, " ms"),
-              ratio(cpu["current"], cpu["peer"]), "0.50x the peer or less",
-              f"`godot3 --path PEER --audio-driver Dummy`, the same window of {p.frame_seconds:g} s")
+    for size in FRAME_SIZES:
+        load = fl.load_label()
+        results = {name: [] for name, _, _ in _window_programs(b)}
+        for run in range(p.frame_runs):
+            for name, kind, build in _window_programs(b):
+                results[name].append(_frame_run(b, name, kind, build, run, size))
+                fl.note(f"frame {size[0]}x{size[1]} {name}: {results[name][-1]}")
+        b.raw[f"frame {size[0]}x{size[1]}"] = results
+        cpu = {n: [r["cpu_ms"] for r in rs] for n, rs in results.items()}
+        wall = {n: [r["wall_ms"] for r in rs] for n, rs in results.items()}
+        cmd = (f"`{VORLA} --seed {SEED} --width {size[0]} --height {size[1]}` (the peer: `godot3 --path PEER "
+               f"--audio-driver Dummy --resolution {size[0]}x{size[1]}`) in Xvfb, llvmpipe, pinned to cores "
+               f"{b.args.cores}; one click, then CPU of the process over {p.frame_seconds:g} s of play / frames "
+               "presented")
+        goal = "0.80x the baseline and 0.45x the peer or less"
+        b.add(f"CPU per frame in play, {size[0]}x{size[1]} X11 window, all threads", cmd, cpu["current"],
+              cpu["baseline"], cpu.get("peer"), unit=" ms", goal=goal, load=load)
+        b.add(f"frame interval in play (wall), {size[0]}x{size[1]}", "(the same runs)", wall["current"],
+              wall["baseline"], wall.get("peer"), unit=" ms", load=load)
 
 
-def _frame_run(b, name, kind, build, run):
+def _frame_run(b, name, kind, build, run, size):
     home = b.scratch(f"homes/{name}")
-    swap_log = os.path.join(b.scratch("runs"), f"frame-{name}-{run}.swaps")
+    swap_log = os.path.join(b.scratch("runs"), f"frame-{name}-{size[0]}-{run}.swaps")
     if os.path.exists(swap_log):
         os.remove(swap_log)
-    env = b.window_env(home, b.scratch(f"shader-cache/{name}"), swap_log)
-    child = subprocess.Popen(_command(b, kind, build), env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    env = b.window_env(home, swap_log)
+    child = subprocess.Popen(_command(b, kind, build, size), env=env, stdout=subprocess.DEVNULL,
+                             stderr=subprocess.DEVNULL)
     try:
         _wait_first_swap(child, swap_log)
         if kind == "vorla":
             time.sleep(0.3)
-            _click(b, child.pid)
+            _click(b, child.pid, size)
         _sleep_until(time.monotonic() + PLAY_STARTS_AFTER_CLICK)
         t0, cpu0 = time.monotonic(), fl.proc_cpu_seconds(child.pid)
         time.sleep(b.plan.frame_seconds)
@@ -243,38 +243,55 @@ def _sleep_until(when):
 # ---------------------------------------------------------------- 4: start to first drawn frame
 
 def start(b):
+    """Cold: every cache of the program (Mesa's shader cache, XDG_CACHE_HOME) in a folder made
+    new for that one start and checked to be empty just before it; it is removed after.
+    Warm: the program's lasting caches, filled by a first start that is not counted and
+    checked to hold files before every warm start."""
     if not b.display:
         return
     programs = _window_programs(b)
+    load = fl.load_label()
     for name, kind, build in programs:
-        _start_once(b, name, kind, build, os.path.join(b.scratch(f"shader-cache/{name}")))  # data and cache in place
-    results = {name: {"cold": [], "warm": []} for name, _, _ in programs}
+        _start_once(b, name, kind, build, None)  # data folder and warm caches in place
+    results = {name: {"cold": [], "warm": [], "cold_cache_files": []} for name, _, _ in programs}
     for run in range(b.plan.start_runs):
         for name, kind, build in programs:
-            cold_cache = os.path.join(b.scratch("cold-caches"), f"{name}-{run}")
-            results[name]["cold"].append(_start_once(b, name, kind, build, cold_cache))
-            results[name]["warm"].append(_start_once(b, name, kind, build, b.scratch(f"shader-cache/{name}")))
+            cold = tempfile.mkdtemp(prefix=f"cold-{name}-", dir=b.scratch("cold-caches"))
+            try:
+                results[name]["cold"].append(_start_once(b, name, kind, build, cold))
+                results[name]["cold_cache_files"].append(_files_in(cold))
+            finally:
+                shutil.rmtree(cold, ignore_errors=True)
+            warm = os.path.join(b.scratch(f"homes/{name}"), "cache")
+            if _files_in(warm) == 0:
+                raise RuntimeError(f"{name}: the warm cache {warm} is empty")
+            results[name]["warm"].append(_start_once(b, name, kind, build, None))
         fl.note(f"start run {run}: " + ", ".join(f"{n} {r['cold'][-1]:.0f}/{r['warm'][-1]:.0f} ms"
                                                  for n, r in results.items()))
     b.raw["start"] = results
-    cmd = "launch to the first presented frame (swap counter), X11 window under Xvfb"
-    goals = {"cold": "0.2 s", "warm": "0.15 s"}
-    for state, how in (("cold", "empty MESA_SHADER_CACHE_DIR"), ("warm", "shader cache filled")):
-        cur, base = results["current"][state], results["baseline"][state]
-        b.add(f"start to first drawn frame, {state} ({how}): against the baseline", summary(cur, 0, " ms"),
-              summary(base, 0, " ms"), ratio(cur, base), goals[state], f"`{VORLA}`: {cmd}")
-        if "peer" in results:
-            peer = results["peer"][state]
-            b.add(f"start to first drawn frame, {state}: against the Godot peer (baseline column)",
-                  summary(cur, 0, " ms"), summary(peer, 0, " ms"), ratio(cur, peer), "",
-                  f"`godot3 --path PEER --audio-driver Dummy`: {cmd}")
+    for name, r in results.items():
+        if not any(r["cold_cache_files"]):
+            b.notes.append(f"{name}'s cold starts left nothing in their caches: the caches were not in use.")
+    cmd = (f"`{VORLA} --seed {SEED}` (the peer: `godot3 --path PEER --audio-driver Dummy`), pinned to cores "
+           f"{b.args.cores}: launch to the return of the first buffer swap (swap counter), X11 window under Xvfb")
+    goals = {"cold": "0.50x the peer or less", "warm": ""}
+    for state, how in (("cold", "every cache new and empty, checked"), ("warm", "caches filled")):
+        b.add(f"start to first drawn frame, {state} ({how})", cmd, results["current"][state],
+              results["baseline"][state], results.get("peer", {}).get(state), digits=0, unit=" ms",
+              goal=goals[state], load=load)
 
 
-def _start_once(b, name, kind, build, shader_cache):
+def _files_in(folder):
+    return sum(len(files) for _, _, files in os.walk(folder))
+
+
+def _start_once(b, name, kind, build, cold_cache):
     swap_log = os.path.join(b.scratch("runs"), f"start-{name}.swaps")
     if os.path.exists(swap_log):
         os.remove(swap_log)
-    env = b.window_env(b.scratch(f"homes/{name}"), shader_cache, swap_log)
+    env = b.window_env(b.scratch(f"homes/{name}"), swap_log, cold_cache)
+    if cold_cache and _files_in(cold_cache):
+        raise RuntimeError(f"{name}: the cold cache {cold_cache} is not empty")
     launched = time.monotonic()
     child = subprocess.Popen(_command(b, kind, build), env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
@@ -299,6 +316,7 @@ def capture(b):
     if missing:
         b.notes.append(f"Capture rows: no capture bench in the {', '.join(missing)} build.")
     builds = [(name, program) for name, program in builds if program]
+    load = fl.load_label()
     results = {name: {} for name, _ in builds}
     for run in range(b.plan.capture_runs):
         for name, program in builds:
@@ -309,34 +327,21 @@ def capture(b):
             fl.note(f"capture {name} run {run} done")
     b.raw["capture"] = results
     for w, h in CAPTURE_SIZES:
-        _capture_rows(b, results, w, h)
+        _capture_rows(b, results, w, h, load)
 
 
-def _capture_rows(b, results, w, h):
+def _capture_rows(b, results, w, h, load):
     cost = {}
     for name, by_key in results.items():
         off, on = by_key[f"{w}x{h}/0"], by_key[f"{w}x{h}/1"]
-        cost[name] = {
-            unit: [(a[unit] / z[unit] - 1) * 100 for a, z in zip(on, off)] for unit in ("wall_ms", "cpu_ms")
-        }
-        cost[name]["off"] = [z["wall_ms"] for z in off]
-        cost[name]["on"] = [a["wall_ms"] for a in on]
+        cost[name] = {unit: [(a[unit] / z[unit] - 1) * 100 for a, z in zip(on, off)] for unit in ("wall_ms", "cpu_ms")}
     cmd = (f"`SDL_VIDEODRIVER=x11 build/bench/capture/vorla_capture_bench "
-           f"--benchmark_filter=^BM_FrameInPlay/{w}/{h}/M/` (M = 0 off, 1 on), frames {CAPTURE_FRAMES[0]}-"
-           f"{CAPTURE_FRAMES[1]} by the swap counter")
-
-    def cell(name, unit):
-        if name not in cost:
-            return "n/a"
-        c = cost[name]
-        text = summary(c[unit], 1, " %", signed=True)
-        if unit == "wall_ms":
-            text += f"; off {median(c['off']):.1f} ms, on {median(c['on']):.1f} ms"
-        return text
-
+           f"--benchmark_filter=^BM_FrameInPlay/{w}/{h}/M/` (M = 0 off, 1 on), pinned to cores {b.args.cores}, "
+           f"frames {CAPTURE_FRAMES[0]}-{CAPTURE_FRAMES[1]} by the swap counter")
     for unit, what in (("wall_ms", "wall"), ("cpu_ms", "CPU, all threads")):
         b.add(f"frame capture cost at {w}x{h}, X11 window: {what} of a whole frame, on against off",
-              cell("current", unit), cell("baseline", unit), "", "under 5 %", cmd if unit == "wall_ms" else "(the same runs)")
+              cmd if unit == "wall_ms" else "(the same runs)", cost.get("current", {}).get(unit),
+              cost.get("baseline", {}).get(unit), unit=" %", signed=True, goal="under 5 %", load=load)
 
 
 def _capture_run(b, name, program, w, h, mode, run, attempts=3):
@@ -358,12 +363,12 @@ def _capture_process(b, name, program, w, h, mode, run):
     swap_log = os.path.join(b.scratch("runs"), f"capture-{name}-{w}-{mode}-{run}.swaps")
     if os.path.exists(swap_log):
         os.remove(swap_log)
-    env = b.window_env(b.scratch(f"homes/{name}"), b.scratch(f"shader-cache/capture-{name}"), swap_log)
+    env = b.window_env(b.scratch(f"homes/{name}"), swap_log)
     env["SDL_VIDEODRIVER"] = "x11"
     # The capture bench keeps a settings file of a fixed name in the temporary folder: one of
     # our own, so no other run of it on the machine removes the file under this one.
     env["TMPDIR"] = b.scratch(f"tmp/capture-{name}")
-    cmd = [program, f"--benchmark_filter=^BM_FrameInPlay/{w}/{h}/{mode}/"]
+    cmd = b.pinned([program, f"--benchmark_filter=^BM_FrameInPlay/{w}/{h}/{mode}/"])
     child = subprocess.Popen(cmd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         swaps = _swaps_until(child, swap_log, CAPTURE_FRAMES[1])

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Every performance figure of the game in one run, each beside its baseline.
 
-    python3 bench/figures/run.py [--baseline REF] [--peer DIR] [--quick]
+    python3 bench/figures/run.py [--baseline REF] [--peer DIR] [--quick] [--out FILE]
+    python3 bench/figures/agree.py FIRST.json SECOND.json   # the rows two runs agree on
 
 The current checkout is built in build/ (as scripts/setup configures it), the baseline git
 ref is exported and built in a folder of its own under the work folder (reused when it is
@@ -32,6 +33,14 @@ def parse_args(argv):
     p.add_argument("--work", default=os.path.join(os.environ.get("TMPDIR", "/tmp"), "vorla-figures"),
                    help="scratch folder: baseline build, logs, samples (default: $TMPDIR/vorla-figures)")
     p.add_argument("--build", default="build", help="build folder of the current checkout (default: build)")
+    p.add_argument("--build-type", default="RelWithDebInfo",
+                   help="CMake build type of both builds (default: RelWithDebInfo, what scripts/setup and "
+                        "scripts/run give); a build folder of another type is configured again")
+    p.add_argument("--baseline-build", help="a ready build folder of the baseline, used instead of building it: "
+                                            "checked to be of the baseline commit, clean and of the build type")
+    p.add_argument("--cores", default="0-7", help="the cores every window program is pinned to (taskset -c)")
+    p.add_argument("--jobs", type=int, default=3, help="build jobs (default 3)")
+    p.add_argument("--out", help="where the samples go (default: <work>/figures.json)")
     p.add_argument("--profile", action="store_true", help="also profile the headless games with perf (top 10 by self time)")
     p.add_argument("--only", default="", help="comma-separated rows to run: headless,memory,frame,start,capture")
     return p.parse_args(argv)

@@ -156,6 +156,14 @@ struct Child {
     }
 };
 
+// Whether the program's usage names `option`: the bench runs older builds beside newer ones.
+bool accepts_option(const std::string& program, const std::string& option) {
+    Child help({program, "--help"}, true);
+    for (auto line = help.line(); !line.empty(); line = help.line())
+        if (line.find(option) != std::string::npos) return true;
+    return false;
+}
+
 std::unique_ptr<Child> start_instance(const Settings& s, const std::vector<std::string>& store) {
     std::vector<std::string> args = {s.program,
                                      "--port",
@@ -170,6 +178,9 @@ std::unique_ptr<Child> start_instance(const Settings& s, const std::vector<std::
                                      "0",
                                      "--max-connections",
                                      "20000"};
+    // The new players all come from the bench's one address.
+    static const bool limits_new_records = accepts_option(s.program, "--new-records-per-minute");
+    if (limits_new_records) args.insert(args.end(), {"--new-records-per-minute", "0"});
     args.insert(args.end(), store.begin(), store.end());
     return std::make_unique<Child>(args, true);
 }

@@ -20,6 +20,7 @@ public:
             std::uint64_t seed, game::Services services = {}, platform::MainThreadQueue* queue = nullptr)
         : queue_(queue ? queue : &own_queue_), context_{scene_, settings, log, trace, services} {
         scene_.random().seed(seed);
+        context_.seeds = game::GameSeeds(seed);
         built_ = scene::build_scene(data, context_);
     }
 

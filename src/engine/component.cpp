@@ -21,7 +21,7 @@ void Component::start(std::string_view name, Routine routine) {
     // It would outlive its object, or run while the object is switched off.
     if (object_->destroyed() || !object_->active_in_hierarchy()) return;
     Scene& s = scene();
-    s.scheduler().start(*this, name, std::move(routine), s.time());
+    s.scheduler().start(*this, name, std::move(routine), s.routine_time());
 }
 
 void Component::stop(std::string_view name) { scene().scheduler().stop(*this, name); }

@@ -1,6 +1,7 @@
 #include "engine/ease.h"
 
-#include <cmath>
+#include "engine/steady_math.h"
+
 #include <numbers>
 
 namespace vorla::engine {
@@ -8,6 +9,10 @@ namespace {
 
 constexpr float overshoot = 1.70158f;
 constexpr float half_pi = std::numbers::pi_v<float> / 2;
+
+// The same bits on every build, whatever its C library's sinf and cosf.
+float steady_sin(float x) { return static_cast<float>(steady::sin(x)); }
+float steady_cos(float x) { return static_cast<float>(steady::cos(x)); }
 
 float in_back(float t) { return t * t * ((overshoot + 1) * t - overshoot); }
 float out_back(float t) {
@@ -27,9 +32,9 @@ float in_out_back(float t) {
 float evaluate(Ease ease, float t) {
     switch (ease) {
     case Ease::Linear: return t;
-    case Ease::InSine: return 1 - std::cos(t * half_pi);
-    case Ease::OutSine: return std::sin(t * half_pi);
-    case Ease::InOutSine: return -0.5f * (std::cos(std::numbers::pi_v<float> * t) - 1);
+    case Ease::InSine: return 1 - steady_cos(t * half_pi);
+    case Ease::OutSine: return steady_sin(t * half_pi);
+    case Ease::InOutSine: return -0.5f * (steady_cos(std::numbers::pi_v<float> * t) - 1);
     case Ease::InQuad: return t * t;
     case Ease::OutQuad: return -t * (t - 2);
     case Ease::InOutQuad: return t < 0.5f ? 2 * t * t : -1 + (4 - 2 * t) * t;

@@ -239,7 +239,7 @@ void Scene::frame(double dt) {
     run_first_frames();
     while ((fixed_count_ + 1) * settings_.fixed_step <= frame_time_ + 1e-9) fixed_step_once();
     time_ = frame_time_;
-    scheduler_.set_now(time_);
+    scheduler_.set_now(routine_time());
 
     run_first_frames();
     run_updates();

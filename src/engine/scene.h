@@ -83,6 +83,10 @@ public:
     // Seconds of game time since the scene loaded (the fixed step's time inside a step).
     double time() const { return time_; }
     double fixed_step() const { return settings_.fixed_step; }
+    // The clock a routine's wait counts from: the step's time inside a step; between steps,
+    // the last step's, not the frame's. So a wait begun by a touch or a first frame ends in
+    // the same step whatever the frame rate, and never later than the frame's own clock says.
+    double routine_time() const { return in_step_ ? time_ : static_cast<double>(fixed_count_) * settings_.fixed_step; }
     // Game time the current frame advanced by.
     double delta() const { return delta_; }
     // How far the frame's time is past the last fixed step, in steps (0 to 1): where to

@@ -1,6 +1,7 @@
 #include "engine/tween.h"
 
 #include "engine/game_object.h"
+#include "engine/steady_math.h"
 
 #include <algorithm>
 #include <cmath>
@@ -178,7 +179,7 @@ Tween rotate(TweenSystem& s, GameObject& o, Quat to, float duration) {
     const Quat from = o.rotation();
     return s.launch(&o, &o, duration,
                     // The shortest path may arrive at -to, the same turn: end on `to` itself.
-                    [&o, from, to](float p) { o.set_rotation(p == 1 ? to : glm::slerp(from, to, p)); });
+                    [&o, from, to](float p) { o.set_rotation(p == 1 ? to : steady::slerp(from, to, p)); });
 }
 
 Tween color(TweenSystem& s, Color& c, GameObject* owner, Color to, float duration) {

@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/scene.h"
+#include "game/rules/game_seeds.h"
 #include "platform/core/log.h"
 #include "platform/core/settings_store.h"
 #include "platform/core/trace.h"
@@ -52,6 +53,8 @@ struct Context {
     vorla::platform::Log& log;
     vorla::platform::Trace& trace;
     Services services{};
+    // Each game's own seed (the session's seed starts the sequence).
+    GameSeeds seeds{};
 
     // The platform's log; the trace keeps a copy for replays.
     void write_log(std::string_view line) const {

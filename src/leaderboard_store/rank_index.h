@@ -9,15 +9,18 @@
 
 namespace vorla::leaderboard_store {
 
-// A record's place in the leaderboard order: by score, then by player id.
+// A record's place in the leaderboard order: by score, then by who reached it first (the
+// store's time of the write that set it), then by player id.
 struct RankKey {
     std::int64_t score = 0;
+    std::int64_t reached = 0;
     std::array<char, 20> id{};
 
     // The id is cut to the key's width (player ids are 20 characters).
-    static RankKey of(std::int64_t score, std::string_view id) {
+    static RankKey of(std::int64_t score, std::int64_t reached, std::string_view id) {
         RankKey key;
         key.score = score;
+        key.reached = reached;
         std::copy_n(id.begin(), std::min(id.size(), key.id.size()), key.id.begin());
         return key;
     }
@@ -25,11 +28,14 @@ struct RankKey {
     // has no <=> for std::array.
     std::strong_ordering operator<=>(const RankKey& other) const {
         if (auto order = score <=> other.score; order != 0) return order;
+        if (auto order = reached <=> other.reached; order != 0) return order;
         for (std::size_t i = 0; i < id.size(); ++i)
             if (auto order = id[i] <=> other.id[i]; order != 0) return order;
         return std::strong_ordering::equal;
     }
-    bool operator==(const RankKey& other) const { return score == other.score && id == other.id; }
+    bool operator==(const RankKey& other) const {
+        return score == other.score && reached == other.reached && id == other.id;
+    }
 };
 
 // The leaderboard order of one game's records, kept in memory so a rank is a look-up rather

@@ -17,6 +17,8 @@ struct RecordWrite {
     std::optional<std::string> name;
     std::optional<std::int64_t> score;
     std::string token;
+    std::optional<std::string> replay = std::nullopt; // base64; a new score without one drops the old
+    bool may_create = true;                           // false: a write that would make a new record is refused
 };
 
 struct StoredRecord {
@@ -31,13 +33,15 @@ enum class WriteStatus {
     not_owner,   // the record belongs to another install
     needs_score, // a new record without "Score"
     has_record,  // the install already owns another record of this game
+    not_created, // a new record, where the writer may not make one now
     failed,      // the store could not write
     unavailable, // the store cannot be reached just now
 };
 
 struct WriteResult {
     WriteStatus status = WriteStatus::written;
-    std::string detail; // what failed, for `failed` and `unavailable`
+    std::string detail;   // what failed, for `failed` and `unavailable`
+    bool created = false; // the write made a new record
 };
 
 class StoreError : public std::runtime_error {
@@ -71,17 +75,21 @@ public:
     virtual void find(std::string_view app, std::string_view id, ReadDone done) = 0;
 };
 
-// Where the records live. A record belongs to the install whose token first wrote it, and an
-// install owns at most one record of each game; only the token's SHA-256 is kept. Every
-// write is whole or nothing, with the owner check in the same step.
+// Where the records live. Replays are kept only for the first rules::kept_replays records of
+// a board: a write that pushes a record out of them drops its replay. A record belongs to the install whose token first
+// wrote it, and an install owns at most one record of each game; only the token's SHA-256 is kept. Every write is whole
+// or nothing, with the owner check in the same step.
 class RecordStore {
 public:
     virtual ~RecordStore() = default;
 
     virtual WriteResult write(const RecordWrite& write) = 0;
     // Reads throw StoreError (StoreUnavailable when the store cannot be reached).
+    // The best `limit` records with points; ties go to who reached the score first.
     virtual std::vector<StoredRecord> first_by_score(std::string_view app, std::int64_t limit) = 0;
     virtual std::optional<StoredRecord> find(std::string_view app, std::string_view id) = 0;
+    // The replay of the record's score, when it has one and ranks within `within`.
+    virtual std::optional<std::string> replay(std::string_view app, std::string_view id, std::int64_t within) = 0;
 
     // Changes whenever the records may have changed, so a caller can keep replies until it
     // moves; nothing when the store cannot tell cheaply, and replies must not be kept.

@@ -28,10 +28,19 @@ std::optional<std::string> set_score(RecordWrite& w, const nlohmann::ordered_jso
     return std::nullopt;
 }
 
+std::optional<std::string> set_replay(RecordWrite& w, const nlohmann::ordered_json& value) {
+    if (!value.is_string()) return "\"Replay\" must be a string";
+    const auto& replay = value.get_ref<const std::string&>();
+    if (auto problem = rules::replay_problem(replay)) return problem;
+    w.replay = replay;
+    return std::nullopt;
+}
+
 std::optional<std::string> set_field(RecordWrite& w, std::string_view field, const nlohmann::ordered_json& value) {
     if (field == rules::name_field) return set_name(w, value);
     if (field == rules::score_field) return set_score(w, value);
-    return fmt::format("only \"Name\" and \"Score\" can be written, not \"{}\"",
+    if (field == rules::replay_field) return set_replay(w, value);
+    return fmt::format("only \"Name\", \"Score\" and \"Replay\" can be written, not \"{}\"",
                        rules::is_safe_segment(field) ? field : std::string_view("?"));
 }
 
@@ -45,11 +54,11 @@ std::optional<std::string> object_problem(const nlohmann::ordered_json& body) {
 
 RecordUpdate read_record_update(const CollectionPath& target, const nlohmann::ordered_json& body) {
     if (auto problem = object_problem(body)) return refuse(*problem);
-    RecordWrite w{target.app, {}, {}, {}, {}};
+    RecordWrite w{target.app, {}, {}, {}, {}, {}};
     for (const auto& [key, value] : body.items()) {
         auto slash = key.find('/');
         if (slash == std::string::npos || key.find('/', slash + 1) != std::string::npos)
-            return refuse("each key is <player id>/Name or <player id>/Score");
+            return refuse("each key is <player id>/Name, <player id>/Score or <player id>/Replay");
         auto id = key.substr(0, slash);
         if (!rules::is_player_id(id)) return refuse("a player id is 20 characters of A-Z a-z 0-9 _ -");
         if (!w.id.empty() && w.id != id) return refuse("one update writes one record");
@@ -61,7 +70,7 @@ RecordUpdate read_record_update(const CollectionPath& target, const nlohmann::or
 
 RecordUpdate read_record_update(const RecordPath& target, const nlohmann::ordered_json& body) {
     if (auto problem = object_problem(body)) return refuse(*problem);
-    RecordWrite w{target.app, target.id, {}, {}, {}};
+    RecordWrite w{target.app, target.id, {}, {}, {}, {}};
     for (const auto& [key, value] : body.items())
         if (auto problem = set_field(w, key, value)) return refuse(*problem);
     return {std::move(w), {}};

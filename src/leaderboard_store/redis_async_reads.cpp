@@ -65,6 +65,7 @@ struct RedisAsyncReads::Loop {
     RedisAddress address;
     std::string url;
     std::chrono::milliseconds timeout;
+    RedisSilence& silence;
     int wake_fd = -1;
 
     std::mutex mutex; // guards the three below, shared with the callers' threads
@@ -80,8 +81,9 @@ struct RedisAsyncReads::Loop {
     std::deque<Command*> in_flight; // in the order sent, which is the order Redis answers
     std::thread thread;
 
-    Loop(RedisAddress a, std::string u, std::chrono::milliseconds t)
-        : address(std::move(a)), url(std::move(u)), timeout(t), wake_fd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
+    Loop(RedisAddress a, std::string u, std::chrono::milliseconds t, RedisSilence& s)
+        : address(std::move(a)), url(std::move(u)), timeout(t), silence(s),
+          wake_fd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
         if (wake_fd < 0) throw StoreError("cannot make an event descriptor for the Redis reads");
         thread = std::thread([this] { run(); });
     }
@@ -160,8 +162,10 @@ struct RedisAsyncReads::Loop {
     // The oldest read waited too long: Redis is frozen, or the network is. Ending the
     // connection fails every read on it; they would wait behind that one anyway.
     void expire() {
-        if (context && !in_flight.empty() && Clock::now() >= in_flight.front()->deadline)
+        if (context && !in_flight.empty() && Clock::now() >= in_flight.front()->deadline) {
+            silence.saw_silence();
             drop(fmt::format("no answer within {} ms", timeout.count()));
+        }
     }
 
     void drop(std::string reason) {
@@ -196,6 +200,7 @@ struct RedisAsyncReads::Loop {
     }
 
     void send(Read read, Step step) {
+        if (auto refusal = silence.refusal(url)) return finish(read, unavailable(*refusal));
         // One attempt to connect for each batch of reads: a Redis that is down refuses the rest.
         if (!context && (!connect_problem.empty() || !connect(connect_problem)))
             return finish(read, unavailable(connect_problem));
@@ -236,6 +241,7 @@ struct RedisAsyncReads::Loop {
     }
 
     void answer(Command& command, const redisReply* reply) {
+        silence.saw_answer();
         if (reply->type == REDIS_REPLY_ERROR) return answer_error(command, text_of(reply));
         try {
             switch (command.step) {
@@ -273,8 +279,9 @@ struct RedisAsyncReads::Loop {
     }
 };
 
-RedisAsyncReads::RedisAsyncReads(RedisAddress address, std::string url, std::chrono::milliseconds timeout)
-    : loop_(std::make_unique<Loop>(std::move(address), std::move(url), timeout)) {}
+RedisAsyncReads::RedisAsyncReads(RedisAddress address, std::string url, std::chrono::milliseconds timeout,
+                                 RedisSilence& silence)
+    : loop_(std::make_unique<Loop>(std::move(address), std::move(url), timeout, silence)) {}
 
 RedisAsyncReads::~RedisAsyncReads() = default;
 

@@ -1,5 +1,6 @@
 #pragma once
 #include "leaderboard_store/record_store.h"
+#include "leaderboard_store/redis_silence.h"
 #include "leaderboard_store/redis_store.h"
 
 #include <chrono>
@@ -15,7 +16,7 @@ namespace vorla::leaderboard_store {
 // read connects again.
 class RedisAsyncReads final : public AsyncReads {
 public:
-    RedisAsyncReads(RedisAddress address, std::string url, std::chrono::milliseconds timeout);
+    RedisAsyncReads(RedisAddress address, std::string url, std::chrono::milliseconds timeout, RedisSilence& silence);
     ~RedisAsyncReads() override; // fails what is still waiting
     RedisAsyncReads(const RedisAsyncReads&) = delete;
     RedisAsyncReads& operator=(const RedisAsyncReads&) = delete;

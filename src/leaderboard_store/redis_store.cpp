@@ -20,16 +20,21 @@ namespace redis_layout {
 // so the most frequent read is a GET rather than a script over the sorted set and the names.
 // One line a record, best first: id TAB score, then TAB name when it has one (names hold no
 // control characters). The bound is in the key's name, so a server with another bound never
-// reads a shorter list as the whole top.
+// reads a shorter list as the whole top. Records with no points yet are not on it.
+//
+// Ties go to who reached the score first. A sorted set orders equal scores by member, so a
+// member is the time Redis wrote the score (16 digits: seconds, microseconds) then the id;
+// the record's hash keeps that time as `reached`. A board written before times were kept is
+// moved over once (migrate_body), its records at time 0 in their old order.
 
 // KEYS[1] scores, KEYS[2] names, KEYS[3] the kept top.
 constexpr std::string_view rebuild_chunk = R"lua(
 local function rebuild_top(scores, names, top, size)
-  local ranked = redis.call('ZRANGE', scores, 0, size - 1, 'WITHSCORES')
+  local ranked = redis.call('ZRANGE', scores, '-inf', '(0', 'BYSCORE', 'LIMIT', 0, size, 'WITHSCORES')
   local lines = {}
   if #ranked > 0 then
     local ids = {}
-    for i = 1, #ranked, 2 do ids[#ids + 1] = ranked[i] end
+    for i = 1, #ranked, 2 do ids[#ids + 1] = string.sub(ranked[i], 17) end
     local got = redis.call('HMGET', names, unpack(ids))
     for i, id in ipairs(ids) do
       local line = id .. '\t' .. ranked[2 * i]
@@ -47,29 +52,56 @@ end
 // it is out of memory, instead of stopping it half-way. A write rebuilds the kept top when
 // the record was in it before or is in it after (it entered, left, moved or was renamed).
 constexpr std::string_view write_body = R"lua(
+local created = false
 local owner = redis.call('HGET', KEYS[1], 'owner')
 if not owner then
   if ARGV[6] == '0' then return 'needs_score' end
   if redis.call('HEXISTS', KEYS[3], ARGV[2]) == 1 then return 'has_record' end
+  if ARGV[10] == '0' then return 'not_created' end
+  created = true
   redis.call('HSET', KEYS[3], ARGV[2], ARGV[1])
   redis.call('HSET', KEYS[1], 'owner', ARGV[2])
+  redis.call('SET', KEYS[7], 'reached')
 elseif owner ~= ARGV[2] then
   return 'not_owner'
 end
 local size = tonumber(ARGV[7])
-local before = redis.call('ZRANK', KEYS[2], ARGV[1])
+local old = redis.call('HMGET', KEYS[1], 'score', 'reached')
+local old_score = old[1]
+local member = old_score and ((old[2] or '') .. ARGV[1])
+local before = member and redis.call('ZRANK', KEYS[2], member)
 if ARGV[4] == '1' then
   redis.call('HSET', KEYS[1], 'name', ARGV[3])
   redis.call('HSET', KEYS[4], ARGV[1], ARGV[3])
 end
-if ARGV[6] == '1' then
-  redis.call('HSET', KEYS[1], 'score', ARGV[5])
-  redis.call('ZADD', KEYS[2], ARGV[5], ARGV[1])
+-- A new score is reached now; the same score again keeps its time.
+if ARGV[6] == '1' and ARGV[5] ~= old_score then
+  local now = redis.call('TIME')
+  local reached = string.format('%010d%06d', tonumber(now[1]), tonumber(now[2]))
+  if member then redis.call('ZREM', KEYS[2], member) end
+  member = reached .. ARGV[1]
+  redis.call('HSET', KEYS[1], 'score', ARGV[5], 'reached', reached)
+  redis.call('ZADD', KEYS[2], ARGV[5], member)
 end
-local after = redis.call('ZRANK', KEYS[2], ARGV[1])
+-- A replay belongs to its score: a new score without one drops the old. Only the kept top
+-- holds replays, so a write that adds one drops those of records pushed past it.
+if ARGV[8] == '1' then
+  redis.call('HSET', KEYS[6], ARGV[1], ARGV[9])
+  if redis.call('HLEN', KEYS[6]) > size then
+    for _, id in ipairs(redis.call('HKEYS', KEYS[6])) do
+      local reached = redis.call('HGET', ARGV[11] .. id, 'reached') or ''
+      local at = redis.call('ZRANK', KEYS[2], reached .. id)
+      if not at or at >= size then redis.call('HDEL', KEYS[6], id) end
+    end
+  end
+elseif ARGV[6] == '1' and old_score ~= ARGV[5] then
+  redis.call('HDEL', KEYS[6], ARGV[1])
+end
+local after = member and redis.call('ZRANK', KEYS[2], member)
 if (before and before < size) or (after and after < size) or redis.call('EXISTS', KEYS[5]) == 0 then
   rebuild_top(KEYS[2], KEYS[4], KEYS[5], size)
 end
+if created then return 'created' end
 return 'written'
 )lua";
 
@@ -80,12 +112,44 @@ return rebuild_top(KEYS[1], KEYS[2], KEYS[3], tonumber(ARGV[1]))
 
 // One record: name or nil, score, rank from 0; nil when there is no record.
 constexpr std::string_view find_body = R"lua(#!lua flags=no-writes
-local fields = redis.call('HMGET', KEYS[1], 'name', 'score')
+local fields = redis.call('HMGET', KEYS[1], 'name', 'score', 'reached')
 if not fields[2] then return false end
-return {fields[1] or false, fields[2], redis.call('ZRANK', KEYS[2], ARGV[1])}
+return {fields[1] or false, fields[2], redis.call('ZRANK', KEYS[2], (fields[3] or '') .. ARGV[1])}
 )lua";
 
-enum class ScriptName { write, rebuild_top, find };
+// The replay of a record ranked within ARGV[2]: KEYS scores, replays, the record; ARGV the
+// id, the bound.
+constexpr std::string_view replay_body = R"lua(#!lua flags=no-writes
+local member = (redis.call('HGET', KEYS[3], 'reached') or '') .. ARGV[1]
+local at = redis.call('ZRANK', KEYS[1], member)
+if not at or at >= tonumber(ARGV[2]) then return false end
+if tonumber(redis.call('ZSCORE', KEYS[1], member)) >= 0 then return false end
+return redis.call('HGET', KEYS[2], ARGV[1])
+)lua";
+
+// Moves a board written before scores kept their time: KEYS scores, the board's layout mark,
+// the kept top (rebuilt on its next read, without the records that have no points); ARGV
+// the records' key prefix, time 0. A member whose record has no time is a bare id; running
+// it again, or on a board half written by an older server, moves only those.
+constexpr std::string_view migrate_body = R"lua(#!lua
+if redis.call('EXISTS', KEYS[2]) == 1 then return 0 end
+local ranked = redis.call('ZRANGE', KEYS[1], 0, -1, 'WITHSCORES')
+local moved = 0
+for i = 1, #ranked, 2 do
+  local record = ARGV[1] .. ranked[i]
+  if redis.call('HEXISTS', record, 'owner') == 1 and redis.call('HEXISTS', record, 'reached') == 0 then
+    redis.call('ZREM', KEYS[1], ranked[i])
+    redis.call('ZADD', KEYS[1], ranked[i + 1], ARGV[2] .. ranked[i])
+    redis.call('HSET', record, 'reached', ARGV[2])
+    moved = moved + 1
+  end
+end
+redis.call('SET', KEYS[2], 'reached')
+redis.call('DEL', KEYS[3])
+return moved
+)lua";
+
+enum class ScriptName { write, rebuild_top, find, replay, migrate };
 
 namespace {
 
@@ -108,6 +172,8 @@ const Script& script(ScriptName name) {
         make_script("#!lua" + std::string(rebuild_chunk) + std::string(write_body)),
         make_script("#!lua" + std::string(rebuild_chunk) + std::string(rebuild_body)),
         make_script(std::string(find_body)),
+        make_script(std::string(replay_body)),
+        make_script(std::string(migrate_body)),
     };
     return scripts[static_cast<int>(name)];
 }
@@ -190,24 +256,32 @@ std::vector<std::string> write_args(const RecordWrite& w) {
     auto prefix = key_prefix(w.app);
     return {"EVALSHA",
             script(ScriptName::write).digest,
-            "5",
+            "7",
             prefix + "record:" + w.id,
             prefix + "scores",
             prefix + "owners",
             prefix + "names",
             top_key(w.app),
+            prefix + "replays",
+            prefix + "layout",
             w.id,
             hex_of(sha256(w.token)),
             w.name.value_or(""),
             w.name ? "1" : "0",
             w.score ? std::to_string(*w.score) : "",
             w.score ? "1" : "0",
-            std::to_string(kept_top)};
+            std::to_string(kept_top),
+            w.replay ? "1" : "0",
+            w.replay.value_or(""),
+            w.may_create ? "1" : "0",
+            prefix + "record:"};
 }
 
 WriteResult result_of(const redisReply* reply) {
     auto status = is_text(reply) ? text_of(reply) : std::string();
     if (status == "written") return {};
+    if (status == "created") return {WriteStatus::written, {}, true};
+    if (status == "not_created") return {WriteStatus::not_created, {}};
     if (status == "not_owner") return {WriteStatus::not_owner, {}};
     if (status == "needs_score") return {WriteStatus::needs_score, {}};
     if (status == "has_record") return {WriteStatus::has_record, {}};
@@ -297,6 +371,7 @@ std::optional<RedisAddress> parse_redis_url(std::string_view url, std::string& p
 struct RedisStore::Connection {
     redisContext* context = nullptr;
     std::string url;
+    RedisSilence* silence = nullptr;
     bool broken = false;
 
     ~Connection() {
@@ -305,6 +380,10 @@ struct RedisStore::Connection {
 
     [[noreturn]] void fail() {
         broken = true;
+        // A read that timed out: hiredis reports it as an input error, EAGAIN.
+        if (context && context->err == REDIS_ERR_IO &&
+            std::string_view(context->errstr).find("temporarily unavailable") != std::string_view::npos)
+            silence->saw_silence();
         throw StoreUnavailable(fmt::format("Redis at {} cannot be reached: {}", url,
                                            context && context->errstr[0] ? context->errstr : "no connection"));
     }
@@ -330,6 +409,7 @@ struct RedisStore::Connection {
         void* raw = nullptr;
         if (redisGetReply(context, &raw) != REDIS_OK || !raw) fail();
         ReplyPtr reply(static_cast<redisReply*>(raw));
+        silence->saw_answer();
         if (reply->type != REDIS_REPLY_ERROR) return reply;
         auto error = text_of(reply.get());
         if (is_passing(error)) throw StoreUnavailable(fmt::format("Redis at {} is not ready: {}", url, error));
@@ -343,7 +423,8 @@ struct RedisStore::Connection {
         } catch (const StoreError& e) {
             if (broken || std::string_view(e.what()).find("NOSCRIPT") == std::string_view::npos) throw;
         }
-        for (auto name : {ScriptName::write, ScriptName::rebuild_top, ScriptName::find})
+        for (auto name :
+             {ScriptName::write, ScriptName::rebuild_top, ScriptName::find, ScriptName::replay, ScriptName::migrate})
             if (script(name).digest == args[1]) args[1] = script(name).text;
         args[0] = "EVAL";
         return command(args);
@@ -363,11 +444,13 @@ RedisStore::RedisStore(std::string_view url, std::chrono::milliseconds timeout) 
 RedisStore::~RedisStore() = default;
 
 AsyncReads* RedisStore::async_reads() {
-    std::call_once(async_started_, [this] { async_ = std::make_unique<RedisAsyncReads>(address_, url_, timeout_); });
+    std::call_once(async_started_,
+                   [this] { async_ = std::make_unique<RedisAsyncReads>(address_, url_, timeout_, silence_); });
     return async_.get();
 }
 
 std::unique_ptr<RedisStore::Connection> RedisStore::borrow() {
+    if (auto refusal = silence_.refusal(url_)) throw StoreUnavailable(*refusal);
     {
         std::lock_guard lock(mutex_);
         if (!idle_.empty()) {
@@ -376,8 +459,22 @@ std::unique_ptr<RedisStore::Connection> RedisStore::borrow() {
             return connection;
         }
     }
+    auto connection = connect();
+    if (!layout_checked_) move_old_boards(*connection, timeout_);
+    return connection;
+}
+
+void RedisStore::prepare() {
+    // A large board takes longer to move than a request may wait.
+    auto connection = connect();
+    move_old_boards(*connection, std::chrono::seconds(120));
+    give_back(std::move(connection));
+}
+
+std::unique_ptr<RedisStore::Connection> RedisStore::connect() {
     auto connection = std::make_unique<Connection>();
     connection->url = url_;
+    connection->silence = &silence_;
     auto tv = timeval_of(timeout_);
     connection->context = address_.socket_path.empty()
                               ? redisConnectWithTimeout(address_.host.c_str(), address_.port, tv)
@@ -387,6 +484,26 @@ std::unique_ptr<RedisStore::Connection> RedisStore::borrow() {
     if (address_.socket_path.empty()) redisEnableKeepAlive(connection->context);
     if (address_.db != 0) connection->command({"SELECT", std::to_string(address_.db)});
     return connection;
+}
+
+void RedisStore::move_old_boards(Connection& c, std::chrono::milliseconds wait) {
+    redisSetTimeout(c.context, timeval_of(wait));
+    std::string cursor = "0";
+    do {
+        auto page = c.command({"SCAN", cursor, "MATCH", "vorla:{*}:scores", "COUNT", "1000"});
+        if (page->type != REDIS_REPLY_ARRAY || page->elements != 2 || !is_text(page->element[0]) ||
+            page->element[1]->type != REDIS_REPLY_ARRAY)
+            throw StoreError("Redis gave an unexpected answer to SCAN");
+        cursor = text_of(page->element[0]);
+        for (std::size_t i = 0; i < page->element[1]->elements; ++i) {
+            auto scores = text_of(page->element[1]->element[i]);
+            auto prefix = scores.substr(0, scores.size() - std::string_view("scores").size());
+            c.run({"EVALSHA", script(ScriptName::migrate).digest, "3", scores, prefix + "layout",
+                   fmt::format("{}top:{}", prefix, kept_top), prefix + "record:", "0000000000000000"});
+        }
+    } while (cursor != "0");
+    redisSetTimeout(c.context, timeval_of(timeout_));
+    layout_checked_ = true;
 }
 
 void RedisStore::give_back(std::unique_ptr<Connection> connection) {
@@ -460,6 +577,20 @@ std::optional<StoredRecord> RedisStore::find(std::string_view app, std::string_v
         [&](Connection& c) -> std::optional<StoredRecord> {
             auto reply = c.run(find_command(app, id, false));
             return record_of(reply.get(), id);
+        },
+        &RedisStore::give_back);
+}
+
+std::optional<std::string> RedisStore::replay(std::string_view app, std::string_view id, std::int64_t within) {
+    auto prefix = key_prefix(app);
+    return on_connection(
+        *this, borrow(),
+        [&](Connection& c) -> std::optional<std::string> {
+            auto reply =
+                c.run({"EVALSHA", script(ScriptName::replay).digest, "3", prefix + "scores", prefix + "replays",
+                       prefix + "record:" + std::string(id), std::string(id), std::to_string(within)});
+            if (reply->type != REDIS_REPLY_STRING) return std::nullopt;
+            return text_of(reply.get());
         },
         &RedisStore::give_back);
 }

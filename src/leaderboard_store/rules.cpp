@@ -68,6 +68,16 @@ bool is_player_id(std::string_view id) {
     return id.size() == player_id_length && all_url_safe(id);
 }
 
+bool is_made_push_id(std::string_view id, std::int64_t now_ms) {
+    constexpr std::string_view digits = "-0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ_abcdefghijklmnopqrstuvwxyz";
+    if (!is_player_id(id)) return false;
+    std::int64_t made = 0;
+    for (char c : id.substr(0, 8)) made = made * 64 + static_cast<std::int64_t>(digits.find(c));
+    constexpr std::int64_t year_2020 = 1577836800000;
+    constexpr std::int64_t day = 86400000;
+    return made >= year_2020 && made <= now_ms + day;
+}
+
 bool is_token_shaped(std::string_view token) {
     return token.size() >= min_token_length && token.size() <= max_token_length && all_url_safe(token);
 }
@@ -86,6 +96,19 @@ std::optional<std::string> name_problem(std::string_view name) {
 std::optional<std::string> score_problem(std::int64_t score) {
     if (score < min_score || score > max_score)
         return fmt::format("\"Score\" must be an integer from {} to {}, not {}", min_score, max_score, score);
+    return std::nullopt;
+}
+
+std::optional<std::string> replay_problem(std::string_view replay) {
+    if (replay.empty()) return "\"Replay\" is empty";
+    if (replay.size() > max_replay_bytes)
+        return fmt::format("\"Replay\" is {} bytes long; at most {} are allowed", replay.size(), max_replay_bytes);
+    auto is_digit64 = [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
+    };
+    auto body = replay.substr(0, replay.find_last_not_of('=') + 1);
+    bool padded = replay.size() % 4 == 0 && replay.size() - body.size() <= 2;
+    if (!padded || !std::all_of(body.begin(), body.end(), is_digit64)) return "\"Replay\" is not base64 text";
     return std::nullopt;
 }
 

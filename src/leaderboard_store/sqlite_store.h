@@ -38,6 +38,7 @@ public:
     // Reads throw StoreError when the file cannot be read.
     std::vector<StoredRecord> first_by_score(std::string_view app, std::int64_t limit) override;
     std::optional<StoredRecord> find(std::string_view app, std::string_view id) override;
+    std::optional<std::string> replay(std::string_view app, std::string_view id, std::int64_t within) override;
 
     // Follows this connection's commits and other connections' (PRAGMA data_version).
     // Throws StoreError when the file cannot be read.
@@ -53,6 +54,8 @@ private:
     };
 
     WriteResult apply(const RecordWrite& write, std::vector<IndexChange>& changes);
+    void trim_replays(const std::string& app);
+    std::int64_t next_time(); // microseconds since 1970, rising with every call
     bool owns_a_record(const std::string& app, const Sha256Digest& digest);
     void apply_to_index(const std::vector<IndexChange>& changes);
     void sync_index();
@@ -64,6 +67,7 @@ private:
     std::map<std::string, RankIndex, std::less<>> indexes_;
     std::int64_t data_version_ = -1;
     std::uint64_t version_ = 0;
+    std::int64_t last_time_ = 0;
 };
 
 } // namespace vorla::leaderboard_store

@@ -22,6 +22,10 @@ struct RecordPath { // <app>/Users/<player id>: one record
     std::string app;
     std::string id;
 };
+struct ReplayPath { // <app>/Users/<player id>/Replay: the replay of a record's score
+    std::string app;
+    std::string id;
+};
 struct BadPath { // not a path a client may use; refused as malformed
     std::string reason;
 };
@@ -29,7 +33,7 @@ struct UnknownPath { // well formed, but nothing lives there
     std::string reason;
 };
 
-using TreePath = std::variant<CollectionPath, RecordPath, BadPath, UnknownPath>;
+using TreePath = std::variant<CollectionPath, RecordPath, ReplayPath, BadPath, UnknownPath>;
 
 // Reads a path such as "Vorla/Users/<id>" (no leading or trailing slash).
 TreePath parse_tree_path(std::string_view path);

@@ -46,6 +46,7 @@ Reply write_reply(const WriteResult& result, const nlohmann::ordered_json& body)
     case WriteStatus::not_owner: return Reply::error(403, "this record belongs to another install");
     case WriteStatus::needs_score: return Reply::error(400, "a new record needs a \"Score\"");
     case WriteStatus::has_record: return Reply::error(403, "this install already has a record in this leaderboard");
+    case WriteStatus::not_created: return Reply::error(429, "too many new records from this address just now");
     case WriteStatus::unavailable: return Reply::error(503, "the leaderboard store is unavailable: " + result.detail);
     case WriteStatus::failed: break;
     }
@@ -79,6 +80,8 @@ std::variant<RecordWrite, Reply> TreeService::check_update(std::string_view path
     auto target = parse_tree_path(path);
     if (auto refusal = path_refusal(target)) return *refusal;
     if (auto refusal = token_refusal(token)) return *refusal;
+    if (std::holds_alternative<ReplayPath>(target))
+        return Reply::error(400, "a replay is written with its record's \"Score\", at <app>/Users");
     auto* collection = std::get_if<CollectionPath>(&target);
     auto parsed =
         collection ? read_record_update(*collection, body) : read_record_update(std::get<RecordPath>(target), body);
@@ -87,8 +90,10 @@ std::variant<RecordWrite, Reply> TreeService::check_update(std::string_view path
     return std::move(*parsed.write);
 }
 
-Reply TreeService::commit(const RecordWrite& write, const nlohmann::ordered_json& body) {
-    return write_reply(store_.write(write), body);
+Reply TreeService::commit(const RecordWrite& write, const nlohmann::ordered_json& body, WriteResult* outcome) {
+    auto result = store_.write(write);
+    if (outcome) *outcome = result;
+    return write_reply(result, body);
 }
 
 TreeService::Found TreeService::fetch(std::string_view path, const std::optional<ChildQuery>& query) {
@@ -100,6 +105,8 @@ TreeService::Found TreeService::fetch(std::string_view path, const std::optional
             return store_.first_by_score(collection->app, *query->limit_to_first);
         }
         if (query) return Reply::error(400, "a record read takes no query");
+        if (auto* replay = std::get_if<ReplayPath>(&target))
+            return FoundReplay{store_.replay(replay->app, replay->id, rules::watchable_rank)};
         const auto& at = std::get<RecordPath>(target);
         return store_.find(at.app, at.id);
     } catch (const StoreUnavailable& e) {
@@ -117,6 +124,8 @@ Reply TreeService::read(std::string_view path, const std::optional<ChildQuery>& 
         for (const auto& r : *records) body[r.id] = record_json(r);
         return {200, std::move(body)};
     }
+    if (auto* replay = std::get_if<FoundReplay>(&found))
+        return {200, replay->text ? nlohmann::ordered_json(*replay->text) : nlohmann::ordered_json(nullptr)};
     auto& record = std::get<std::optional<StoredRecord>>(found);
     return {200, record ? record_json(*record) : nlohmann::ordered_json(nullptr)};
 }
@@ -125,6 +134,8 @@ TextReply TreeService::read_text(std::string_view path, const std::optional<Chil
     auto found = fetch(path, query);
     if (auto* refusal = std::get_if<Reply>(&found)) return {refusal->status, text_of(*refusal)};
     if (auto* records = std::get_if<std::vector<StoredRecord>>(&found)) return {200, records_text(*records)};
+    if (auto* replay = std::get_if<FoundReplay>(&found))
+        return {200, replay->text ? nlohmann::ordered_json(*replay->text).dump() : "null"};
     return {200, record_text(std::get<std::optional<StoredRecord>>(found))};
 }
 
@@ -139,6 +150,8 @@ void TreeService::read_text(std::string_view path, const std::optional<ChildQuer
                                     [done = std::move(done)](const ReadOutcome& o) { done(text_of_outcome(o, true)); });
     }
     if (query) return refuse(Reply::error(400, "a record read takes no query"));
+    // Replays are watched now and then: the blocking read serves them.
+    if (std::holds_alternative<ReplayPath>(target)) return done(read_text(path, query));
     const auto& at = std::get<RecordPath>(target);
     reads.find(at.app, at.id, [done = std::move(done)](const ReadOutcome& o) { done(text_of_outcome(o, false)); });
 }

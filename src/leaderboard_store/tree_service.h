@@ -50,9 +50,11 @@ public:
     // rate limit) before it reaches the store: the write, or the refusal.
     std::variant<RecordWrite, Reply> check_update(std::string_view path, const nlohmann::ordered_json& body,
                                                   std::string_view token) const;
-    Reply commit(const RecordWrite& write, const nlohmann::ordered_json& body);
+    // `outcome`, when given, gets what the store said.
+    Reply commit(const RecordWrite& write, const nlohmann::ordered_json& body, WriteResult* outcome = nullptr);
 
-    // A record, or with a query the first records of a collection in order.
+    // A record, or with a query the first records of a collection in order, or the replay of
+    // a record in the first rules::watchable_rank (null for any other).
     Reply read(std::string_view path, const std::optional<ChildQuery>& query);
     // read() as the text text_of() makes of its reply, written without the JSON tree.
     TextReply read_text(std::string_view path, const std::optional<ChildQuery>& query);
@@ -63,7 +65,10 @@ public:
 
 private:
     // What a read found: a refusal, the first records of a collection, or one record or none.
-    using Found = std::variant<Reply, std::vector<StoredRecord>, std::optional<StoredRecord>>;
+    struct FoundReplay {
+        std::optional<std::string> text;
+    };
+    using Found = std::variant<Reply, std::vector<StoredRecord>, std::optional<StoredRecord>, FoundReplay>;
     Found fetch(std::string_view path, const std::optional<ChildQuery>& query);
 
     RecordStore& store_;

@@ -108,6 +108,7 @@ game::manager& build_manager(const SceneData& data, game::Context& ctx) {
     m.jumpseconds = data.manager.jumpseconds;
     m.dragsensitivity = data.manager.dragsensitivity;
     m.platformsizeduration = data.manager.platformsizeduration;
+    m.scenehash = data.tunables_hash;
     return m;
 }
 

@@ -2,6 +2,7 @@
 #include "engine/math.h"
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,9 @@ struct DisplayData {
 };
 
 struct SceneData {
+    // The identity of the tunables the rules read (the manager, ball and track sections as
+    // the file gives them): a replay names the scene it was played on by it.
+    std::uint64_t tunables_hash = 0;
     ManagerData manager;
     BallData ball;
     CameraData camera;

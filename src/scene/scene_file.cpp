@@ -183,12 +183,25 @@ void check_landing_types(const JsonReader& map, const MapData& m) {
         }
 }
 
+// FNV-1a over the canonical text (keys sorted, no spaces) of the sections the rules read, so
+// the file's layout and its other sections (texts, colours of the screens, services) do not
+// change it.
+std::uint64_t tunables_hash(const nlohmann::json& json) {
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    for (const char* section : {"manager", "ball", "mapgenerator"}) {
+        const std::string text = std::string(section) + "=" + json.value(section, nlohmann::json()).dump() + ";";
+        for (const char c : text) hash = (hash ^ static_cast<std::uint8_t>(c)) * 0x100000001b3ULL;
+    }
+    return hash;
+}
+
 } // namespace
 
 SceneData parse_scene(std::string_view text, const std::string& file_name) {
     const nlohmann::json json = parse_scene_json(text, file_name);
     const JsonReader root(json, "", file_name);
     SceneData data;
+    data.tunables_hash = tunables_hash(json);
     data.manager = read_manager(root.object("manager"));
     data.ball = read_ball(root.object("ball"));
     data.camera = read_camera(root.object("camera"));

@@ -156,7 +156,11 @@ void leaderboard(Layout& l, GameObject& panel, game::uimanager& ui) {
     pager.unchosen = {ink.r, ink.g, ink.b, 0};
     Text& none = l.text(pages, "leaderboardempty", anchor, {0, top + 120}, {800, 80}, 40, {ink.r, ink.g, ink.b, 0.6f},
                         engine::TextAlign::Center, "NO SCORES YET");
-    pager.emptynote = &none.object();
+    pager.emptynote = &none;
+    pager.statenote = &shadowed(l.text(pages, "leaderboardstate", anchor, {0, top + height + 50}, {900, 60}, 36, white,
+                                       engine::TextAlign::Center),
+                                4);
+    ui.leaderboardpager = &pager;
     for (int k = 0; k < 2; ++k) {
         GameObject& tab = l.scene.create("leaderboardtab", &pages);
         auto& button = l.place<engine::Button>(tab, anchor, {k == 0 ? -110.0f : 110.0f, top + height - 42}, {200, 64});

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <charconv>
 
 namespace vorla::server {
@@ -74,10 +75,25 @@ std::optional<std::string> set_option(CommandLine& line, const std::string& name
         return set_count(line.max_connections, name, value, 1, 1000000);
     } else if (name == "--connections-per-address") {
         return set_count(line.connections_per_address, name, value, 0, 1000000);
+    } else if (name == "--proxy-hops") {
+        return set_count(line.proxy_hops, name, value, 1, 16);
     } else if (name == "--requests-per-second") {
         return set_rate(line.requests_per_second, name, value);
     } else if (name == "--writes-per-minute") {
         return set_rate(line.writes_per_minute, name, value);
+    } else if (name == "--new-records-per-minute") {
+        return set_rate(line.new_records_per_minute, name, value);
+    } else if (name == "--verify-replays") {
+        if (value.empty()) return "--verify-replays needs the scene file";
+        line.verify_scene = value;
+    } else if (name == "--verify-threads") {
+        return set_count(line.verify_threads, name, value, 1, 256);
+    } else if (name == "--replay-cpu-ms") {
+        std::size_t ms = 0;
+        if (auto problem = set_count(ms, name, value, 1, 600000)) return problem;
+        line.replay_cpu_ms = static_cast<double>(ms);
+    } else if (name == "--install-replay-cpu-ms") {
+        return set_rate(line.install_replay_cpu_ms, name, value);
     } else {
         return fmt::format("unknown option \"{}\"", name);
     }
@@ -91,7 +107,7 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args) {
     for (std::size_t i = 0; i < args.size();) {
         if (args[i] == "--help" || args[i] == "-h") return {};
         if (args[i] == "--behind-proxy") {
-            line.behind_proxy = true;
+            line.proxy_hops = std::max<std::size_t>(line.proxy_hops, 1);
             ++i;
             continue;
         }
@@ -102,6 +118,12 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args) {
     if (line.db.empty() == line.redis.empty()) return {std::nullopt, "give one of --db FILE and --redis URL"};
     if (line.port < 0) return {std::nullopt, "--port is required"};
     return {line, {}};
+}
+
+std::optional<std::string> writing_origin(const CommandLine& line) {
+    if (line.allow_origin) return line.allow_origin;
+    if (line.web) return std::nullopt;
+    return "*";
 }
 
 } // namespace vorla::server

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 namespace vorla::server {
 
@@ -40,6 +41,9 @@ void deliver(Responder::Slot& slot, HttpResponse response) {
 // One request on its way in: the head once it is read, then the body as it streams.
 struct RequestState {
     HttpRequest request;
+    ConnectionGuard::Entry* connection = nullptr;
+    bool begun = false;                    // the head has been read
+    bool too_many_params = false;          // the query was cut before the library parsed it
     std::shared_ptr<Responder::Slot> slot; // once the handler has it
     bool waiting = false;                  // in the daemon's list of requests waiting aside
     bool refused = false;                  // a reply went out before the body was read
@@ -51,6 +55,8 @@ struct RequestState {
 // streams past the limit is read on (and thrown away) this much further so that the 413
 // reaches the client; past that the connection is closed unanswered.
 constexpr std::size_t drain_allowance = std::size_t{64} * 1024;
+
+constexpr std::size_t room_for_closing = 64;
 
 std::string address_text(const sockaddr* address) {
     char text[INET6_ADDRSTRLEN] = {};
@@ -64,6 +70,23 @@ std::string address_text(const sockaddr* address) {
 MHD_Result collect(void* list, MHD_ValueKind, const char* key, const char* value) {
     static_cast<HeaderList*>(list)->emplace_back(key ? key : "", value ? value : "");
     return MHD_YES;
+}
+
+struct CollectedHeaders {
+    HeaderList* list;
+    bool cut = false; // a value the library cut short at a NUL
+};
+
+MHD_Result collect_header(void* into, MHD_ValueKind kind, const char* key, const char* value) {
+    auto& headers = *static_cast<CollectedHeaders*>(into);
+#if MHD_VERSION < 0x01000000
+    // This version ends a header value at a NUL without a word, where a proxy in front may
+    // read the whole line. A value lies in the library's read buffer, where the line's CR
+    // and LF became two NULs: a byte after the value's end that is not NUL means the line
+    // went on past a NUL (or ended in a bare LF, or was folded, both of which we refuse too).
+    if (value) headers.cut |= value[std::strlen(value) + 1] != '\0';
+#endif
+    return collect(headers.list, kind, key, value);
 }
 
 MHD_Result send(MHD_Connection* connection, const HttpResponse& reply) {
@@ -97,14 +120,59 @@ std::optional<std::uint64_t> declared_length(const HttpRequest& request) {
     return value;
 }
 
+// Every value of every line of a header, split at commas and trimmed.
+std::vector<std::string_view> header_tokens(const HttpRequest& request, std::string_view name) {
+    std::vector<std::string_view> tokens;
+    for (const auto& [key, value] : request.headers) {
+        if (key.size() != name.size() || strncasecmp(key.data(), name.data(), name.size()) != 0) continue;
+        std::string_view rest = value;
+        while (true) {
+            auto comma = rest.find(',');
+            auto token = rest.substr(0, comma);
+            while (!token.empty() && (token.front() == ' ' || token.front() == '\t')) token.remove_prefix(1);
+            while (!token.empty() && (token.back() == ' ' || token.back() == '\t')) token.remove_suffix(1);
+            tokens.push_back(token);
+            if (comma == std::string_view::npos) break;
+            rest.remove_prefix(comma + 1);
+        }
+    }
+    return tokens;
+}
+
+std::size_t header_lines(const HttpRequest& request, std::string_view name) {
+    std::size_t lines = 0;
+    for (const auto& [key, value] : request.headers)
+        lines += key.size() == name.size() && strncasecmp(key.data(), name.data(), name.size()) == 0;
+    return lines;
+}
+
+bool is_token(std::string_view token, std::string_view word) {
+    return token.size() == word.size() && strncasecmp(token.data(), word.data(), word.size()) == 0;
+}
+
 bool compressed(const HttpRequest& request) {
-    auto encoding = request.header("Content-Encoding");
-    return !encoding.empty() && strncasecmp(encoding.data(), "identity", encoding.size()) != 0;
+    for (auto token : header_tokens(request, "Content-Encoding"))
+        if (!is_token(token, "identity")) return true;
+    return false;
+}
+
+// Framing that two readers of the same bytes (a proxy and this server) could take apart
+// differently, so that a request hides inside another.
+std::optional<HttpResponse> refuse_framing(const HttpRequest& request) {
+    if (header_lines(request, "Host") > 1) return refusal(400, "a request carries one Host header");
+    auto codings = header_tokens(request, "Transfer-Encoding");
+    if (!codings.empty() && header_lines(request, "Content-Length") > 0)
+        return refusal(400, "a request carries Content-Length or Transfer-Encoding, not both");
+    if (header_lines(request, "Content-Length") > 1) return refusal(400, "a request carries one Content-Length");
+    if (!codings.empty() && (codings.size() != 1 || !is_token(codings.front(), "chunked")))
+        return refusal(501, "the only transfer coding understood is chunked");
+    return std::nullopt;
 }
 
 std::optional<HttpResponse> refuse_head(const HttpRequest& request, const HttpLimits& limits) {
     if (request.headers.size() > limits.max_headers)
         return refusal(431, fmt::format("a request may carry at most {} headers", limits.max_headers));
+    if (auto refused = refuse_framing(request)) return refused;
     if (compressed(request)) return refusal(415, "compressed request bodies are not accepted");
     if (auto length = declared_length(request); length && *length > limits.max_body)
         return refusal(413, fmt::format("the body is over {} bytes", limits.max_body));
@@ -133,14 +201,16 @@ struct HttpDaemon::Callbacks {
                                  const char*, const char* upload, std::size_t* upload_size, void** context) {
         auto& daemon = *static_cast<HttpDaemon*>(self);
         auto* state = static_cast<RequestState*>(*context);
-        if (!state) {
-            state = new RequestState;
-            *context = state;
+        if (!state) *context = state = new RequestState; // made by on_uri, unless the library skipped it
+        if (!state->begun) {
+            state->begun = true;
+            state->connection = guard_entry(connection);
             return begin(daemon, connection, url, method, *state);
         }
         if (*upload_size > 0) return receive(daemon, connection, upload, upload_size, *state);
         if (state->refused) return MHD_YES;
         if (state->too_large) {
+            ConnectionGuard::request_read(state->connection);
             auto refused = refusal(413, fmt::format("the body is over {} bytes", daemon.limits_.max_body));
             daemon.log_refusal(state->request, refused);
             return send(connection, refused);
@@ -152,6 +222,7 @@ struct HttpDaemon::Callbacks {
     // Gives the request to the handler; sends its reply if it came at once, else the
     // connection waits aside until the reply resumes it.
     static MHD_Result hand_over(HttpDaemon& daemon, MHD_Connection* connection, RequestState& state) {
+        ConnectionGuard::request_read(state.connection);
         state.slot = std::make_shared<Responder::Slot>();
         auto& slot = *state.slot;
         slot.connection = connection;
@@ -204,13 +275,20 @@ struct HttpDaemon::Callbacks {
         auto& request = state.request;
         request.method = method;
         request.path = url;
-        MHD_get_connection_values(connection, MHD_HEADER_KIND, collect, &request.headers);
+        CollectedHeaders headers{&request.headers};
+        MHD_get_connection_values(connection, MHD_HEADER_KIND, collect_header, &headers);
         MHD_get_connection_values(connection, MHD_GET_ARGUMENT_KIND, collect, &request.query);
         auto* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
         request.client_address = address_text(info ? info->client_addr : nullptr);
-        auto refused = refuse_head(request, daemon.limits_);
+        std::optional<HttpResponse> refused;
+        if (state.too_many_params)
+            refused = refusal(
+                431, fmt::format("a request may carry at most {} query parameters", daemon.limits_.max_query_params));
+        else if (headers.cut) refused = refusal(400, "a header line holds a NUL, or does not end in CR LF");
+        else refused = refuse_head(request, daemon.limits_);
         if (!refused) return MHD_YES;
         state.refused = true;
+        ConnectionGuard::request_read(state.connection);
         daemon.log_refusal(request, *refused);
         return send(connection, *refused);
     }
@@ -234,9 +312,10 @@ struct HttpDaemon::Callbacks {
         return state.dropped <= drain_allowance ? MHD_YES : MHD_NO;
     }
 
-    static void on_completed(void* self, MHD_Connection*, void** context, MHD_RequestTerminationCode) {
+    static void on_completed(void* self, MHD_Connection* connection, void** context, MHD_RequestTerminationCode) {
         auto* state = static_cast<RequestState*>(*context);
         *context = nullptr;
+        ConnectionGuard::waiting(guard_entry(connection));
         if (!state) return;
         if (state->waiting) {
             auto& daemon = *static_cast<HttpDaemon*>(self);
@@ -248,6 +327,46 @@ struct HttpDaemon::Callbacks {
             state->slot->closed = true;
         }
         delete state;
+    }
+
+    static ConnectionGuard::Entry* guard_entry(MHD_Connection* connection) {
+        const auto* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+        return info ? static_cast<ConnectionGuard::Entry*>(info->socket_context) : nullptr;
+    }
+
+    // Called with the request line, before the library parses the query into its own
+    // memory: a query of too many parameters is cut here, so the library has none to store,
+    // and refused with its 431 once the head is in.
+    static void* on_uri(void* self, const char* uri, MHD_Connection*) {
+        auto& daemon = *static_cast<HttpDaemon*>(self);
+        auto* state = new RequestState;
+        if (const char* query = std::strchr(uri, '?')) {
+            std::size_t params = query[1] == '\0' ? 0 : 1;
+            for (const char* c = query + 1; *c; ++c) params += *c == '&';
+            if (params > daemon.limits_.max_query_params) {
+                state->too_many_params = true;
+                // The library's own buffer: it parses the query from just past the '?'.
+                const_cast<char*>(query)[1] = '\0';
+            }
+        }
+        return state;
+    }
+
+    static MHD_Result on_accept(void* self, const sockaddr* address, socklen_t) {
+        return static_cast<HttpDaemon*>(self)->guard_->admit(address) ? MHD_YES : MHD_NO;
+    }
+
+    static void on_connection(void* self, MHD_Connection* connection, void** socket_context,
+                              MHD_ConnectionNotificationCode code) {
+        auto& guard = *static_cast<HttpDaemon*>(self)->guard_;
+        if (code == MHD_CONNECTION_NOTIFY_CLOSED) {
+            guard.closed(static_cast<ConnectionGuard::Entry*>(*socket_context));
+            *socket_context = nullptr;
+            return;
+        }
+        const auto* address = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+        const auto* socket = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+        *socket_context = guard.opened(address ? address->client_addr : nullptr, socket ? socket->connect_fd : -1);
     }
 
     // The path and query stay encoded: the handler decodes them, and refuses what it must
@@ -279,6 +398,9 @@ int HttpDaemon::start(const std::string& host, int port) {
     sockaddr_storage address{};
     unsigned flags = MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_ERROR_LOG | MHD_ALLOW_SUSPEND_RESUME;
     stopping_ = false;
+    guard_ = std::make_unique<ConnectionGuard>(
+        ConnectionGuard::Settings{limits_.max_connections, limits_.connections_per_address,
+                                  std::chrono::milliseconds(limits_.request_deadline_ms)});
     auto* v4 = reinterpret_cast<sockaddr_in*>(&address);
     auto* v6 = reinterpret_cast<sockaddr_in6*>(&address);
     if (inet_pton(AF_INET, host.c_str(), &v4->sin_addr) == 1) {
@@ -291,16 +413,25 @@ int HttpDaemon::start(const std::string& host, int port) {
     } else {
         throw std::runtime_error(fmt::format("\"{}\" is not an IPv4 or IPv6 address", host));
     }
+    // The guard counts connections per client and makes room when all are taken; the
+    // library's own limit is a little above, for connections it is still closing.
+    auto hard_limit = static_cast<unsigned>(limits_.max_connections + room_for_closing);
     daemon_ = MHD_start_daemon(
-        flags, static_cast<std::uint16_t>(port), nullptr, nullptr, &Callbacks::on_request, this,
+        flags, static_cast<std::uint16_t>(port), &Callbacks::on_accept, this, &Callbacks::on_request, this,
         MHD_OPTION_EXTERNAL_LOGGER, &Callbacks::on_log, this, MHD_OPTION_SOCK_ADDR,
         reinterpret_cast<sockaddr*>(&address), MHD_OPTION_THREAD_POOL_SIZE, static_cast<unsigned>(limits_.threads),
-        MHD_OPTION_CONNECTION_LIMIT, static_cast<unsigned>(limits_.max_connections), MHD_OPTION_PER_IP_CONNECTION_LIMIT,
-        static_cast<unsigned>(limits_.connections_per_address), MHD_OPTION_CONNECTION_MEMORY_LIMIT,
-        limits_.connection_memory, MHD_OPTION_CONNECTION_TIMEOUT, limits_.idle_timeout_seconds,
-        MHD_OPTION_LISTEN_BACKLOG_SIZE, 1024u, MHD_OPTION_NOTIFY_COMPLETED, &Callbacks::on_completed, this,
+        MHD_OPTION_CONNECTION_LIMIT, hard_limit, MHD_OPTION_CONNECTION_MEMORY_LIMIT, limits_.connection_memory,
+        MHD_OPTION_CONNECTION_TIMEOUT, limits_.idle_timeout_seconds, MHD_OPTION_LISTEN_BACKLOG_SIZE, 1024u,
+        MHD_OPTION_NOTIFY_COMPLETED, &Callbacks::on_completed, this, MHD_OPTION_NOTIFY_CONNECTION,
+        &Callbacks::on_connection, this, MHD_OPTION_URI_LOG_CALLBACK, &Callbacks::on_uri, this,
+#if MHD_VERSION >= 0x01000000
+        MHD_OPTION_CLIENT_DISCIPLINE_LVL, 1,
+#else
+        MHD_OPTION_STRICT_FOR_CLIENT, 1,
+#endif
         MHD_OPTION_UNESCAPE_CALLBACK, &Callbacks::keep_encoded, this, MHD_OPTION_END);
     if (!daemon_) throw std::runtime_error(fmt::format("cannot listen on {}:{}", host, port));
+    guard_->start();
     const auto* info = MHD_get_daemon_info(daemon_, MHD_DAEMON_INFO_BIND_PORT);
     return info ? info->port : port;
 }
@@ -316,6 +447,7 @@ void HttpDaemon::stop() {
     }
     MHD_stop_daemon(daemon_);
     daemon_ = nullptr;
+    guard_->stop();
 }
 
 } // namespace vorla::server

@@ -1,4 +1,6 @@
 #pragma once
+#include "server/connection_guard.h"
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -59,14 +61,21 @@ struct HttpLimits {
     std::size_t connections_per_address = 0;   // 0: no limit
     std::size_t connection_memory = 16 * 1024; // request line and headers must fit in it
     std::size_t max_headers = 64;
-    std::size_t max_body = 4096;
+    std::size_t max_body = 64 * 1024; // a save with its replay
+    std::size_t max_query_params = 32;
     unsigned idle_timeout_seconds = 10;
+    // A whole request, head and body, must arrive within this of the connection starting to
+    // wait for it; a slow client is closed when it passes.
+    unsigned request_deadline_ms = 5000;
 };
 
 // An event-driven HTTP/1.1 server (libmicrohttpd in epoll mode with a pool of event loops).
 // It refuses before the handler sees them: heads over the memory limit (431), more than
-// `max_headers` headers (431), bodies declared or streamed past `max_body` (413, as soon as
-// the size passes it) and compressed bodies (415). Pipelined requests are answered in order.
+// `max_headers` headers or `max_query_params` query parameters (431), bodies declared or
+// streamed past `max_body` (413, as soon as the size passes it), compressed bodies (415),
+// framing that a proxy could read otherwise (no Host or two, Content-Length with
+// Transfer-Encoding, two lengths: 400) and transfer codings other than chunked (501); each
+// refusal closes the connection. Pipelined requests are answered in order.
 // A handler may answer later from another thread: its connection waits aside meanwhile and
 // the event loop serves the others.
 class HttpDaemon {
@@ -91,6 +100,7 @@ public:
 
 private:
     void log_refusal(const HttpRequest& request, const HttpResponse& response);
+    ConnectionGuard* guard() const { return guard_.get(); }
 
     HttpLimits limits_;
     Handler handler_;
@@ -99,6 +109,7 @@ private:
     std::atomic<bool> stopping_{false};
     std::mutex waiting_mutex_;
     std::unordered_set<Responder::Slot*> waiting_; // requests whose reply has not gone out
+    std::unique_ptr<ConnectionGuard> guard_;
 };
 
 } // namespace vorla::server

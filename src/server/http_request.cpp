@@ -69,9 +69,16 @@ std::optional<std::string> tree_path_of(std::string_view request_path) {
 QueryParams read_query_params(const HeaderList& params) {
     if (params.empty()) return {};
     leaderboard_store::ChildQuery child_query;
+    bool ordered = false;
     for (const auto& [name, raw] : params) {
         auto value = percent_decode(raw);
         if (!value) return {std::nullopt, "a query parameter holds a broken %-escape"};
+        // A NUL or another control character would end the text early for some reader.
+        if (std::any_of(value->begin(), value->end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }))
+            return {std::nullopt, "a query parameter holds a control character"};
+        if ((name == "orderBy" && ordered) || (name == "limitToFirst" && child_query.limit_to_first))
+            return {std::nullopt, "each query parameter is given once"};
+        ordered |= name == "orderBy";
         if (name == "orderBy") {
             auto child = nlohmann::json::parse(*value, nullptr, false);
             if (!child.is_string()) return {std::nullopt, "orderBy takes a quoted child name, as orderBy=\"Score\""};

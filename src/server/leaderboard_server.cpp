@@ -1,7 +1,9 @@
 #include "server/leaderboard_server.h"
+#include "server/client_address.h"
 #include "server/http_request.h"
 #include "server/json_body.h"
 
+#include "leaderboard_store/rules.h"
 #include "leaderboard_store/sha256.h"
 #include "leaderboard_store/sqlite_store.h"
 #include "platform/core/log.h"
@@ -23,6 +25,11 @@ std::string digest_key(std::string_view token) {
     return std::string(reinterpret_cast<const char*>(digest.data()), digest.size());
 }
 
+std::int64_t now_ms() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
 std::string first_segment(std::string_view tree_path) { return std::string(tree_path.substr(0, tree_path.find('/'))); }
 
 } // namespace
@@ -32,10 +39,13 @@ LeaderboardServer::LeaderboardServer(std::unique_ptr<leaderboard_store::RecordSt
     : log_(log), options_(std::move(options)), store_(std::move(store)), tree_(*store_),
       by_address_(options_.address_requests_per_second, options_.address_burst),
       by_token_(options_.token_writes_per_minute / 60.0, options_.token_burst),
+      new_records_(options_.address_new_records_per_minute / 60.0, options_.address_new_records_burst),
       http_(
           options_.http, [this](const HttpRequest& r, Responder done) { answer(r, std::move(done)); },
           [this](std::string_view line) { log_.write(fmt::format("vorla-leaderboard: {}", line)); }) {
     if (options_.web) web_.emplace(*options_.web);
+    if (options_.replay_checks)
+        replays_ = std::make_unique<ReplayGate>(*options_.replay_checks, *store_, [this] { return store_lock(); });
 }
 
 LeaderboardServer::LeaderboardServer(const std::filesystem::path& store_file, platform::Log& log, ServerOptions options)
@@ -50,7 +60,10 @@ void LeaderboardServer::stop() { http_.stop(); }
 HttpResponse LeaderboardServer::answer(const HttpRequest& request) {
     HttpResponse response;
     try {
-        response = std::get<HttpResponse>(route(request, false));
+        auto routed = route(request, false);
+        if (auto* check = std::get_if<PendingCheck>(&routed))
+            response = after_check(request, replays_->check_now(check->write, check->install));
+        else response = std::get<HttpResponse>(std::move(routed));
     } catch (const std::exception& e) {
         log_.write(fmt::format("vorla-leaderboard: request failed: {}", e.what()));
         response = json_reply(500, R"({"error":"the server failed"})");
@@ -69,6 +82,7 @@ void LeaderboardServer::answer(const HttpRequest& request, std::function<void(Ht
     }
     if (auto* response = std::get_if<HttpResponse>(&routed))
         return done(logged(request.method, request.target(), std::move(*response)));
+    if (auto* check = std::get_if<PendingCheck>(&routed)) return answer_checked(request, std::move(*check), done);
     // The request may be gone by the time the store answers: the log line keeps its own copy.
     auto& pending = std::get<PendingRead>(routed);
     try {
@@ -84,6 +98,31 @@ void LeaderboardServer::answer(const HttpRequest& request, std::function<void(Ht
     }
 }
 
+// The save is made once its replay has been checked, from the request's own copy: the
+// request may be gone by then.
+void LeaderboardServer::answer_checked(const HttpRequest& request, PendingCheck check,
+                                       std::function<void(HttpResponse)> done) {
+    replays_->check(std::move(check.write), std::move(check.install),
+                    [this, request, done](const ReplayGate::Refusal& refusal) {
+                        done(logged(request.method, request.target(), after_check(request, refusal)));
+                    });
+}
+
+HttpResponse LeaderboardServer::after_check(const HttpRequest& request, const ReplayGate::Refusal& refusal) {
+    if (refusal) {
+        auto response = for_writers(reply(refusal->reply));
+        if (refusal->retry_after > 0)
+            response.headers.emplace_back("Retry-After", std::to_string(refusal->retry_after));
+        return response;
+    }
+    try {
+        return std::get<HttpResponse>(route(request, false, true));
+    } catch (const std::exception& e) {
+        log_.write(fmt::format("vorla-leaderboard: request failed: {}", e.what()));
+        return json_reply(500, R"({"error":"the server failed"})");
+    }
+}
+
 HttpResponse LeaderboardServer::logged(const std::string& method, const std::string& target, HttpResponse response) {
     if (response.status >= 400)
         log_.write(fmt::format("vorla-leaderboard: {} {} -> {} {}", printable(method, 16), printable(target),
@@ -91,11 +130,11 @@ HttpResponse LeaderboardServer::logged(const std::string& method, const std::str
     return response;
 }
 
-LeaderboardServer::Routed LeaderboardServer::route(const HttpRequest& request, bool may_wait) {
+LeaderboardServer::Routed LeaderboardServer::route(const HttpRequest& request, bool may_wait, bool replay_checked) {
     auto decoded = decode_path(request.path);
     if (!decoded.path) return reply(Reply::error(400, decoded.problem));
     if (web_ && !is_api_path(*decoded.path)) return web_->serve(request, *decoded.path);
-    return api(request, *decoded.path, may_wait);
+    return api(request, *decoded.path, may_wait, replay_checked);
 }
 
 bool LeaderboardServer::is_api_path(const std::string& path) const {
@@ -105,27 +144,30 @@ bool LeaderboardServer::is_api_path(const std::string& path) const {
     return std::find(options_.apps.begin(), options_.apps.end(), app) != options_.apps.end();
 }
 
-LeaderboardServer::Routed LeaderboardServer::api(const HttpRequest& request, const std::string& path, bool may_wait) {
+LeaderboardServer::Routed LeaderboardServer::api(const HttpRequest& request, const std::string& path, bool may_wait,
+                                                 bool replay_checked) {
     if (request.method == "OPTIONS") {
         // A CORS preflight: the browser asks before a PATCH with the token header.
-        auto response = json_reply(204, "");
+        auto response = for_writers(json_reply(204, ""));
         response.headers.insert(response.headers.end(),
                                 {{"Access-Control-Allow-Methods", "GET, PATCH, OPTIONS"},
                                  {"Access-Control-Allow-Headers", "Content-Type, X-Vorla-Token"},
                                  {"Access-Control-Max-Age", "600"}});
         return response;
     }
-    if (auto wait = by_address_.take(client_of(request))) {
-        auto response =
-            reply(Reply::error(429, fmt::format("too many requests from this address; retry in {} s", *wait)));
-        response.headers.emplace_back("Retry-After", std::to_string(*wait));
-        return response;
-    }
+    // A save made after its replay check was counted when it came.
+    if (!replay_checked)
+        if (auto wait = by_address_.take(client_of(request))) return too_many("requests from this address", *wait);
     auto tree_path = tree_path_of(path);
     if (!tree_path) return reply(Reply::error(404, "paths end in .json"));
     if (auto refusal = refuse_target(*tree_path)) return *refusal;
     if (request.method == "GET" || request.method == "HEAD") return read(*tree_path, request, may_wait);
-    if (request.method == "PATCH") return write(*tree_path, request);
+    if (request.method == "PATCH") {
+        // A save whose replay is checked first gets these when it is made.
+        auto written = write(*tree_path, request, replay_checked);
+        if (auto* response = std::get_if<HttpResponse>(&written)) return for_writers(std::move(*response));
+        return written;
+    }
     auto response =
         reply(Reply::error(405, fmt::format("{} is not allowed; use GET or PATCH", printable(request.method, 16))));
     response.headers.emplace_back("Allow", "GET, PATCH, OPTIONS");
@@ -170,21 +212,48 @@ HttpResponse LeaderboardServer::send_list(const std::string& tree_path, const le
     return json_reply(answer.status, std::move(answer.text));
 }
 
-HttpResponse LeaderboardServer::write(const std::string& tree_path, const HttpRequest& request) {
+LeaderboardServer::Routed LeaderboardServer::write(const std::string& tree_path, const HttpRequest& request,
+                                                   bool replay_checked) {
     auto body = parse_json_body(request.body, options_.max_json_depth);
     if (!body.json) return reply(Reply::error(400, body.problem));
     auto token = request.header(platform::database::rest::token_header);
     auto checked = tree_.check_update(tree_path, *body.json, token);
     if (auto* refusal = std::get_if<Reply>(&checked)) return reply(*refusal);
-    // Only writes that meet every rule count: a refused one changes nothing.
-    if (auto wait = by_token_.take(digest_key(token))) {
-        auto response =
-            reply(Reply::error(429, fmt::format("too many writes from this install; retry in {} s", *wait)));
-        response.headers.emplace_back("Retry-After", std::to_string(*wait));
-        return response;
+    auto& record_write = std::get<leaderboard_store::RecordWrite>(checked);
+    auto install = digest_key(token);
+    if (auto wait = by_token_.take(install)) return too_many(fmt::format("writes from this install"), *wait);
+    if (!record_write.id.empty() && !leaderboard_store::rules::is_made_push_id(record_write.id, now_ms())) {
+        by_token_.give_back(install);
+        return reply(Reply::error(400, "a player id is a push id made by the game: 8 characters of its time, then 12 "
+                                       "random ones"));
     }
-    auto lock = store_lock();
-    return reply(tree_.commit(std::get<leaderboard_store::RecordWrite>(checked), *body.json));
+    if (replays_ && !replay_checked && replays_->concerns(record_write)) {
+        by_token_.give_back(install); // taken again when the save is made
+        return PendingCheck{std::move(record_write), std::move(install)};
+    }
+    // New records from one address have a budget of their own: tokens cost nothing, so the
+    // per-install limits alone do not bound what one machine can make.
+    auto client = client_of(request);
+    auto new_records_wait = new_records_.wait(client);
+    record_write.may_create = !new_records_wait;
+    leaderboard_store::WriteResult outcome;
+    Reply answer;
+    {
+        auto lock = store_lock();
+        answer = tree_.commit(record_write, *body.json, &outcome);
+    }
+    // Only writes that are stored count: a refused one changes nothing.
+    if (outcome.status != leaderboard_store::WriteStatus::written) by_token_.give_back(install);
+    if (outcome.created) new_records_.take(client);
+    if (outcome.status == leaderboard_store::WriteStatus::not_created)
+        return too_many("new records from this address", new_records_wait.value_or(1));
+    return reply(answer);
+}
+
+HttpResponse LeaderboardServer::too_many(const std::string& what, int wait) {
+    auto response = reply(Reply::error(429, fmt::format("too many {}; retry in {} s", what, wait)));
+    response.headers.emplace_back("Retry-After", std::to_string(wait));
+    return response;
 }
 
 HttpResponse LeaderboardServer::reply(const Reply& answer) { return json_reply(answer.status, text_of(answer)); }
@@ -192,18 +261,28 @@ HttpResponse LeaderboardServer::reply(const Reply& answer) { return json_reply(a
 HttpResponse LeaderboardServer::json_reply(int status, std::string text) {
     HttpResponse response{
         status, std::move(text), {{"Content-Type", "application/json"}, {"Cache-Control", "no-store"}}};
-    response.headers.emplace_back("Access-Control-Allow-Origin", options_.allow_origin);
-    if (options_.allow_origin != "*") response.headers.emplace_back("Vary", "Origin");
+    response.headers.emplace_back("Access-Control-Allow-Origin", "*");
+    return response;
+}
+
+HttpResponse LeaderboardServer::for_writers(HttpResponse response) const {
+    auto& headers = response.headers;
+    headers.erase(std::remove_if(headers.begin(), headers.end(),
+                                 [](const auto& h) { return h.first == "Access-Control-Allow-Origin"; }),
+                  headers.end());
+    // Without an allowed origin a browser lets only the server's own pages write: a page of
+    // another site gets no answer to its preflight.
+    if (!options_.allow_origin) return response;
+    headers.emplace_back("Access-Control-Allow-Origin", *options_.allow_origin);
+    if (*options_.allow_origin != "*") headers.emplace_back("Vary", "Origin");
     return response;
 }
 
 std::string LeaderboardServer::client_of(const HttpRequest& request) const {
-    if (!options_.trust_forwarded_for) return request.client_address;
-    auto forwarded = request.header("X-Forwarded-For");
-    if (forwarded.empty()) return request.client_address;
-    auto last = forwarded.substr(forwarded.rfind(',') == std::string_view::npos ? 0 : forwarded.rfind(',') + 1);
-    while (!last.empty() && last.front() == ' ') last.remove_prefix(1);
-    return std::string(last);
+    auto client = options_.proxy_hops == 0
+                      ? request.client_address
+                      : forwarded_client(request.headers, options_.proxy_hops, request.client_address);
+    return address_key(client);
 }
 
 std::unique_lock<std::mutex> LeaderboardServer::store_lock() {

@@ -3,6 +3,7 @@
 #include "leaderboard_store/tree_service.h"
 #include "server/http_daemon.h"
 #include "server/rate_limiter.h"
+#include "server/replay_gate.h"
 #include "server/reply_cache.h"
 #include "server/static_files.h"
 
@@ -24,13 +25,21 @@ struct ServerOptions {
     HttpLimits http;
     int max_json_depth = 8;
     std::vector<std::string> apps = {"Vorla"}; // the leaderboards this server keeps
-    std::string allow_origin = "*";            // for a game served from another origin
-    double address_requests_per_second = 50;   // 0: no limit
+    // The origin whose pages may write through a browser ("*": any); none: only the server's
+    // own pages. Reads are public and carry "*".
+    std::optional<std::string> allow_origin = "*";
+    double address_requests_per_second = 50; // 0: no limit
     double address_burst = 100;
     double token_writes_per_minute = 10; // 0: no limit
     double token_burst = 10;
-    bool trust_forwarded_for = false;         // behind a proxy: the client is X-Forwarded-For's last entry
+    double address_new_records_per_minute = 5; // 0: no limit
+    double address_new_records_burst = 60;
+    // Behind this many proxies that append to X-Forwarded-For, the client is the entry this
+    // many from its end; 0: the client is the peer.
+    std::size_t proxy_hops = 0;
     std::optional<std::filesystem::path> web; // the web build, served beside the API
+    // With these, a save of a new best is stored only when its replay backs it.
+    std::optional<ReplayCheckOptions> replay_checks;
 };
 
 // The shared leaderboard over HTTP: serves the requests the REST client makes, on a record
@@ -63,17 +72,27 @@ private:
         std::string tree_path;
         std::optional<leaderboard_store::ChildQuery> query;
     };
-    using Routed = std::variant<HttpResponse, PendingRead>;
+    // A save that meets every other rule, whose replay is checked before it is made.
+    struct PendingCheck {
+        leaderboard_store::RecordWrite write;
+        std::string install;
+    };
+    using Routed = std::variant<HttpResponse, PendingRead, PendingCheck>;
 
-    Routed route(const HttpRequest& request, bool may_wait);
-    Routed api(const HttpRequest& request, const std::string& path, bool may_wait);
+    Routed route(const HttpRequest& request, bool may_wait, bool replay_checked = false);
+    Routed api(const HttpRequest& request, const std::string& path, bool may_wait, bool replay_checked);
     Routed read(const std::string& tree_path, const HttpRequest& request, bool may_wait);
     HttpResponse logged(const std::string& method, const std::string& target, HttpResponse response);
-    HttpResponse write(const std::string& tree_path, const HttpRequest& request);
+    Routed write(const std::string& tree_path, const HttpRequest& request, bool replay_checked);
+    void answer_checked(const HttpRequest& request, PendingCheck check, std::function<void(HttpResponse)> done);
+    HttpResponse after_check(const HttpRequest& request, const ReplayGate::Refusal& refusal);
     HttpResponse send_list(const std::string& tree_path, const leaderboard_store::ChildQuery& query);
     std::optional<HttpResponse> refuse_target(const std::string& tree_path);
     HttpResponse reply(const leaderboard_store::Reply& reply);
     HttpResponse json_reply(int status, std::string text);
+    // The answer to a write or its preflight carries the writing origin, not "*".
+    HttpResponse for_writers(HttpResponse response) const;
+    HttpResponse too_many(const std::string& what, int wait);
     bool is_api_path(const std::string& path) const;
     std::string client_of(const HttpRequest& request) const;
     std::unique_lock<std::mutex> store_lock();
@@ -84,8 +103,9 @@ private:
     leaderboard_store::TreeService tree_;
     std::mutex store_mutex_; // held around the store when it is not safe from many threads
     ReplyCache cache_;
-    RateLimiter by_address_, by_token_;
+    RateLimiter by_address_, by_token_, new_records_;
     std::optional<StaticFiles> web_;
+    std::unique_ptr<ReplayGate> replays_; // with replay checks
     HttpDaemon http_;
 };
 

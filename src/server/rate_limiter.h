@@ -18,8 +18,13 @@ public:
 
     RateLimiter(double per_second, double burst, std::size_t max_keys = 100000);
 
-    // Takes one request for `key`: nothing when allowed, else the seconds until it would be.
-    std::optional<int> take(const std::string& key, Clock::time_point now = Clock::now());
+    // Takes one request for `key` (or `amount` of its budget): nothing when allowed, else the
+    // seconds until it would be.
+    std::optional<int> take(const std::string& key, Clock::time_point now = Clock::now(), double amount = 1.0);
+    // The same, without taking: whether a request would be allowed now, else the seconds.
+    std::optional<int> wait(const std::string& key, Clock::time_point now = Clock::now());
+    // Returns one taken (or `amount`) for a request that turned out not to count.
+    void give_back(const std::string& key, double amount = 1.0);
     bool enabled() const { return per_second_ > 0; }
 
 private:

@@ -1,4 +1,5 @@
 #include "server/static_files.h"
+#include "server/page_policy.h"
 
 #include <fmt/format.h>
 
@@ -7,6 +8,8 @@
 #include <unistd.h>
 
 #include <ctime>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -140,12 +143,21 @@ HttpResponse StaticFiles::serve(const HttpRequest& request, const std::string& p
     auto etag = fmt::format("\"{:x}-{:x}{}\"", info.st_size,
                             static_cast<std::uint64_t>(info.st_mtim.tv_sec) * 1000000000ull + info.st_mtim.tv_nsec,
                             variant.coding.empty() ? "" : "-" + variant.coding);
-    HeaderList headers{{"Content-Type", mime_type_of(*file)},
+    auto type = mime_type_of(*file);
+    HeaderList headers{{"Content-Type", type},
                        {"Cache-Control", "no-cache"},
                        {"ETag", etag},
                        {"Last-Modified", http_date(info.st_mtim.tv_sec)},
-                       {"Vary", "Accept-Encoding"},
-                       {"X-Content-Type-Options", "nosniff"}};
+                       {"Vary", "Accept-Encoding"}};
+    for (auto& header : page_headers()) headers.push_back(std::move(header));
+    // A page's policy names its own inline code by hash, so it is read from the page itself
+    // (a few KiB, and pages are asked for once a visit).
+    std::string page;
+    if (type.rfind("text/html", 0) == 0) {
+        std::ifstream in(*file, std::ios::binary);
+        page.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    headers.emplace_back("Content-Security-Policy", content_security_policy(page));
     if (!variant.coding.empty()) headers.emplace_back("Content-Encoding", variant.coding);
     auto if_none_match = request.header("If-None-Match");
     bool unchanged = !if_none_match.empty() ? if_none_match.find(etag) != std::string_view::npos

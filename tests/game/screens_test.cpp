@@ -322,6 +322,10 @@ TEST(Leaderboard, ColumnsHoldOneLinePerEntryWithNoBreakAfterTheLast) {
         EXPECT_EQ(ui.leaderboardnametext->text, c.names);
         EXPECT_EQ(ui.leaderboardscoretext->text, c.scores);
     }
+    // No rank while the player has no score: it would only count the players who have one.
+    ui.updateuserrank("15");
+    EXPECT_EQ(ui.highscorerank->text, "");
+    g.settings().set_int("highestscore", 3);
     ui.updateuserrank("15");
     EXPECT_EQ(ui.highscorerank->text, "15.");
 }

@@ -6,21 +6,23 @@ namespace vorla::test {
 using namespace vorla::leaderboard_store;
 namespace {
 
-TEST(RankIndex, RanksByScoreThenIdAndFollowsMoves) {
+TEST(RankIndex, RanksByScoreThenWhoReachedItFirstThenIdAndFollowsMoves) {
     RankIndex index;
-    index.assign({RankKey::of(-5, "cccccccccccccccccccc"), RankKey::of(-9, "bbbbbbbbbbbbbbbbbbbb"),
-                  RankKey::of(-5, "aaaaaaaaaaaaaaaaaaaa")});
-    EXPECT_EQ(index.rank_of(RankKey::of(-9, "bbbbbbbbbbbbbbbbbbbb")), 1);
-    EXPECT_EQ(index.rank_of(RankKey::of(-5, "aaaaaaaaaaaaaaaaaaaa")), 2);
-    EXPECT_EQ(index.rank_of(RankKey::of(-5, "cccccccccccccccccccc")), 3);
+    // "a" sorts first by id, but "c" reached -5 first.
+    index.assign({RankKey::of(-5, 100, "cccccccccccccccccccc"), RankKey::of(-9, 300, "bbbbbbbbbbbbbbbbbbbb"),
+                  RankKey::of(-5, 200, "aaaaaaaaaaaaaaaaaaaa"), RankKey::of(-5, 200, "dddddddddddddddddddd")});
+    EXPECT_EQ(index.rank_of(RankKey::of(-9, 300, "bbbbbbbbbbbbbbbbbbbb")), 1);
+    EXPECT_EQ(index.rank_of(RankKey::of(-5, 100, "cccccccccccccccccccc")), 2);
+    EXPECT_EQ(index.rank_of(RankKey::of(-5, 200, "aaaaaaaaaaaaaaaaaaaa")), 3);
+    EXPECT_EQ(index.rank_of(RankKey::of(-5, 200, "dddddddddddddddddddd")), 4) << "the same time: by id";
 
-    index.erase(RankKey::of(-5, "cccccccccccccccccccc"));
-    index.insert(RankKey::of(-10, "cccccccccccccccccccc"));
-    index.insert(RankKey::of(-10, "cccccccccccccccccccc")); // already there: no second copy
-    index.erase(RankKey::of(-1, "zzzzzzzzzzzzzzzzzzzz"));   // not there: nothing happens
-    EXPECT_EQ(index.size(), 3u);
-    EXPECT_EQ(index.rank_of(RankKey::of(-10, "cccccccccccccccccccc")), 1);
-    EXPECT_EQ(index.rank_of(RankKey::of(-5, "aaaaaaaaaaaaaaaaaaaa")), 3);
+    index.erase(RankKey::of(-5, 100, "cccccccccccccccccccc"));
+    index.insert(RankKey::of(-10, 400, "cccccccccccccccccccc"));
+    index.insert(RankKey::of(-10, 400, "cccccccccccccccccccc")); // already there: no second copy
+    index.erase(RankKey::of(-1, 0, "zzzzzzzzzzzzzzzzzzzz"));     // not there: nothing happens
+    EXPECT_EQ(index.size(), 4u);
+    EXPECT_EQ(index.rank_of(RankKey::of(-10, 400, "cccccccccccccccccccc")), 1);
+    EXPECT_EQ(index.rank_of(RankKey::of(-5, 200, "aaaaaaaaaaaaaaaaaaaa")), 3);
 }
 
 } // namespace

@@ -4,22 +4,33 @@
 #include "support/temp_dir.h"
 
 #include "leaderboard_store/redis_store.h"
+#include "leaderboard_store/rules.h"
+#include "leaderboard_store/sha256.h"
 #include "leaderboard_store/sqlite_store.h"
 #include "leaderboard_store/tree_service.h"
 #include "platform/database/push_id.h"
 
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <future>
 #include <map>
 #include <random>
+#include <thread>
 
 namespace vorla::test {
 using namespace vorla::leaderboard_store;
 namespace {
 
 const std::string token_a(64, 'a'), token_b(64, 'b');
+
+std::string hex_of_token(const std::string& token) {
+    std::string hex;
+    for (auto b : sha256(token)) hex += fmt::format("{:02x}", b);
+    return hex;
+}
 
 // Every record its own install unless a test says otherwise.
 std::string token_of(const std::string& id) { return std::string(44, 't') + id; }
@@ -52,26 +63,41 @@ protected:
     platform::database::PushIdGenerator ids_;
 };
 
+// Ties go to who reached the score first, whatever the ids; saving the same score again
+// keeps its time. The ids are made newest first, so an order by id would be the reverse.
 TEST_P(Stores, RanksMatchACountOfRecordsBeforeThroughRandomSaves) {
     std::mt19937 random(7);
-    std::map<std::string, std::int64_t> scores;
+    struct Reached {
+        std::int64_t score;
+        int step;
+    };
+    std::map<std::string, Reached> model;
     std::vector<std::string> ids;
     for (int i = 0; i < 60; ++i) ids.push_back(new_id());
+    std::reverse(ids.begin(), ids.end());
     for (int step = 0; step < 400; ++step) {
         const auto& id = ids[random() % ids.size()];
-        std::int64_t score = -static_cast<std::int64_t>(random() % 12); // plenty of ties
+        std::int64_t score = -static_cast<std::int64_t>(random() % 12); // plenty of ties, and zeros
         ASSERT_EQ(store_->write(score_write(id, score)).status, WriteStatus::written);
-        scores[id] = score;
+        if (!model.count(id) || model[id].score != score) model[id] = {score, step};
     }
-    for (const auto& [id, score] : scores) {
+    auto ahead = [](const Reached& a, const std::string& a_id, const Reached& b, const std::string& b_id) {
+        return a.score != b.score ? a.score < b.score : a.step != b.step ? a.step < b.step : a_id < b_id;
+    };
+    std::size_t with_points = 0;
+    for (const auto& [id, reached] : model) {
         std::int64_t before = 0;
-        for (const auto& [other, other_score] : scores)
-            before += other_score < score || (other_score == score && other < id);
+        for (const auto& [other, other_reached] : model) before += ahead(other_reached, other, reached, id);
         ASSERT_EQ(store_->find("Vorla", id)->rank, before + 1) << id;
+        with_points += reached.score < 0;
     }
+    // Records with no points have a rank but are not on the top.
     auto first = store_->first_by_score("Vorla", 100);
-    ASSERT_EQ(first.size(), scores.size());
-    for (const auto& r : first) EXPECT_EQ(store_->find("Vorla", r.id)->rank, r.rank);
+    ASSERT_EQ(first.size(), with_points);
+    for (const auto& r : first) {
+        EXPECT_LT(r.score, 0);
+        EXPECT_EQ(store_->find("Vorla", r.id)->rank, r.rank);
+    }
     EXPECT_EQ(store_->first_by_score("Vorla", 7).size(), 7u);
 }
 
@@ -80,20 +106,27 @@ TEST_P(Stores, RanksMatchACountOfRecordsBeforeThroughRandomSaves) {
 TEST_P(Stores, TheTopFollowsWritesThatEnterLeaveMoveInsideAndRenameIt) {
     struct Kept {
         std::int64_t score;
+        int reached; // the save that set the score
         std::optional<std::string> name;
     };
     std::map<std::string, Kept> model;
     std::vector<std::string> ids;
     for (int i = 0; i < 150; ++i) ids.push_back(new_id());
+    int saves = 0;
     auto save = [&](const std::string& id, std::int64_t score, const std::optional<std::string>& name = std::nullopt) {
         ASSERT_EQ(store_->write({"Vorla", id, name, score, token_of(id)}).status, WriteStatus::written);
+        if (!model.count(id) || model[id].score != score) model[id].reached = saves;
         model[id].score = score;
         if (name) model[id].name = name;
+        ++saves;
     };
     auto expect_top = [&](const char* step) {
+        std::vector<std::pair<std::pair<std::int64_t, int>, std::string>> ranked;
+        for (const auto& [id, kept] : model)
+            if (kept.score < 0) ranked.push_back({{kept.score, kept.reached}, id});
+        std::sort(ranked.begin(), ranked.end());
         std::vector<std::pair<std::int64_t, std::string>> order;
-        for (const auto& [id, kept] : model) order.emplace_back(kept.score, id);
-        std::sort(order.begin(), order.end());
+        for (const auto& [key, id] : ranked) order.emplace_back(key.first, id);
         for (std::int64_t limit : {1, 40, 100}) {
             auto first = store_->first_by_score("Vorla", limit);
             ASSERT_EQ(first.size(), std::min<std::size_t>(order.size(), static_cast<std::size_t>(limit))) << step;
@@ -110,13 +143,15 @@ TEST_P(Stores, TheTopFollowsWritesThatEnterLeaveMoveInsideAndRenameIt) {
     expect_top("filled, with ties");
     save(ids[0], -1000); // from outside the top to first place
     expect_top("entered");
-    save(ids[0], 0); // from first place to out of the top
+    save(ids[0], 0); // from first place to no points: off the top
     expect_top("left");
+    save(ids[1], -490); // ties with three reached earlier: behind them, though its id sorts first
+    expect_top("tied later");
     save(ids[49], -485); // inside the top, a few places up
     expect_top("moved inside");
     save(ids[49], -485, "Ann \"quoted\", 名前");
     expect_top("renamed");
-    save(ids[1], -490, ""); // an empty name is a name
+    save(ids[1], -490, ""); // an empty name is a name; the same score keeps its time
     expect_top("empty name");
     save(ids[140], -5); // far outside, staying outside
     expect_top("moved outside");
@@ -189,6 +224,50 @@ TEST_P(Stores, RefusesAnotherTokenASecondRecordAndANewRecordWithoutScore) {
     EXPECT_EQ(store_->first_by_score("Vorla", 40).size(), 1u);
 }
 
+// A replay belongs to the score it was sent with, and only the top of a board keeps one.
+TEST_P(Stores, KeepsTheReplayOfAScoreForTheTopOnly) {
+    auto with_replay = [&](const std::string& id, std::int64_t score, std::optional<std::string> replay) {
+        return store_->write({"Vorla", id, std::nullopt, score, token_of(id), std::move(replay)}).status;
+    };
+    auto ann = new_id(), bob = new_id();
+    ASSERT_EQ(with_replay(ann, -50, "QUFB"), WriteStatus::written);
+    ASSERT_EQ(with_replay(bob, -40, std::nullopt), WriteStatus::written);
+    EXPECT_EQ(store_->replay("Vorla", ann, 40), "QUFB");
+    EXPECT_EQ(store_->replay("Vorla", bob, 40), std::nullopt) << "a record saved without one";
+    EXPECT_EQ(store_->replay("Vorla", ann, 1), "QUFB");
+    EXPECT_EQ(store_->replay("Vorla", bob, 1), std::nullopt) << "ranked past the bound asked for";
+    EXPECT_EQ(store_->replay("Other", ann, 40), std::nullopt);
+    ASSERT_EQ(store_->write({"Vorla", ann, "Ann", std::nullopt, token_of(ann)}).status, WriteStatus::written);
+    EXPECT_EQ(store_->replay("Vorla", ann, 40), "QUFB") << "a rename keeps it";
+    ASSERT_EQ(with_replay(ann, -50, std::nullopt), WriteStatus::written);
+    EXPECT_EQ(store_->replay("Vorla", ann, 40), "QUFB") << "the same score again keeps it";
+    ASSERT_EQ(with_replay(ann, -60, std::nullopt), WriteStatus::written);
+    EXPECT_EQ(store_->replay("Vorla", ann, 40), std::nullopt) << "a new score without one drops it";
+    ASSERT_EQ(with_replay(ann, -70, "QkJC"), WriteStatus::written);
+    EXPECT_EQ(store_->replay("Vorla", ann, 40), "QkJC");
+
+    // Fill the kept top with better records that carry replays: Ann is pushed out of it, and
+    // hers goes, while the last one in keeps its own.
+    std::vector<std::string> better;
+    for (std::int64_t i = 0; i < rules::kept_replays; ++i) {
+        better.push_back(new_id());
+        ASSERT_EQ(with_replay(better.back(), -100 - i, "Q0ND"), WriteStatus::written);
+    }
+    EXPECT_EQ(store_->find("Vorla", ann)->rank, rules::kept_replays + 1);
+    EXPECT_EQ(store_->replay("Vorla", ann, rules::kept_replays + 1), std::nullopt);
+    EXPECT_EQ(store_->replay("Vorla", better.front(), rules::kept_replays), "Q0ND");
+    // Reads of the board and of a record never carry it.
+    auto top = store_->first_by_score("Vorla", 100);
+    ASSERT_FALSE(top.empty());
+    TreeService tree(*store_);
+    auto record = tree.read_text("Vorla/Users/" + better.back(), std::nullopt);
+    EXPECT_EQ(record.text.find("Replay"), std::string::npos) << record.text;
+    auto list = tree.read_text("Vorla/Users", ChildQuery{"Score", 100});
+    EXPECT_EQ(list.text.find("Q0ND"), std::string::npos);
+    EXPECT_EQ(tree.read_text("Vorla/Users/" + better.back() + "/Replay", std::nullopt).text, "\"Q0ND\"");
+    EXPECT_EQ(tree.read_text("Vorla/Users/" + ann + "/Replay", std::nullopt).text, "null");
+}
+
 INSTANTIATE_TEST_SUITE_P(BothStores, Stores, testing::Values(Kind::sqlite, Kind::redis),
                          [](const auto& info) { return info.param == Kind::sqlite ? "Sqlite" : "Redis"; });
 
@@ -205,7 +284,7 @@ TEST_F(Store, ABatchIsAppliedWholeOrNotAtAll) {
     auto owned = new_id();
     ASSERT_EQ(store.write(score_write(owned, -1, token_b)).status, WriteStatus::written);
     std::vector<RecordWrite> batch;
-    for (int i = 0; i < 30; ++i) batch.push_back(score_write(new_id(), -i));
+    for (int i = 0; i < 30; ++i) batch.push_back(score_write(new_id(), -i - 1));
     batch.push_back(score_write(owned, -99, token_a)); // owned by b: the whole batch must fail
     EXPECT_EQ(store.write_all(batch).status, WriteStatus::not_owner);
     EXPECT_EQ(store.first_by_score("Vorla", 100).size(), 1u);
@@ -231,6 +310,44 @@ TEST_F(Store, SurvivesReopeningAndSeesWritesOfAnotherConnection) {
     EXPECT_EQ(reader.find("Vorla", id)->rank, 2) << "the reader's ranks follow the other connection";
     EXPECT_EQ(reader.write(score_write(later, -1, token_a)).status, WriteStatus::not_owner);
     EXPECT_EQ(reader.write(score_write(new_id(), -1, token_b)).status, WriteStatus::has_record);
+}
+
+// A file made before replays and reaching times were kept opens, its records keep their old
+// order (ties by id), and a later tie goes behind them all.
+TEST_F(Store, AFileFromBeforeTiesWentByTimeKeepsItsOrder) {
+    auto first = new_id(), second = new_id(), zero = new_id();
+    {
+        SQLite::Database db(file_.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        db.exec(R"sql(
+CREATE TABLE records (
+    app TEXT NOT NULL,
+    id TEXT NOT NULL CHECK (length(id) = 20),
+    name TEXT,
+    score INTEGER NOT NULL CHECK (typeof(score) = 'integer' AND score BETWEEN -2147483648 AND 0),
+    token_hash BLOB NOT NULL CHECK (length(token_hash) = 32),
+    PRIMARY KEY (app, id)
+) WITHOUT ROWID;
+CREATE INDEX records_by_score ON records (app, score, id);
+CREATE INDEX records_by_owner ON records (app, token_hash);
+)sql");
+        SQLite::Statement insert(db, "INSERT INTO records VALUES ('Vorla', ?, 'Old', ?, zeroblob(32))");
+        for (auto [id, score] : {std::pair{second, -7}, std::pair{first, -7}, std::pair{zero, 0}}) {
+            insert.bind(1, id);
+            insert.bind(2, score);
+            insert.exec();
+            insert.reset();
+        }
+    }
+    SqliteStore store(file_);
+    auto late = new_id(); // sorts after both by id, so only its time can put it last
+    ASSERT_EQ(store.write(score_write(late, -7)).status, WriteStatus::written);
+    auto top = store.first_by_score("Vorla", 40);
+    ASSERT_EQ(top.size(), 3u) << "the record with no points is not on the top";
+    EXPECT_EQ(top[0].id, first);
+    EXPECT_EQ(top[1].id, second);
+    EXPECT_EQ(top[2].id, late);
+    EXPECT_EQ(store.find("Vorla", zero)->rank, 4);
+    ASSERT_EQ(store.write(score_write(first, -7, std::string(64, 'x'))).status, WriteStatus::not_owner);
 }
 
 TEST_F(Store, KeepsOnlyAHashOfTheToken) {
@@ -301,6 +418,34 @@ TEST(RedisStore, ARedisThatIsDownIsUnavailableAndIsReachedAgainWhenBack) {
     EXPECT_EQ(store.find("Vorla", id)->score, -7);
 }
 
+// Once Redis has left a call unanswered for the whole timeout, the calls that follow within
+// the next timeout fail at once (so a request queued behind a waiting one does not wait for
+// both), the reads that do not wait too; after that window calls reach Redis again.
+TEST(RedisStore, AfterASilentRedisTheNextCallsFailAtOnceUntilItAnswers) {
+    VORLA_SKIP_WITHOUT_REDIS();
+    test::RedisServer redis({.unix_socket = true});
+    RedisStore store(redis.url(), std::chrono::milliseconds(400));
+    platform::database::PushIdGenerator ids;
+    auto id = ids.next();
+    ASSERT_EQ(store.write(score_write(id, -5)).status, WriteStatus::written);
+    redis.freeze();
+    auto waited = store.write(score_write(id, -6));
+    EXPECT_EQ(waited.status, WriteStatus::unavailable);
+    EXPECT_EQ(waited.detail.find("a moment ago"), std::string::npos) << waited.detail;
+    auto at_once = store.write(score_write(id, -6));
+    EXPECT_EQ(at_once.status, WriteStatus::unavailable);
+    EXPECT_NE(at_once.detail.find("a moment ago"), std::string::npos) << at_once.detail;
+    std::promise<ReadOutcome> read;
+    store.async_reads()->find("Vorla", id, [&](ReadOutcome outcome) { read.set_value(std::move(outcome)); });
+    auto outcome = read.get_future().get();
+    EXPECT_EQ(outcome.status, ReadOutcome::Status::unavailable);
+    EXPECT_NE(outcome.detail.find("a moment ago"), std::string::npos) << outcome.detail;
+    redis.thaw();
+    std::this_thread::sleep_for(std::chrono::milliseconds(450)); // the window is over
+    EXPECT_EQ(store.write(score_write(id, -7)).status, WriteStatus::written);
+    EXPECT_EQ(store.find("Vorla", id)->score, -7);
+}
+
 // A board written before its top was kept in Redis (or whose kept top was deleted by hand)
 // is read from the sorted set, and the top is kept from then on.
 TEST(RedisStore, ABoardWithoutItsKeptTopIsReadRightAndGetsItBack) {
@@ -328,6 +473,48 @@ TEST(RedisStore, ABoardWithoutItsKeptTopIsReadRightAndGetsItBack) {
     EXPECT_FALSE(top[1].name);
     EXPECT_EQ(command("EXISTS vorla:{Vorla}:top:100"), 1);
     redisFree(raw);
+}
+
+// A board written before scores kept their time (members were bare ids) is moved over when
+// a store first connects: the old records keep their order, ties by id, a later tie goes
+// behind them, and the kept top no longer lists the record with no points.
+TEST(RedisStore, ABoardFromBeforeTiesWentByTimeIsMovedOverInItsOrder) {
+    VORLA_SKIP_WITHOUT_REDIS();
+    test::RedisServer redis({.unix_socket = true});
+    platform::database::PushIdGenerator ids;
+    auto first = ids.next(), second = ids.next(), zero = ids.next(), late = ids.next();
+    auto* raw = redisConnectUnix(redis.url().substr(7).c_str());
+    ASSERT_TRUE(raw && !raw->err);
+    for (auto [id, score] : {std::pair{second, "-7"}, std::pair{first, "-7"}, std::pair{zero, "0"}}) {
+        auto owner = hex_of_token(token_of(id));
+        for (auto* reply : {redisCommand(raw, "HSET vorla:{Vorla}:record:%s owner %s score %s name Old", id.c_str(),
+                                         owner.c_str(), score),
+                            redisCommand(raw, "ZADD vorla:{Vorla}:scores %s %s", score, id.c_str()),
+                            redisCommand(raw, "HSET vorla:{Vorla}:owners %s %s", owner.c_str(), id.c_str()),
+                            redisCommand(raw, "HSET vorla:{Vorla}:names %s Old", id.c_str())})
+            freeReplyObject(reply);
+    }
+    auto* stale = redisCommand(raw, "SET vorla:{Vorla}:top:100 %s", (zero + "\t0\tOld").c_str());
+    freeReplyObject(stale);
+    redisFree(raw);
+
+    RedisStore store(redis.url());
+    EXPECT_EQ(store.find("Vorla", first)->rank, 1);
+    EXPECT_EQ(store.find("Vorla", second)->rank, 2);
+    ASSERT_EQ(store.write(score_write(late, -7)).status, WriteStatus::written);
+    auto top = store.first_by_score("Vorla", 40);
+    ASSERT_EQ(top.size(), 3u);
+    EXPECT_EQ(top[0].id, first);
+    EXPECT_EQ(top[1].id, second);
+    EXPECT_EQ(top[2].id, late);
+    EXPECT_EQ(store.find("Vorla", zero)->rank, 4);
+    EXPECT_EQ(store.write(score_write(first, -8)).status, WriteStatus::written) << "the owner still writes";
+    EXPECT_EQ(store.write(score_write(first, -9, token_a)).status, WriteStatus::not_owner);
+    EXPECT_EQ(store.find("Vorla", first)->rank, 1);
+    // Another store over the same Redis finds the board moved and moves nothing twice.
+    RedisStore again(redis.url());
+    EXPECT_EQ(again.find("Vorla", second)->rank, 2);
+    EXPECT_EQ(again.first_by_score("Vorla", 40).size(), 3u);
 }
 
 } // namespace

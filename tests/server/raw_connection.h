@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -16,8 +17,15 @@ namespace vorla::test {
 
 class RawConnection {
 public:
-    explicit RawConnection(int port) {
+    // From `source`, an address of the loopback range (127.0.0.0/8), when given.
+    explicit RawConnection(int port, const char* source = nullptr) {
         fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (source) {
+            sockaddr_in from{};
+            from.sin_family = AF_INET;
+            inet_pton(AF_INET, source, &from.sin_addr);
+            ::bind(fd_, reinterpret_cast<sockaddr*>(&from), sizeof from);
+        }
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_port = htons(static_cast<std::uint16_t>(port));
@@ -64,6 +72,19 @@ public:
 
     std::string receive_all(std::chrono::milliseconds timeout = std::chrono::milliseconds(5000)) {
         return receive_until([](const std::string&) { return false; }, timeout);
+    }
+
+    // Whether the server has closed the connection: waits up to `timeout` for its end.
+    bool closed_by_server(std::chrono::milliseconds timeout) {
+        auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (std::chrono::steady_clock::now() < deadline) {
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0) continue;
+            char buffer[4096];
+            auto n = ::recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
+            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) return true;
+        }
+        return false;
     }
 
 private:

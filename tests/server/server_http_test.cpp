@@ -98,6 +98,31 @@ TEST_F(ServerHttp, ListsFollowWritesThroughTheServerAndStraightToTheFile) {
     EXPECT_NE(c.Get("/Vorla/Users.json?orderBy=%22Score%22&limitToFirst=1")->body, third);
 }
 
+TEST_F(ServerHttp, KeepsTheReplayOfASaveAndServesItForTheTop40Only) {
+    const std::string replay(40 * 1024, 'Q'); // a long game, well within the bound
+    auto saved = patch(fmt::format(R"({{"{0}/Name":"Ann","{0}/Score":-58,"{0}/Replay":"{1}"}})", id, replay), token_a);
+    ASSERT_TRUE(saved);
+    ASSERT_EQ(saved->status, 200) << saved->body;
+    auto c = client();
+    auto watched = c.Get("/Vorla/Users/" + id + "/Replay.json");
+    ASSERT_TRUE(watched);
+    EXPECT_EQ(watched->status, 200);
+    EXPECT_EQ(watched->body, "\"" + replay + "\"");
+    EXPECT_EQ(c.Get("/Vorla/Users/" + id + ".json")->body, R"({"Name":"Ann","Score":-58,"Rank":1})");
+    EXPECT_EQ(c.Get(list_target)->body.find("QQQQ"), std::string::npos);
+    EXPECT_EQ(c.Get("/Vorla/Users/-NzCCCCCCCCCCCCCCCCC/Replay.json")->body, "null") << "no such record";
+
+    // 40 better players push Ann to 41st: her replay is no longer served.
+    leaderboard_store::SqliteStore direct(dir_ / "server.db");
+    for (int i = 0; i < 40; ++i) {
+        auto other = fmt::format("-NzB{:016d}", i);
+        ASSERT_EQ(direct.write({"Vorla", other, "P", -100 - i, std::string(40, 'p') + other}).status,
+                  leaderboard_store::WriteStatus::written);
+    }
+    EXPECT_EQ(c.Get("/Vorla/Users/" + id + "/Replay.json")->body, "null");
+    EXPECT_EQ(c.Get("/Vorla/Users/" + id + ".json")->body, R"({"Name":"Ann","Score":-58,"Rank":41})");
+}
+
 struct BadRequest {
     const char* what;
     const char* method;
@@ -151,7 +176,16 @@ std::vector<BadRequest> bad_requests() {
         {"PUT", "PUT", users, field("Score", "-99"), token_a, 405},
         {"POST", "POST", users, field("Score", "-99"), token_a, 405},
         {"DELETE", "DELETE", "/Vorla/Users/" + id + ".json", "", token_a, 405},
-        {"oversized body", "PATCH", users, field("Name", "\"" + std::string(5000, 'x') + "\""), token_a, 413},
+        {"replay as a number", "PATCH", users, field("Replay", "7"), token_a, 400},
+        {"replay not base64", "PATCH", users, field("Replay", R"("QUF*")"), token_a, 400},
+        {"replay unpadded", "PATCH", users, field("Replay", R"("QUFBQQ")"), token_a, 400},
+        {"empty replay", "PATCH", users, field("Replay", R"("")"), token_a, 400},
+        {"replay over its bound", "PATCH", users, field("Replay", "\"" + std::string(48 * 1024 + 4, 'A') + "\""),
+         token_a, 400},
+        {"a replay written on its own path", "PATCH", "/Vorla/Users/" + id + "/Replay.json", R"({"x":1})", token_a,
+         400},
+        {"below a replay", "GET", "/Vorla/Users/" + id + "/Replay/x.json", "", "", 404},
+        {"oversized body", "PATCH", users, field("Name", "\"" + std::string(70000, 'x') + "\""), token_a, 413},
     };
 }
 
@@ -185,7 +219,7 @@ TEST_F(ServerHttp, RefusesAnOversizedBodySentInChunks) {
     auto response = client().Patch(
         "/Vorla/Users.json", headers,
         [&](std::size_t offset, httplib::DataSink& sink) {
-            if (offset < 8 * chunk.size()) sink.write(chunk.data(), chunk.size());
+            if (offset < 80 * chunk.size()) sink.write(chunk.data(), chunk.size());
             else sink.done();
             return true;
         },

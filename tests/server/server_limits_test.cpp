@@ -52,6 +52,7 @@ ServerOptions unlimited() {
     ServerOptions options;
     options.address_requests_per_second = 0;
     options.token_writes_per_minute = 0;
+    options.address_new_records_per_minute = 0;
     return options;
 }
 
@@ -127,9 +128,43 @@ TEST_F(Limits, OneInstallGets429AfterItsWritesWhileOthersStillWrite) {
     for (int i = 0; i < 3; ++i) ASSERT_EQ(patch(id_a, -i, token_a), 200) << i;
     EXPECT_EQ(patch(id_a, -10, token_a), 429);
     EXPECT_EQ(patch(id_b, -10, token_b), 200);
-    // Refused writes change nothing, so they do not count.
+    // Refused writes change nothing, so they do not count: neither those the rules refuse
+    // nor those the store refuses (another install's record).
     for (int i = 0; i < 5; ++i) EXPECT_EQ(patch(id_a, 5, token_b), 400);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(patch(id_a, -12, token_b), 403);
     EXPECT_EQ(patch(id_b, -11, token_b), 200);
+}
+
+TEST_F(Limits, OneAddressMakesABurstOfNewRecordsThenWaitsWhileItsRecordsStillSave) {
+    auto options = unlimited();
+    options.address_new_records_per_minute = 1;
+    options.address_new_records_burst = 3;
+    start(options);
+    auto id = [](int i) { return fmt::format("-NzC{:016d}", i); };
+    auto token = [](int i) { return fmt::format("{:064d}", i); };
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(patch(id(i), -5, token(i)), 200) << i;
+    auto c = client();
+    auto refused = c.Patch("/Vorla/Users.json", {{"X-Vorla-Token", token(3)}},
+                           fmt::format(R"({{"{}/Score":-5}})", id(3)), "application/json");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 429);
+    EXPECT_FALSE(refused->get_header_value("Retry-After").empty());
+    EXPECT_NE(refused->body.find("new records from this address"), std::string::npos) << refused->body;
+    EXPECT_EQ(c.Get("/Vorla/Users/" + id(3) + ".json")->body, "null");
+    EXPECT_EQ(patch(id(0), -50, token(0)), 200) << "a record made before still saves";
+}
+
+TEST_F(Limits, OnlyIdsShapedAsTheGameMakesThemAreWritten) {
+    start(unlimited());
+    const std::vector<std::pair<std::string, int>> cases = {
+        {"-NzAAAAAAAAAAAAAAAAA", 200}, // 2022
+        {"--------------------", 400}, // 1970: sorts before every id the game makes
+        {"zzzzzzzzzzzzzzzzzzzz", 400}, // far in the future
+        {"-KzAAAAAAAAAAAAAAAAA", 400}, // 2017
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        EXPECT_EQ(patch(cases[i].first, -5, std::string(63, 'k') + std::to_string(i)), cases[i].second)
+            << cases[i].first;
 }
 
 TEST_F(Limits, AnInstallKeepsOneRecordAndOnlyConfiguredGamesExist) {
@@ -149,26 +184,38 @@ TEST_F(Limits, AnInstallKeepsOneRecordAndOnlyConfiguredGamesExist) {
     EXPECT_NE(unknown->body.find("no leaderboard named"), std::string::npos) << unknown->body;
 }
 
-TEST_F(Limits, TheApiAnswersCorsPreflightsAndNamesTheAllowedOrigin) {
-    auto options = unlimited();
-    options.allow_origin = "https://play.example";
-    start(options);
-    auto c = client();
-    httplib::Request preflight;
-    preflight.method = "OPTIONS";
-    preflight.path = "/Vorla/Users.json";
-    preflight.set_header("Origin", "https://play.example");
-    preflight.set_header("Access-Control-Request-Method", "PATCH");
-    preflight.set_header("Access-Control-Request-Headers", "content-type, x-vorla-token");
-    auto answer = c.send(preflight);
-    ASSERT_TRUE(answer);
-    EXPECT_EQ(answer->status, 204);
-    EXPECT_EQ(answer->get_header_value("Access-Control-Allow-Origin"), "https://play.example");
-    EXPECT_NE(answer->get_header_value("Access-Control-Allow-Methods").find("PATCH"), std::string::npos);
-    EXPECT_NE(answer->get_header_value("Access-Control-Allow-Headers").find("X-Vorla-Token"), std::string::npos);
-    auto list = c.Get(list_target, {{"Origin", "https://play.example"}});
-    EXPECT_EQ(list->get_header_value("Access-Control-Allow-Origin"), "https://play.example");
-    EXPECT_EQ(list->get_header_value("Vary"), "Origin");
+// Writes through a browser come from the writing origin only; reads are public.
+TEST_F(Limits, OnlyTheWritingOriginGetsItsPreflightAndWriteAnswered) {
+    struct Case {
+        const char* what;
+        std::optional<std::string> origin;
+    };
+    for (const auto& c : {Case{"one origin", "https://play.example"}, Case{"only the server's own pages", {}}}) {
+        SCOPED_TRACE(c.what);
+        auto options = unlimited();
+        options.allow_origin = c.origin;
+        start(options);
+        auto cl = client();
+        httplib::Request preflight;
+        preflight.method = "OPTIONS";
+        preflight.path = "/Vorla/Users.json";
+        preflight.set_header("Origin", "https://play.example");
+        preflight.set_header("Access-Control-Request-Method", "PATCH");
+        preflight.set_header("Access-Control-Request-Headers", "content-type, x-vorla-token");
+        auto answer = cl.send(preflight);
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->status, 204);
+        EXPECT_EQ(answer->get_header_value("Access-Control-Allow-Origin"), c.origin.value_or(""));
+        EXPECT_EQ(answer->get_header_value("Vary"), c.origin ? "Origin" : "");
+        EXPECT_NE(answer->get_header_value("Access-Control-Allow-Headers").find("X-Vorla-Token"), std::string::npos);
+        auto written = cl.Patch("/Vorla/Users.json", {{"X-Vorla-Token", token_a}, {"Origin", "https://play.example"}},
+                                R"({"-NzAAAAAAAAAAAAAAAAA/Score":-5})", "application/json");
+        ASSERT_TRUE(written);
+        EXPECT_EQ(written->get_header_value("Access-Control-Allow-Origin"), c.origin.value_or(""));
+        auto list = cl.Get(list_target, {{"Origin", "https://elsewhere.example"}});
+        EXPECT_EQ(list->get_header_value("Access-Control-Allow-Origin"), "*");
+        server_.reset();
+    }
 }
 
 } // namespace

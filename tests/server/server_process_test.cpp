@@ -12,9 +12,11 @@
 
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <fstream>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -27,8 +29,12 @@ using namespace platform::database;
 // The program running as a child process, with its standard output read through a pipe.
 class Program {
 public:
-    explicit Program(std::vector<std::string> args) {
+    // `wrapper` runs the program (prlimit with its options, say); standard error goes to
+    // `errors` when given.
+    explicit Program(std::vector<std::string> args, std::vector<std::string> wrapper = {},
+                     const std::filesystem::path& errors = {}) {
         args.insert(args.begin(), VORLA_LEADERBOARD_PROGRAM);
+        args.insert(args.begin(), wrapper.begin(), wrapper.end());
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -38,7 +44,10 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
         posix_spawn_file_actions_addclose(&actions, out[0]);
-        EXPECT_EQ(posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ), 0);
+        if (!errors.empty())
+            posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                             0644);
+        EXPECT_EQ(posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ), 0);
         posix_spawn_file_actions_destroy(&actions);
         ::close(out[1]);
         stdout_ = ::fdopen(out[0], "r");
@@ -115,7 +124,7 @@ TEST_F(ProgramTest, KeepsEveryWriteThroughAKill) {
             ids.push_back(root.push().key());
             auto saved = await_write(
                 queue_, root,
-                {{ids.back() + "/Name", "P" + std::to_string(i)}, {ids.back() + "/Score", std::int64_t{-i}}});
+                {{ids.back() + "/Name", "P" + std::to_string(i)}, {ids.back() + "/Score", std::int64_t{-i - 1}}});
             ASSERT_FALSE(saved.fault) << saved.fault->message;
         }
         auto status = server.kill(SIGKILL);
@@ -189,6 +198,48 @@ TEST_F(ProgramTest, FloodsAreRefusedEarlyWithBoundedMemory) {
     // And it still serves.
     auto c = client(port);
     EXPECT_FALSE(await_top(queue_, c->reference("Vorla/Users"), 40).fault);
+}
+
+std::string text_of_file(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Under a low hard limit on open files the connection limit is fitted to it, and said so,
+// so that the last connections find descriptors rather than "Too many open files".
+TEST_F(ProgramTest, TheConnectionLimitFitsTheOpenFileLimit) {
+    auto db = (dir_ / "files.db").string();
+    auto errors = dir_ / "errors.log";
+    {
+        Program server({"--db", db, "--port", "0", "--connections-per-address", "0"},
+                       {"prlimit", "--nofile=200:200", "--"}, errors);
+        int port = server.port();
+        ASSERT_GT(port, 0);
+        // Up to the fitted limit and past it: the server keeps descriptors for the ones it takes.
+        std::vector<std::unique_ptr<RawConnection>> held;
+        for (int i = 0; i < 180; ++i) held.push_back(std::make_unique<RawConnection>(port));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        held.erase(held.begin(), held.begin() + 10); // room for a player again
+        RawConnection c(port);
+        c.send("GET /Vorla/Users/-NzAAAAAAAAAAAAAAAAA.json HTTP/1.1\r\nHost: x\r\n\r\n");
+        auto answer = c.receive_until([](const std::string& t) { return !split_responses(t).empty(); });
+        EXPECT_EQ(answer.substr(0, 12), "HTTP/1.1 200") << answer;
+        server.kill(SIGTERM);
+    }
+    auto log = text_of_file(errors);
+    EXPECT_NE(log.find("open files: limit 200, hard limit 200; serving at most 136 connections, not the 10000 asked"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("Too many open files"), std::string::npos) << log;
+    {
+        Program server({"--db", db, "--port", "0"}, {"prlimit", "--nofile=100:4000", "--"}, errors);
+        ASSERT_GT(server.port(), 0);
+        server.kill(SIGTERM);
+    }
+    log = text_of_file(errors);
+    EXPECT_NE(log.find("open files: limit 4000 (raised from 100), hard limit 4000; serving at most 3936 connections"),
+              std::string::npos)
+        << log;
 }
 
 TEST_F(ProgramTest, ABadCommandLineOrStoreExitsWithAnError) {

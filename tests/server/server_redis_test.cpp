@@ -50,6 +50,7 @@ protected:
         options.http.max_connections = max_connections;
         options.address_requests_per_second = 0;
         options.token_writes_per_minute = 0;
+        options.address_new_records_per_minute = 0;
         for (int i = 0; i < instances; ++i) {
             auto store = std::make_unique<leaderboard_store::RedisStore>(redis_->url(), std::chrono::milliseconds(500));
             servers_.push_back(std::make_unique<LeaderboardServer>(std::move(store), log_, options));
@@ -113,7 +114,7 @@ TEST_F(OverRedis, AWriteAcknowledgedOnOneInstanceIsReadOnTheOther) {
     start(2);
     auto writer = client(0), reader = client(1);
     auto token = token_of("one");
-    for (int i = 0; i < 100; ++i) {
+    for (int i = 1; i <= 100; ++i) {
         ASSERT_EQ(save(writer, id_of(1), "Ann", -i, token), 200);
         EXPECT_EQ(record(reader, id_of(1))["Score"], -i) << i;
         auto top = reader.Get("/Vorla/Users.json?orderBy=%22Score%22&limitToFirst=1");
@@ -169,10 +170,16 @@ TEST_F(OverRedis, AFrozenRedisGives503WithinTheStoreTimeoutNotAHang) {
     redis_->freeze();
     auto read = c.Get("/Vorla/Users/" + id_of(1) + ".json"); // the client gives up after 3 s
     auto write = save(c, id_of(1), "Ann", -6, token_of("ann"));
+    // Within a timeout of the silence, requests fail at once rather than wait again.
+    auto at_once = c.Get("/Vorla/Users/" + id_of(1) + ".json");
     redis_->thaw();
     ASSERT_TRUE(read);
     EXPECT_EQ(read->status, 503) << read->body;
     EXPECT_EQ(write, 503);
+    ASSERT_TRUE(at_once);
+    EXPECT_EQ(at_once->status, 503);
+    EXPECT_NE(at_once->body.find("a moment ago"), std::string::npos) << at_once->body;
+    std::this_thread::sleep_for(std::chrono::milliseconds(600)); // that timeout is over
     // A write that timed out may still have reached Redis: it is either there whole or not
     // at all, and saving again (as the game does) settles it.
     auto after = record(c, id_of(1));
@@ -285,7 +292,8 @@ TEST_F(OverRedis, ClientsThatLeaveWhileTheirReadsWaitFreeTheirConnections) {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     } // each round's clients close while their reads still wait for Redis
-    std::this_thread::sleep_for(std::chrono::milliseconds(700)); // past the store's timeout
+    // Past the store's timeout, and the timeout after it in which calls fail at once.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
     redis_->thaw();
     // Had a waiting connection outlived its client, the connection limit would be used up.
     test::RawConnection after(ports_[0]);

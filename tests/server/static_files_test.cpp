@@ -9,11 +9,18 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <fstream>
 
 namespace vorla::test {
 using namespace vorla::server;
 namespace {
+
+// Inline code of each kind; a script with a source, and text inside a script that looks like
+// a handler, allow nothing.
+const std::string page = "<!doctype html><style>b{color:red}</style>"
+                         "<canvas oncontextmenu=\"event.preventDefault()\"></canvas>"
+                         "<script>console.log(1)</script><SCRIPT async src=\"vorla.js\"></SCRIPT>";
 
 void write_file(const std::filesystem::path& file, const std::string& text) {
     std::filesystem::create_directories(file.parent_path());
@@ -25,6 +32,7 @@ protected:
     void SetUp() override {
         auto web = dir_ / "web";
         write_file(web / "index.html", "<!doctype html><title>Vorla</title>");
+        write_file(web / "game.html", page);
         write_file(web / "vorla.js", "console.log(1)");
         write_file(web / "vorla.wasm", std::string("\0asm", 4));
         write_file(web / "vorla.data", "data");
@@ -77,6 +85,33 @@ TEST_F(WebFiles, ServesEachFileWithItsTypeAndNoCache) {
         }
     }
     EXPECT_EQ(get("/vorla.wasm")->body, std::string("\0asm", 4));
+}
+
+// A page's policy allows its own inline code by hash (the hashes are the base64 SHA-256 of
+// each text, worked out apart from the server), and nothing else inline; every file carries
+// the headers that keep it out of other sites' frames and windows.
+TEST_F(WebFiles, APageAllowsItsOwnInlineCodeByHashAndEveryFileKeepsToItsOrigin) {
+    auto policy = get("/game.html")->get_header_value("Content-Security-Policy");
+    for (const char* part :
+         {"script-src 'self' 'wasm-unsafe-eval' 'sha256-CihokcEcBW4atb/CW/XWsvWwbTjqwQlE9nj9ii5ww5M=' 'unsafe-hashes' "
+          "'sha256-cwPror8N/Ds4hiaerviPOQ1rJd1zjNrEPnNZvr5x7Z8=';",
+          "style-src 'self' 'sha256-ypIZpeWh67Lh3q46jpjGW7VCAJpmEqcFe8Dl5B2rXQU=';", "frame-ancestors 'none'",
+          "connect-src 'self'", "object-src 'none'", "base-uri 'none'"})
+        EXPECT_NE(policy.find(part), std::string::npos) << part << " in " << policy;
+    std::size_t hashes = 0;
+    for (auto at = policy.find("sha256-"); at != std::string::npos; at = policy.find("sha256-", at + 1)) ++hashes;
+    EXPECT_EQ(hashes, 3u) << "nothing else allowed inline: " << policy;
+    EXPECT_EQ(policy.find("unsafe-inline"), std::string::npos);
+    for (const char* target : {"/", "/vorla.js", "/vorla.wasm", "/sw.js"}) {
+        auto r = get(target);
+        EXPECT_NE(r->get_header_value("Content-Security-Policy").find("frame-ancestors 'none'"), std::string::npos)
+            << target;
+        EXPECT_EQ(r->get_header_value("Referrer-Policy"), "no-referrer") << target;
+        EXPECT_EQ(r->get_header_value("Cross-Origin-Opener-Policy"), "same-origin") << target;
+        EXPECT_EQ(r->get_header_value("X-Content-Type-Options"), "nosniff") << target;
+    }
+    EXPECT_EQ(get("/")->get_header_value("Content-Security-Policy").find("sha256"), std::string::npos)
+        << "a page with no inline code allows none";
 }
 
 TEST_F(WebFiles, SendsAPrecompressedSiblingOnlyToAClientThatAcceptsIt) {

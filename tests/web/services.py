@@ -1,5 +1,6 @@
 """The game's site and leaderboard on loopback, as a player's phone would reach them: one
-vorla-leaderboard with a fresh store, serving the web build beside its API (--web DIR)."""
+vorla-leaderboard with a fresh store, serving the web build beside its API (--web DIR) and
+storing a best only when its replay, played on the server's copy of the scene, backs it."""
 import json
 import re
 import subprocess
@@ -7,6 +8,8 @@ import tempfile
 import urllib.parse
 import urllib.request
 from pathlib import Path
+
+SCENE = Path(__file__).resolve().parents[2] / "assets" / "scene.json"
 
 
 class Services:
@@ -20,7 +23,7 @@ class Services:
 
     def start(self):
         command = [self.leaderboard, "--db", str(self.db), "--host", "127.0.0.1", "--port", "0",
-                   "--web", str(self.site)]
+                   "--web", str(self.site), "--verify-replays", str(SCENE)]
         self.process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         line = self.process.stdout.readline()
         found = re.search(r":(\d+)", line)

@@ -3,12 +3,17 @@ touch), served with its leaderboard on loopback.
 
     python3 tests/web/test_web.py LEADERBOARD_PROGRAM SITE_DIR GOLDEN_DIR [unittest args]
 """
+import functools
+import http.server
 import os
 import shutil
 import signal
 import sys
+import tempfile
+import threading
 import time
 import unittest
+import urllib.request
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).parent))
@@ -75,6 +80,24 @@ def play_until_the_end(page):
     page.tap(200, 500)
     page.wait_for_trace(lambda e: e["ev"] == "hop", what="the first hop")
     return page.wait_for_trace(lambda e: e["ev"] == "gameend", timeout=60, what="the game's end")
+
+
+def play_a_scoring_game(page):
+    """Games until one scores (three at most; see first_hop_fell). Returns its gameend."""
+    end = {"score": 0}
+    for attempt in range(3):
+        if attempt:
+            wait_probe(page, lambda s: not s["gameactive"], 5, "the restart menu")
+        end = play_until_the_end(page)
+        if end["score"] > 0:
+            break
+    return end
+
+
+class QuietFiles(http.server.SimpleHTTPRequestHandler):
+    """Another site's files, served without a line for each request."""
+    def log_message(self, *args):
+        pass
 
 
 class WebGame(unittest.TestCase):
@@ -228,6 +251,127 @@ class WebGame(unittest.TestCase):
         self.assertIn(end["reason"], FAIL_REASONS)
         # The leaderboard fails as it does on a desktop with no network, and says so.
         page.wait_for_console("Leaderboard fetch failed")
+
+    def network(self, page, online, latency_ms=0):
+        """The phone's network as the page sees it: offline (navigator.onLine false, the page
+        told so by its offline and online events), or online with each request that late."""
+        page.call("Network.enable")
+        page.call("Network.emulateNetworkConditions", {"offline": not online, "latency": latency_ms,
+                                                       "downloadThroughput": -1, "uploadThroughput": -1})
+
+    def my_record(self, name):
+        mine = [p for p in self.services.players() if p.get("Name") == name]
+        return mine[0] if len(mine) == 1 else None
+
+    def test_an_offline_best_reaches_the_board_when_the_page_is_back_online(self):
+        page = open_game(self.browser(), self.services)
+        name = probe(page)["name"]
+        # The first save made a record with no score, which the board does not list.
+        wait_probe(page, lambda s: s["boardnote"] == "NO SCORES YET", 10, "the first save's empty board")
+        self.assertIsNone(self.my_record(name))
+
+        self.network(page, online=False)
+        end = play_a_scoring_game(page)
+        self.assertGreater(end["score"], 0)
+        page.wait_for_console("Save Data error :the device is offline")
+        # The menu says the board is offline rather than empty.
+        state = wait_probe(page, lambda s: not s["gameactive"], 10, "the restart menu")
+        self.assertEqual(state["best"], str(end["score"]))
+        self.assertEqual((state["boardnote"], state["boardnames"]), ("OFFLINE", ""))
+        time.sleep(1)
+        self.assertIsNone(self.my_record(name), "nothing reached the board while offline")
+
+        # Back online: the page's online event sends the best, once, with no game or reload.
+        mark = len(page.trace)
+        self.network(page, online=True)
+        page.wait_for_console("Save Data sent")
+        deadline = time.monotonic() + 5
+        while not self.my_record(name) and time.monotonic() < deadline:
+            time.sleep(0.1)
+        self.assertEqual(self.my_record(name)["Score"], -end["score"], "the best, checked against its replay")
+        state = wait_probe(page, lambda s: s["boardnote"] == "" and s["rank"] == "1.", 5, "the current board")
+        resends = [e for e in page.trace[mark:] if e["ev"] == "database" and e["call"] == "resend"]
+        self.assertEqual(len(resends), 1)
+        self.assertEqual(page.errors(), [])
+
+    def test_the_board_says_loading_and_offline_and_keeps_the_last_one_seen(self):
+        page = open_game(self.browser(), self.services)
+        name = probe(page)["name"]
+        self.assertGreater(play_a_scoring_game(page)["score"], 0, "a score puts the player on the board")
+        wait_probe(page, lambda s: s["boardnames"] == name and s["boardnote"] == "", 10, "the board")
+        page.reload()  # the service worker serves the page from here on
+        page.wait_for_first_frame()
+        wait_probe(page, lambda s: s.get("boardnote") == "", 10, "the board after the reload")
+
+        # A slow but good answer: the kept board, marked, until the answer comes.
+        self.network(page, online=True, latency_ms=3000)
+        page.reload()
+        page.wait_for_first_frame()
+        state = wait_probe(page, lambda s: "boardnote" in s, 10, "the menu")
+        self.assertEqual((state["boardnote"], state["boardnames"]), ("LOADING - SCORES AS LAST SEEN", name))
+        loading = read_png(page.screenshot())
+        wait_probe(page, lambda s: s["boardnote"] == "", 15, "the slow answer on the board")
+        current = read_png(page.screenshot())
+        self.assertGreater(differing_share(loading, current, 64), 0.002, "the marked board looks the same")
+        self.network(page, online=True)
+
+        # The server is down: offline, with the last board seen.
+        self.services.stop()
+        page.reload()
+        page.wait_for_first_frame()
+        state = wait_probe(page, lambda s: s.get("boardnote", "").startswith("OFFLINE"), 10, "the offline board")
+        self.assertEqual((state["boardnote"], state["boardnames"]), ("OFFLINE - SCORES AS LAST SEEN", name))
+        self.assertNotIn("NO SCORES YET", state["boardnote"])
+        if os.environ.get("VORLA_WEB_SHOTS"):
+            Path(os.environ["VORLA_WEB_SHOTS"], "board_offline.png").write_bytes(page.screenshot())
+
+    def test_the_page_plays_within_its_content_security_policy_and_no_site_frames_it(self):
+        with urllib.request.urlopen(self.services.url, timeout=5) as r:
+            headers = r.headers
+        policy = headers["Content-Security-Policy"]
+        self.assertIn("'wasm-unsafe-eval'", policy)
+        self.assertIn("frame-ancestors 'none'", policy)
+        self.assertNotIn("unsafe-inline", policy)
+        self.assertEqual(headers["Referrer-Policy"], "no-referrer")
+        self.assertEqual(headers["Cross-Origin-Opener-Policy"], "same-origin")
+
+        browser = self.browser()
+        page = browser.new_phone_page()
+        page.call("Page.addScriptToEvaluateOnNewDocument", {"source": (
+            "document.addEventListener('securitypolicyviolation', e => "
+            "console.error('policy violation: ' + e.violatedDirective + ' ' + e.blockedURI))")})
+        page.navigate(self.services.url + f"?trace&seed={SEED}")
+        page.wait_for_first_frame()
+        wait_probe(page, lambda s: "name" in s, 10, "the game on its menu")
+        # A whole game with sound, its save and the board's refresh, then a page served by the
+        # service worker's copy: each runs under the policy.
+        play_until_the_end(page)
+        page.wait_for_console("vorla: sound on")
+        wait_probe(page, lambda s: s["gameactive"] is False, 10, "the restart menu")
+        page.reload()
+        page.wait_for_first_frame()
+        wait_probe(page, lambda s: "name" in s, 10, "the game after a reload")
+        self.assertTrue(page.evaluate("!!navigator.serviceWorker.controller"))
+        time.sleep(0.5)
+        blocked = [line for _, line, _ in page.console if "policy" in line.lower() or "refused to" in line.lower()]
+        self.assertEqual(blocked, [])
+        self.assertEqual(page.errors(), [])
+
+        # A page of another site that frames the game gets an error page in the frame.
+        folder = tempfile.TemporaryDirectory(prefix="vorla-framing-")
+        self.addCleanup(folder.cleanup)
+        Path(folder.name, "framing.html").write_text(f"<!doctype html><iframe src='{self.services.url}'></iframe>")
+        other_site = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(
+            QuietFiles, directory=folder.name))
+        threading.Thread(target=other_site.serve_forever, daemon=True).start()
+        self.addCleanup(other_site.server_close)
+        self.addCleanup(other_site.shutdown)
+        framing = browser.new_page()
+        framing.navigate(f"http://127.0.0.1:{other_site.server_port}/framing.html")
+        framing.wait(lambda: any("frame-ancestors" in line for _, line, _ in framing.console), 10,
+                     "the frame refused")
+        child = framing.call("Page.getFrameTree")["frameTree"]["childFrames"][0]["frame"]
+        self.assertEqual(child.get("unreachableUrl"), self.services.url)
 
     def test_menu_and_play_look_like_the_desktop_golden_images(self):
         page = open_game(self.browser(), self.services, metrics=GOLDEN_PHONE)

@@ -6,6 +6,7 @@
 #include "game/rules/collider.h"
 #include "game/rules/manager.h"
 #include "game/track/mapgenerator.h"
+#include "replay/replay.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -127,7 +128,10 @@ float Autopilot::steer(app::Session& session) {
         target_x_ = choose_target(session, m.platformid);
     }
     const float position = session.built().ball->position;
-    return (target_x_ - position) * 100 / m.dragsensitivity;
+    // In whole quanta, as the rules take drags: once on target it stops dragging, instead of
+    // chasing the last fraction of a quantum back and forth.
+    const float quanta = std::round((target_x_ - position) * 100 / m.dragsensitivity / replay::drag_quantum);
+    return quanta * replay::drag_quantum;
 }
 
 } // namespace vorla::headless

@@ -6,7 +6,8 @@
 
 namespace vorla::gl {
 
-EffectsPass::EffectsPass(bool gles) : program_(gles, shaders::effect_vertex, shaders::effect_fragment) {
+EffectsPass::EffectsPass(bool gles, const ProgramCache* programs)
+    : program_(gles, shaders::effect_vertex, shaders::effect_fragment, programs) {
     glGenVertexArrays(1, &vao_);
     glGenBuffers(1, &buffer_);
     glBindVertexArray(vao_);

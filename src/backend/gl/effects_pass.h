@@ -13,7 +13,7 @@ namespace vorla::gl {
 // by what stands in front of them.
 class EffectsPass {
 public:
-    explicit EffectsPass(bool gles);
+    explicit EffectsPass(bool gles, const ProgramCache* programs = nullptr);
     ~EffectsPass();
     EffectsPass(const EffectsPass&) = delete;
     EffectsPass& operator=(const EffectsPass&) = delete;

@@ -33,10 +33,10 @@ GLuint frame_texture(glm::ivec2 size) {
 
 } // namespace
 
-FrameTarget::FrameTarget(bool gles, AntiAliasing mode) : mode_(mode) {
+FrameTarget::FrameTarget(bool gles, AntiAliasing mode, const ProgramCache* programs) : mode_(mode) {
     if (mode_ == AntiAliasing::Auto) mode_ = AntiAliasing::None;
     if (mode_ != AntiAliasing::Fxaa) return;
-    fxaa_ = GlProgram(gles, shaders::fxaa_vertex, shaders::fxaa_fragment);
+    fxaa_ = GlProgram(gles, shaders::fxaa_vertex, shaders::fxaa_fragment, programs);
     if (!fxaa_.ok()) {
         error_ = "fxaa " + fxaa_.error();
         return;
@@ -96,8 +96,8 @@ void FrameTarget::begin(glm::ivec2 size) {
     glBindFramebuffer(GL_FRAMEBUFFER, active_ ? fbo_ : GLuint(destination_));
 }
 
-void FrameTarget::finish() {
-    if (!active_) return;
+int FrameTarget::finish() {
+    if (!active_) return 0;
     active_ = false;
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(destination_));
     if (mode_ == AntiAliasing::Msaa) {
@@ -118,6 +118,7 @@ void FrameTarget::finish() {
         glBindTexture(GL_TEXTURE_2D, 0);
     }
     glBindFramebuffer(GL_FRAMEBUFFER, GLuint(destination_));
+    return mode_ == AntiAliasing::Fxaa ? 1 : 0;
 }
 
 } // namespace vorla::gl

@@ -15,7 +15,7 @@ namespace vorla::gl {
 // Buffers follow the drawable's size. Main thread, with the context current.
 class FrameTarget {
 public:
-    FrameTarget(bool gles, AntiAliasing mode); // mode: not Auto
+    FrameTarget(bool gles, AntiAliasing mode, const ProgramCache* programs = nullptr); // mode: not Auto
     ~FrameTarget();
     FrameTarget(const FrameTarget&) = delete;
     FrameTarget& operator=(const FrameTarget&) = delete;
@@ -27,7 +27,8 @@ public:
     // destination.
     void begin(glm::ivec2 size);
     // The frame into the destination, left bound.
-    void finish();
+    // Returns the programs it used (the smoothing pass's), for the frame's counts.
+    int finish();
 
 private:
     bool resize(glm::ivec2 size);

@@ -1,5 +1,7 @@
 #include "backend/gl/gl_program.h"
 
+#include "backend/gl/program_cache.h"
+
 #include <utility>
 #include <vector>
 
@@ -35,15 +37,25 @@ std::string shader_prefix(bool gles) {
     return gles ? "#version 300 es\nprecision highp float;\nprecision highp int;\n" : "#version 330 core\n";
 }
 
-GlProgram::GlProgram(bool gles, std::string_view vertex_body, std::string_view fragment_body) {
+GlProgram::GlProgram(bool gles, std::string_view vertex_body, std::string_view fragment_body,
+                     const ProgramCache* cache) {
     const std::string prefix = shader_prefix(gles);
-    GLuint vs = compile(GL_VERTEX_SHADER, prefix + std::string(vertex_body), error_);
-    GLuint fs = vs ? compile(GL_FRAGMENT_SHADER, prefix + std::string(fragment_body), error_) : 0;
+    const std::string vertex = prefix + std::string(vertex_body), fragment = prefix + std::string(fragment_body);
+    if (cache && (id_ = cache->load(vertex, fragment))) {
+        from_cache_ = true;
+        return;
+    }
+    GLuint vs = compile(GL_VERTEX_SHADER, vertex, error_);
+    GLuint fs = vs ? compile(GL_FRAGMENT_SHADER, fragment, error_) : 0;
     if (!fs) {
         glDeleteShader(vs);
         return;
     }
     GLuint program = glCreateProgram();
+    const bool keep = cache && cache->enabled();
+#ifndef __EMSCRIPTEN__
+    if (keep) glProgramParameteri(program, GL_PROGRAM_BINARY_RETRIEVABLE_HINT, GL_TRUE);
+#endif
     glAttachShader(program, vs);
     glAttachShader(program, fs);
     glLinkProgram(program);
@@ -57,19 +69,23 @@ GlProgram::GlProgram(bool gles, std::string_view vertex_body, std::string_view f
         return;
     }
     id_ = program;
+    if (keep) cache->store(vertex, fragment, program);
 }
 
 GlProgram::~GlProgram() {
     if (id_) glDeleteProgram(id_);
 }
 
-GlProgram::GlProgram(GlProgram&& other) noexcept : id_(std::exchange(other.id_, 0)), error_(std::move(other.error_)) {}
+GlProgram::GlProgram(GlProgram&& other) noexcept
+    : id_(std::exchange(other.id_, 0)), error_(std::move(other.error_)),
+      from_cache_(std::exchange(other.from_cache_, false)) {}
 
 GlProgram& GlProgram::operator=(GlProgram&& other) noexcept {
     if (this != &other) {
         if (id_) glDeleteProgram(id_);
         id_ = std::exchange(other.id_, 0);
         error_ = std::move(other.error_);
+        from_cache_ = std::exchange(other.from_cache_, false);
     }
     return *this;
 }

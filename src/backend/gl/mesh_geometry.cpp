@@ -100,6 +100,29 @@ std::uint16_t add_tile_ring(MeshGeometry& m, const std::vector<OutlinePoint>& ou
     return first;
 }
 
+// The flat top in well-shaped pieces: a fan at each corner round its own centre, a quad
+// along each edge and one in the middle. A fan from the middle would cut the face into
+// long slivers, and a software rasteriser shades the blocks of pixels along every edge once
+// for each triangle that touches them.
+void add_top_cap(MeshGeometry& m, const std::vector<OutlinePoint>& outline, std::uint16_t ring) {
+    const int per_corner = int(outline.size()) / 4;
+    std::array<std::uint16_t, 4> centre{};
+    for (int c = 0; c < 4; ++c) {
+        const vec2 sign = outline[std::size_t(c * per_corner)].sign;
+        centre[std::size_t(c)] = add_vertex(m, vec3(sign.x * 0.5f, 0.5f, sign.y * 0.5f),
+                                            vec3(-sign.x * tile_corner, 0, -sign.y * tile_corner), vec3(0, 1, 0));
+    }
+    for (int c = 0; c < 4; ++c) {
+        const auto first = std::uint16_t(ring + c * per_corner);
+        for (int s = 0; s + 1 < per_corner; ++s)
+            add_triangle(m, centre[std::size_t(c)], std::uint16_t(first + s), std::uint16_t(first + s + 1));
+        const int next = (c + 1) % 4;
+        add_quad(m, centre[std::size_t(c)], std::uint16_t(first + per_corner - 1),
+                 std::uint16_t(ring + next * per_corner), centre[std::size_t(next)]);
+    }
+    add_quad(m, centre[0], centre[1], centre[2], centre[3]);
+}
+
 MeshGeometry tile() {
     MeshGeometry m;
     m.round_span = vec3(2 * tile_corner, tile_bevel, 2 * tile_corner);
@@ -121,7 +144,7 @@ MeshGeometry tile() {
         add_band(m, previous, next, count);
         previous = next;
     }
-    add_fan(m, add_vertex(m, vec3(0, 0.5f, 0), vec3(0), vec3(0, 1, 0)), previous, count);
+    add_top_cap(m, outline, previous);
     return m;
 }
 
@@ -270,6 +293,15 @@ MeshGeometry build_mesh(engine::Mesh mesh) {
     }
     orient_outwards(m);
     return m;
+}
+
+MeshReach mesh_reach(const MeshGeometry& mesh) {
+    MeshReach reach;
+    for (const MeshVertex& v : mesh.vertices) {
+        reach.share = glm::max(reach.share, glm::abs(v.anchor));
+        reach.units = glm::max(reach.units, glm::abs(v.round));
+    }
+    return reach;
 }
 
 } // namespace vorla::gl

@@ -1,6 +1,7 @@
 #pragma once
 #include "engine/render.h"
 
+#include <glm/common.hpp>
 #include <glm/vec3.hpp>
 
 #include <cstdint>
@@ -40,5 +41,15 @@ MeshGeometry build_mesh(engine::Mesh mesh);
 
 // Where a vertex lands for a mesh size (the same sum the vertex shader does).
 glm::vec3 place_vertex(const MeshGeometry& mesh, const MeshVertex& vertex, glm::vec3 size);
+
+// How far a mesh's vertices may reach from its middle along each axis, as a share of the
+// size plus world units: at most `share * |size| + units` for any size. Spikes on a thin
+// tile, whose cones keep their depth in world units, reach past half their size.
+struct MeshReach {
+    glm::vec3 share{0};
+    glm::vec3 units{0};
+    glm::vec3 at(glm::vec3 size) const { return share * glm::abs(size) + units; }
+};
+MeshReach mesh_reach(const MeshGeometry& mesh);
 
 } // namespace vorla::gl

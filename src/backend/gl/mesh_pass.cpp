@@ -6,6 +6,8 @@
 #include <glm/gtc/matrix_inverse.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
+#include <limits>
+
 namespace vorla::gl {
 namespace {
 
@@ -37,7 +39,8 @@ void append(std::vector<float>& out, const MeshInstance& m) {
 
 } // namespace
 
-MeshPass::MeshPass(bool gles) : program_(gles, shaders::mesh_vertex, shaders::mesh_fragment) {
+MeshPass::MeshPass(bool gles, const ProgramCache* programs)
+    : program_(gles, shaders::mesh_vertex, shaders::mesh_fragment, programs) {
     if (!program_.ok()) return;
     round_span_ = program_.uniform("u_round_span");
     size_scales_normals_ = program_.uniform("u_size_scales_normals");
@@ -58,6 +61,7 @@ void MeshPass::upload(GpuMesh& gpu, engine::Mesh mesh) {
     gpu.index_count = GLsizei(geometry.indices.size());
     gpu.round_span = geometry.round_span;
     gpu.size_scales_normals = geometry.size_scales_normals;
+    gpu.reach = mesh_reach(geometry);
     glGenVertexArrays(1, &gpu.vao);
     glBindVertexArray(gpu.vao);
     glGenBuffers(1, &gpu.vertices);
@@ -80,7 +84,8 @@ void MeshPass::upload(GpuMesh& gpu, engine::Mesh mesh) {
     glBindVertexArray(0);
 }
 
-int MeshPass::draw(const FrameContents& frame, const CameraView& view, const RenderStyle& style, glm::vec3 fog_color) {
+MeshPass::Counts MeshPass::draw(const FrameContents& frame, const CameraView& view, const RenderStyle& style,
+                                glm::vec3 fog_color, bool plain_backdrop) {
     program_.use();
     glUniformMatrix4fv(program_.uniform("u_view_projection"), 1, GL_FALSE, glm::value_ptr(view.view_projection));
     glUniform3fv(program_.uniform("u_light_direction"), 1, glm::value_ptr(glm::normalize(style.light_direction)));
@@ -90,7 +95,8 @@ int MeshPass::draw(const FrameContents& frame, const CameraView& view, const Ren
     glUniform1f(program_.uniform("u_specular"), style.specular);
     glUniform3fv(program_.uniform("u_camera_position"), 1, glm::value_ptr(view.position));
     glUniform3fv(program_.uniform("u_fog_color"), 1, glm::value_ptr(fog_color));
-    glUniform2f(program_.uniform("u_fog_range"), style.fog_start, std::max(style.fog_end, style.fog_start + 1e-3f));
+    const float fog_end = std::max(style.fog_end, style.fog_start + 1e-3f);
+    glUniform2f(program_.uniform("u_fog_range"), style.fog_start, fog_end);
 
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
@@ -100,30 +106,51 @@ int MeshPass::draw(const FrameContents& frame, const CameraView& view, const Ren
     glFrontFace(GL_CW);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
-    int calls = draw_buckets(frame.opaque);
+    // Past the fog's end a fragment is the fog's colour exactly; a little further for the
+    // shader's rounding. See-through meshes there would still blend, so they stay.
+    constexpr float fog_margin = 0.01f;
+    Culling culling{view_volume(view.view_projection), view.position,
+                    plain_backdrop ? fog_end + fog_margin : std::numeric_limits<float>::infinity()};
+    Counts counts;
+    draw_buckets(frame.opaque, culling, counts);
     glDepthMask(GL_FALSE);
     enable_alpha_blending();
-    calls += draw_buckets(frame.blended);
+    culling.fogged_beyond = std::numeric_limits<float>::infinity();
+    draw_buckets(frame.blended, culling, counts);
     glDepthMask(GL_TRUE);
     glDisable(GL_CULL_FACE);
     glBindVertexArray(0);
-    return calls;
+    return counts;
 }
 
-int MeshPass::draw_buckets(const MeshBuckets& buckets) {
-    int calls = 0;
+void MeshPass::draw_buckets(const MeshBuckets& buckets, const Culling& culling, Counts& counts) {
     for (int i = 0; i < mesh_kind_count; ++i) {
         if (buckets[i].empty()) continue;
         glUniform1f(rim_, i == mesh_index(engine::Mesh::Tile) ? tile_rim : 0.0f);
-        draw_instances(meshes_[i], buckets[i]);
-        ++calls;
+        draw_instances(meshes_[i], buckets[i], culling, counts);
     }
-    return calls;
 }
 
-void MeshPass::draw_instances(GpuMesh& gpu, const std::vector<MeshInstance>& instances) {
+void MeshPass::draw_instances(GpuMesh& gpu, const std::vector<MeshInstance>& instances, const Culling& culling,
+                              Counts& counts) {
     staging_.clear();
-    for (const MeshInstance& m : instances) append(staging_, m);
+    std::size_t drawn = 0;
+    for (const MeshInstance& m : instances) {
+        const glm::vec3 reach = gpu.reach.at(m.size);
+        if (!may_be_seen(culling.volume, m.model, reach)) {
+            ++counts.culled;
+            continue;
+        }
+        if (nearest_distance(culling.eye, m.model, reach) > culling.fogged_beyond) {
+            ++counts.fogged;
+            continue;
+        }
+        append(staging_, m);
+        ++drawn;
+    }
+    if (drawn == 0) return;
+    counts.drawn += drawn;
+    ++counts.draw_calls;
     const auto bytes = GLsizeiptr(staging_.size() * sizeof(float));
     glBindVertexArray(gpu.vao);
     glBindBuffer(GL_ARRAY_BUFFER, gpu.instances);
@@ -133,7 +160,7 @@ void MeshPass::draw_instances(GpuMesh& gpu, const std::vector<MeshInstance>& ins
     glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, staging_.data());
     glUniform3fv(round_span_, 1, glm::value_ptr(gpu.round_span));
     glUniform1f(size_scales_normals_, gpu.size_scales_normals ? 1.0f : 0.0f);
-    glDrawElementsInstanced(GL_TRIANGLES, gpu.index_count, GL_UNSIGNED_SHORT, nullptr, GLsizei(instances.size()));
+    glDrawElementsInstanced(GL_TRIANGLES, gpu.index_count, GL_UNSIGNED_SHORT, nullptr, GLsizei(drawn));
 }
 
 } // namespace vorla::gl

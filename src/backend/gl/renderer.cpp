@@ -4,6 +4,7 @@
 #include "backend/gl/effects_pass.h"
 #include "backend/gl/frame_target.h"
 #include "backend/gl/mesh_pass.h"
+#include "backend/gl/program_cache.h"
 #include "backend/gl/sprite_cache.h"
 #include "backend/gl/text_cache.h"
 #include "backend/gl/ui_pass.h"
@@ -14,15 +15,18 @@
 
 namespace vorla::gl {
 
-Renderer::Renderer(const std::filesystem::path& assets, platform::Log* log, AntiAliasing antialiasing)
-    : sprites_(std::make_unique<SpriteCache>(assets / "images", log)),
+Renderer::Renderer(const std::filesystem::path& assets, platform::Log* log, AntiAliasing antialiasing,
+                   const std::filesystem::path& program_cache)
+    : programs_(std::make_unique<ProgramCache>(program_cache)),
+      sprites_(std::make_unique<SpriteCache>(assets / "images", log)),
       texts_(std::make_unique<TextCache>(assets / "fonts", log)) {
     const bool gles = !epoxy_is_desktop_gl();
     const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    target_ = std::make_unique<FrameTarget>(gles, choose_antialiasing(antialiasing, name ? name : ""));
-    meshes_ = std::make_unique<MeshPass>(gles);
-    widgets_ = std::make_unique<UiPass>(gles, *sprites_, *texts_);
-    effects_ = std::make_unique<EffectsPass>(gles);
+    const ProgramCache* programs = programs_.get();
+    target_ = std::make_unique<FrameTarget>(gles, choose_antialiasing(antialiasing, name ? name : ""), programs);
+    meshes_ = std::make_unique<MeshPass>(gles, programs);
+    widgets_ = std::make_unique<UiPass>(gles, *sprites_, *texts_, programs);
+    effects_ = std::make_unique<EffectsPass>(gles, programs);
     for (const std::string* e : {&meshes_->error(), &widgets_->error(), &effects_->error(), &target_->error()})
         if (error_.empty() && !e->empty()) error_ = *e;
 }
@@ -53,22 +57,36 @@ void Renderer::draw(const engine::Scene& scene, glm::ivec2 drawable) {
     glClearColor(clear.r, clear.g, clear.b, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
-    stats_.widget_draw_calls += widgets_->draw_screen(frame_.backdrops, drawable, frame_.interpolation);
-    if (frame_.camera) draw_3d(scene, drawable, {clear.r, clear.g, clear.b});
-    stats_.widget_draw_calls += widgets_->draw_screen(frame_.overlay, drawable, frame_.interpolation);
-    target_->finish();
+    widgets_->begin_frame(clear);
+    widgets_->draw_screen(frame_.backdrops, drawable, frame_.interpolation);
+    const bool plain_backdrop = widgets_->target_untouched();
+    widgets_->forget_clear();
+    if (frame_.camera) draw_3d(scene, drawable, {clear.r, clear.g, clear.b}, plain_backdrop);
+    widgets_->draw_screen(frame_.overlay, drawable, frame_.interpolation);
+    stats_.program_changes += target_->finish();
     texts_->end_frame();
+    const UiPass::Counts& ui = widgets_->counts();
+    stats_.widget_draw_calls = ui.draw_calls;
+    stats_.widget_clears = ui.clears;
+    stats_.widget_clears_skipped = ui.clears_skipped;
+    stats_.texture_binds += ui.texture_binds;
+    stats_.program_changes += ui.program_changes;
 }
 
-void Renderer::draw_3d(const engine::Scene& scene, glm::ivec2 drawable, glm::vec3 fog) {
+void Renderer::draw_3d(const engine::Scene& scene, glm::ivec2 drawable, glm::vec3 fog, bool plain_backdrop) {
     const CameraView view =
         make_camera_view(*frame_.camera, float(drawable.x) / float(drawable.y), frame_.interpolation);
     frame_.sort_blended(view.position);
     stats_.drew_3d = true;
-    stats_.mesh_instances = frame_.mesh_count();
-    stats_.mesh_draw_calls = meshes_->draw(frame_, view, style_, fog);
-    stats_.widget_draw_calls += widgets_->draw_world(frame_.world, view, {style_.fog_start, style_.fog_end});
+    const MeshPass::Counts meshes = meshes_->draw(frame_, view, style_, fog, plain_backdrop);
+    stats_.mesh_instances = meshes.drawn;
+    stats_.mesh_culled = meshes.culled;
+    stats_.mesh_fogged = meshes.fogged;
+    stats_.mesh_draw_calls = meshes.draw_calls;
+    ++stats_.program_changes;
+    widgets_->draw_world(frame_.world, view, {style_.fog_start, style_.fog_end});
     stats_.effect_draw_calls = effects_->draw(frame_, scene.time(), view);
+    stats_.program_changes += stats_.effect_draw_calls;
 }
 
 } // namespace vorla::gl

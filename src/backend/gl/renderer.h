@@ -24,14 +24,24 @@ class EffectsPass;
 class SpriteCache;
 class TextCache;
 class FrameTarget;
+class ProgramCache;
 
-// What the last frame drew; tests check instancing with it.
+// What the last frame drew and the GL state it changed on the way; tests check instancing
+// and culling with it, the benches report it.
 struct RenderStats {
     int mesh_draw_calls = 0;
-    std::size_t mesh_instances = 0;
-    int widget_draw_calls = 0;
+    std::size_t mesh_instances = 0; // sent to the GPU
+    std::size_t mesh_culled = 0;    // wholly outside the view, left out
+    std::size_t mesh_fogged = 0;    // opaque, wholly past the fog's end over a plain backdrop, left out
+    int widget_draw_calls = 0;      // quads drawn, counting a text line as one
+    int widget_clears = 0;          // opaque plain rectangles drawn as scissored clears
+    int widget_clears_skipped = 0;  // ... left out: the same colour on a just-cleared target
     int effect_draw_calls = 0;
+    int program_changes = 0;
+    int texture_binds = 0;
     bool drew_3d = false;
+
+    int draw_calls() const { return mesh_draw_calls + widget_draw_calls + effect_draw_calls; }
 };
 
 // Draws a scene into the current framebuffer, in this order:
@@ -44,9 +54,10 @@ class Renderer {
 public:
     // `assets`: the folder holding fonts/ and images/. Problems loading them go to `log`.
     // `antialiasing` Auto picks by the GL renderer (see antialiasing.h); None draws straight
-    // into the framebuffer bound at draw().
+    // into the framebuffer bound at draw(). `program_cache`: where linked shader programs
+    // are kept between starts (see program_cache.h); none without it.
     explicit Renderer(const std::filesystem::path& assets, platform::Log* log = nullptr,
-                      AntiAliasing antialiasing = AntiAliasing::None);
+                      AntiAliasing antialiasing = AntiAliasing::None, const std::filesystem::path& program_cache = {});
     ~Renderer();
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
@@ -66,12 +77,13 @@ public:
 
 private:
     engine::Color backdrop_color() const;
-    void draw_3d(const engine::Scene& scene, glm::ivec2 drawable, glm::vec3 fog);
+    void draw_3d(const engine::Scene& scene, glm::ivec2 drawable, glm::vec3 fog, bool plain_backdrop);
 
     RenderStyle style_;
     RenderStats stats_;
     std::string error_;
     FrameContents frame_;
+    std::unique_ptr<ProgramCache> programs_;
     std::unique_ptr<SpriteCache> sprites_;
     std::unique_ptr<TextCache> texts_;
     std::unique_ptr<MeshPass> meshes_;

@@ -68,17 +68,27 @@ out vec4 frag_color;
 
 void main() {
     vec3 n = normalize(v_normal);
-    vec3 to_camera = normalize(u_camera_position - v_world);
+    vec3 to_camera = u_camera_position - v_world;
+    float camera_distance = length(to_camera);
+    to_camera /= camera_distance;
     vec3 ambient = mix(u_ground_light, u_sky_light, 0.5 + 0.5 * n.y);
     float diffuse = max(dot(n, u_light_direction), 0.0) * u_diffuse;
-    float shine = pow(max(dot(n, normalize(u_light_direction + to_camera)), 0.0), 40.0) * u_specular;
+    // The highlight's power of 40 by squaring (x^32 * x^8): a software renderer's pow() is
+    // a logarithm and an exponential for every pixel.
+    float x = max(dot(n, normalize(u_light_direction + to_camera)), 0.0);
+    float x2 = x * x;
+    float x4 = x2 * x2;
+    float x8 = x4 * x4;
+    float x32 = x8 * x8;
+    x32 *= x32;
+    float shine = x32 * x8 * u_specular;
     vec3 lit = v_color.rgb * (ambient + diffuse) + vec3(shine);
     if (u_rim > 0.0 && v_facing_up > 0.5) {
         float inside = min(v_half_size.x - abs(v_local.x), v_half_size.z - abs(v_local.z));
         float edge = max(fwidth(inside), 1e-4);
         lit *= mix(1.0, 0.72, 1.0 - smoothstep(u_rim - edge, u_rim + edge, inside));
     }
-    float fog = smoothstep(u_fog_range.x, u_fog_range.y, length(u_camera_position - v_world));
+    float fog = smoothstep(u_fog_range.x, u_fog_range.y, camera_distance);
     frag_color = vec4(mix(lit, u_fog_color, fog), v_color.a);
 }
 )";

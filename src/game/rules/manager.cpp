@@ -8,6 +8,7 @@
 #include "game/ui/uimanager.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace vorla::game {
 
@@ -16,6 +17,11 @@ void manager::on_first_frame() { scene().set_target_frame_rate(60); }
 void manager::resetandstart() {
     if (gameactive) return;
     gameactive = true;
+    // Each game draws from its own seed: it plays the same whatever came before it.
+    gameseed = ctx.seeds.next();
+    scene().random().seed(gameseed);
+    // The touch came between fixed steps: the game begins with the next one.
+    recorder_.begin(gameseed, ctx.get_int("highestscore"), scenehash, scene().motion_step());
     reset();
     uimanager::ins()->opengamepanel();
     uimanager::ins()->startcountdown();
@@ -51,6 +57,11 @@ void manager::nextplatform() {
     nextplatformincrease = 1;
 }
 
+void manager::steer(int quarters) {
+    recorder_.drag(quarters, scene().motion_step());
+    ball->drag(static_cast<float>(quarters) * replay::drag_quantum);
+}
+
 void manager::fell() {
     soundmanager::ins()->play(5);
     failreason = "Fell";
@@ -76,6 +87,7 @@ void manager::endgame() {
     boostwarning = false;
     uimanager::ins()->boostwarner(0);
     ctx.set_int("playcount", ctx.get_int("playcount") + 1);
+    gamereplay = recorder_.end(score, scene().motion_step());
     scoremanagement();
     ctx.trace.record("gameend", {{"reason", failreason}, {"score", score}, {"row", platformid}});
     AnalyticsManager::ins()->SendGameEnd();
@@ -85,6 +97,7 @@ void manager::endgame() {
 
 void manager::scoremanagement() {
     if (score > ctx.get_int("highestscore")) {
+        lastreplay = gamereplay;
         ctx.set_int("highestscore", score);
         databasemanager::ins()->savedata();
     } else {
@@ -181,8 +194,19 @@ void manager::boostswitch() {
     }
 }
 
-void input::on_pointer_down() { manager::ins()->resetandstart(); }
+void input::on_pointer_down() {
+    carry_ = 0;
+    manager::ins()->resetandstart();
+}
 
-void input::on_drag(engine::Vec2 delta) { manager::ins()->ball->drag(delta.x); }
+// The rules take drags in whole quarters of a reference pixel, so that a replay holds each
+// one exactly in a byte or two; what is left over joins the gesture's next movement, so the
+// gesture as a whole moves the target as far as the finger went.
+void input::on_drag(engine::Vec2 delta) {
+    carry_ += delta.x / replay::drag_quantum;
+    const float whole = std::round(carry_);
+    carry_ -= whole;
+    if (whole != 0) manager::ins()->steer(static_cast<int>(whole));
+}
 
 } // namespace vorla::game

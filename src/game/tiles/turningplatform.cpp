@@ -1,6 +1,7 @@
 #include "game/tiles/turningplatform.h"
 
 #include "engine/scene.h"
+#include "engine/steady_math.h"
 #include "engine/tween.h"
 #include "game/tiles/platform.h"
 
@@ -16,7 +17,7 @@ engine::Routine turningplatform::turningroutine() {
     const double step = scene().fixed_step();
     for (;;) {
         // Half a turn about the vertical axis, to an absolute end: today's yaw plus 180.
-        const engine::Quat half_turn = glm::angleAxis(glm::pi<float>(), engine::Vec3(0, 1, 0));
+        const engine::Quat half_turn = engine::steady::angle_axis(glm::pi<float>(), engine::Vec3(0, 1, 0));
         const engine::Quat end = object().local_rotation() * half_turn;
         engine::Tween turn = tween::rotate(scene().tweens(), object(), end, 0.25f);
         turn.ease(Ease::InOutCubic);

@@ -21,6 +21,11 @@ void leaderboard_pager::showpage(int page) {
     refresh();
 }
 
+void leaderboard_pager::showstate(boardstate state) {
+    state_ = state;
+    refresh();
+}
+
 // The columns change whenever a fetch completes; a shorter list never leaves an empty page.
 void leaderboard_pager::on_update() {
     const int lines = columns[0] ? line_count(columns[0]->text) : 0;
@@ -37,7 +42,18 @@ void leaderboard_pager::refresh() {
         column->first_line = page_ * lines_per_page;
         column->max_lines = lines_per_page;
     }
-    if (emptynote) emptynote->set_active(lines_ == 0);
+    const auto state = static_cast<std::size_t>(state_);
+    const bool current = state_ == boardstate::current;
+    for (engine::Text* column : columns)
+        if (column) column->color.a = current ? 1 : stalealpha;
+    if (emptynote) {
+        emptynote->text = emptytexts[state];
+        emptynote->object().set_active(lines_ == 0);
+    }
+    if (statenote) {
+        statenote->text = statetexts[state];
+        statenote->object().set_active(lines_ > 0 && !current);
+    }
     const bool paged = pages() > 1;
     for (std::size_t k = 0; k < tabs.size(); ++k) {
         if (tabs[k]) tabs[k]->set_active(paged && int(k) < pages());

@@ -173,6 +173,13 @@ void uimanager::updateleaderboard(const std::vector<std::string>& leaderboard) {
     leaderboardscoretext->text = scores;
 }
 
-void uimanager::updateuserrank(const std::string& rankvalue) { highscorerank->text = rankvalue + "."; }
+// A rank before the first score would only count the players who have one.
+void uimanager::updateuserrank(const std::string& rankvalue) {
+    highscorerank->text = ctx.get_int("highestscore") > 0 ? rankvalue + "." : std::string();
+}
+
+void uimanager::updateleaderboardstate(boardstate state) {
+    if (leaderboardpager) leaderboardpager->showstate(state);
+}
 
 } // namespace vorla::game

@@ -1,6 +1,7 @@
 #pragma once
 #include "engine/ui.h"
 #include "game/context.h"
+#include "game/ui/leaderboard_pager.h"
 
 #include <array>
 #include <string>
@@ -44,6 +45,7 @@ public:
     engine::Text* highscoretext = nullptr;
     engine::Text* highscorename = nullptr;
     engine::Text* highscorerank = nullptr;
+    leaderboard_pager* leaderboardpager = nullptr;
     soundimagedata sound;
     int colorid = 0;
     float colorchangespeed = 0.1f;
@@ -71,7 +73,10 @@ public:
 
     // Leaderboard.
     void updateleaderboard(const std::vector<std::string>& leaderboard);
+    // Shows no rank while the player has no score.
     void updateuserrank(const std::string& rankvalue);
+    // Whether the board shown is the current one, and why not.
+    void updateleaderboardstate(boardstate state);
 
 protected:
     void on_create() override;

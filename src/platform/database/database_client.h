@@ -27,9 +27,16 @@ struct ChildQuery {
     std::optional<std::int64_t> limit_to_first;
 };
 
-// Why a request failed, in words fit for the log.
+// Why a request failed, in words fit for the log, and whether asking again can help.
 struct Fault {
+    enum class Kind {
+        unreachable, // no connection to the database: the device is offline or the server is down
+        broken,      // sent, but no usable answer: a timeout, a dropped connection, a reply that
+                     // is not the database's, a server error or a server too busy
+        refused,     // the database read the request and turned it down: asking again is no use
+    };
     std::string message;
+    Kind kind = Kind::unreachable;
 };
 
 struct WriteOutcome {
@@ -109,14 +116,22 @@ public:
     virtual void update(const std::string& path, ChildValues values, WriteCompletion done) = 0;
     virtual void read(const std::string& path, const std::optional<ChildQuery>& query, ReadCompletion done) = 0;
 
+    // Runs `handler` on the main thread each time the device's network comes back, where the
+    // platform says so (a browser's online event); a client that cannot tell never calls it.
+    virtual void on_network_back(std::function<void()> handler) { network_back_ = std::move(handler); }
+
 protected:
     explicit DatabaseClient(SettingsStore& settings) : settings_(settings) {}
     // The token that proves this install wrote its records; made on first use.
     std::string token();
+    void network_back() const {
+        if (network_back_) network_back_();
+    }
 
 private:
     SettingsStore& settings_;
     PushIdGenerator push_ids_;
+    std::function<void()> network_back_;
 };
 
 // The settings key of the secret that proves this install owns its leaderboard record.

@@ -24,8 +24,8 @@ EmbeddedClient::~EmbeddedClient() = default;
 
 void EmbeddedClient::update(const std::string& path, ChildValues values, WriteCompletion done) {
     queue_.expect();
-    auto outcome =
-        tree_ ? write_outcome(tree_->update(path, update_body(values), token())) : WriteOutcome{Fault{open_error_}};
+    auto outcome = tree_ ? write_outcome(tree_->update(path, update_body(values), token()))
+                         : WriteOutcome{Fault{open_error_, Fault::Kind::broken}};
     queue_.post([done = std::move(done), outcome = std::move(outcome)] { done(outcome); }, true);
 }
 
@@ -33,8 +33,8 @@ void EmbeddedClient::read(const std::string& path, const std::optional<ChildQuer
     queue_.expect();
     std::optional<leaderboard_store::ChildQuery> store_query;
     if (query) store_query = leaderboard_store::ChildQuery{query->order_by_child, query->limit_to_first};
-    auto outcome =
-        tree_ ? read_outcome(tree_->read(path, store_query), path, query) : ReadOutcome{Fault{open_error_}, {}};
+    auto outcome = tree_ ? read_outcome(tree_->read(path, store_query), path, query)
+                         : ReadOutcome{Fault{open_error_, Fault::Kind::broken}, {}};
     queue_.post([done = std::move(done), outcome = std::move(outcome)] { done(outcome); }, true);
 }
 

@@ -8,11 +8,15 @@ namespace vorla::platform::database {
 namespace {
 
 Fault refusal(const Reply& reply) {
+    // Only the database's own no is final. A server in trouble or too busy, or a gateway or a
+    // network's sign-in page that answers in its place, may let the same request through later.
+    const bool refused = reply.status >= 400 && reply.status < 500 && reply.status != 408 && reply.status != 429;
+    const bool later = !refused;
     const auto& body = reply.body;
     auto error = body.is_object() && body.contains("error") && body["error"].is_string()
                      ? body["error"].get<std::string>()
-                     : std::string("the database refused the request");
-    return Fault{fmt::format("{} ({})", error, reply.status)};
+                     : std::string(later ? "the database is not available" : "the database refused the request");
+    return Fault{fmt::format("{} ({})", error, reply.status), later ? Fault::Kind::broken : Fault::Kind::refused};
 }
 
 } // namespace

@@ -24,13 +24,15 @@ std::unique_ptr<httplib::Client> connect_to(const rest::ServerUrl& url, const Da
     return client;
 }
 
-std::string transport_problem(httplib::Error error) {
+Fault transport_problem(httplib::Error error) {
+    using Kind = Fault::Kind;
     switch (error) {
-    case httplib::Error::Connection: return "cannot connect to the database";
-    case httplib::Error::ConnectionTimeout: return "connecting to the database timed out";
-    case httplib::Error::Read: return "the database did not answer in time";
-    case httplib::Error::Write: return "the request could not be sent to the database";
-    default: return fmt::format("the database request failed: {}", httplib::to_string(error));
+    case httplib::Error::Connection: return {"cannot connect to the database", Kind::unreachable};
+    case httplib::Error::ConnectionTimeout: return {"connecting to the database timed out", Kind::unreachable};
+    // Connected, then the answer did not come whole: too late, or the connection dropped.
+    case httplib::Error::Read: return {"the database did not answer in time", Kind::broken};
+    case httplib::Error::Write: return {"the request could not be sent to the database", Kind::unreachable};
+    default: return {fmt::format("the database request failed: {}", httplib::to_string(error)), Kind::broken};
     }
 }
 
@@ -41,17 +43,17 @@ std::variant<Reply, Fault> send(httplib::Client& client, const RestClient::HttpR
     if (!request.token.empty()) headers.emplace(rest::token_header, request.token);
     auto response = request.patch ? client.Patch(request.target, headers, request.body, "application/json")
                                   : client.Get(request.target, headers);
-    if (!response) return Fault{transport_problem(response.error())};
+    if (!response) return transport_problem(response.error());
     auto body = nlohmann::ordered_json::parse(response->body, nullptr, false);
     if (!body.is_discarded()) return Reply{response->status, std::move(body)};
     if (response->status >= 400) return Reply{response->status, {}};
-    return Fault{fmt::format("the database's reply is not JSON (HTTP {})", response->status)};
+    return Fault{fmt::format("the database's reply is not JSON (HTTP {})", response->status), Fault::Kind::broken};
 }
 
 template <typename Outcome>
-Outcome faulted(std::string message) {
+Outcome faulted(Fault fault) {
     Outcome outcome;
-    outcome.fault = Fault{std::move(message)};
+    outcome.fault = std::move(fault);
     return outcome;
 }
 
@@ -79,13 +81,15 @@ void RestClient::issue(HttpRequest request, Convert convert, std::function<void(
     auto finish = [queue = &queue_, done = std::move(done)](Outcome outcome) {
         queue->post([done, outcome = std::move(outcome)] { done(outcome); }, true);
     };
-    if (!url_) return finish(faulted<Outcome>(url_problem_));
+    if (!url_) return finish(faulted<Outcome>({url_problem_, Fault::Kind::unreachable}));
     pool_.submit({[this, request = std::move(request), convert, finish](std::size_t worker) {
                       auto result = send(*connections_[worker], request);
-                      if (auto* fault = std::get_if<Fault>(&result)) finish(faulted<Outcome>(fault->message));
+                      if (auto* fault = std::get_if<Fault>(&result)) finish(faulted<Outcome>(std::move(*fault)));
                       else finish(convert(std::get<Reply>(result)));
                   },
-                  [finish](std::string_view why) { finish(faulted<Outcome>(std::string(why))); }});
+                  [finish](std::string_view why) {
+                      finish(faulted<Outcome>({std::string(why), Fault::Kind::broken}));
+                  }});
 }
 
 void RestClient::update(const std::string& path, ChildValues values, WriteCompletion done) {
@@ -95,7 +99,7 @@ void RestClient::update(const std::string& path, ChildValues values, WriteComple
     } catch (const nlohmann::json::type_error&) {
         // Text that is not UTF-8 cannot travel as JSON; refuse it here rather than mangle it.
         queue_.expect();
-        auto outcome = faulted<WriteOutcome>("a text value is not valid UTF-8");
+        auto outcome = faulted<WriteOutcome>({"a text value is not valid UTF-8", Fault::Kind::refused});
         queue_.post([done = std::move(done), outcome] { done(outcome); }, true);
         return;
     }

@@ -2,13 +2,7 @@
 # The vorla program as testers use it: a scripted headless game, its trace, its exit codes.
 set -uo pipefail
 vorla="$1"
-dir="$(mktemp -d)"
-trap 'rm -rf "$dir"' EXIT
-failures=0
-check() { # description, condition...
-  local what="$1"; shift
-  if "$@"; then echo "ok   $what"; else echo "FAIL $what"; failures=$((failures + 1)); fi
-}
+source "$(dirname "$0")/../../support/checks.sh"
 
 printf '1.0 down\n' > "$dir/game.txt"
 "$vorla" --headless --seed 3 --script "$dir/game.txt" --settings "$dir/s.sqlite" --trace "$dir/a.jsonl" > "$dir/out.txt"
@@ -58,5 +52,21 @@ check "and reports each level's fates and length" test "$(grep -cE '^  (blind|ex
 "$vorla" --headless --autopilot --bot-skill wizard 2> "$dir/err3.txt"
 check "an unknown skill level exits non-zero" test $? -ne 0
 check "and names it" grep -q '"wizard" is not a level' "$dir/err3.txt"
+
+# Each game leaves its replay; the replay plays that game alone, the same trace every time.
+"$vorla" --headless --seed 4 --autopilot --games 2 --replays "$dir/replays" > /dev/null
+check "a run with --replays keeps one replay a game" test "$(ls "$dir/replays" | grep -c '^game-000[12].replay$')" -eq 2
+"$vorla" --headless --replay "$dir/replays/game-0002.replay" --trace "$dir/r1.jsonl" > "$dir/replay.txt"
+check "a replay plays to its recorded score and exits 0" test $? -eq 0
+check "and says how its game ended" grep -qE '^replay: (Fell|Spiked|Time Out) with [0-9]+ points at row [0-9]+' "$dir/replay.txt"
+"$vorla" --headless --replay "$dir/replays/game-0002.replay" --trace "$dir/r2.jsonl" > /dev/null
+check "the same replay gives the same trace, byte for byte" cmp -s "$dir/r1.jsonl" "$dir/r2.jsonl"
+check "the trace holds the game's end" grep -q '"ev":"gameend"' "$dir/r1.jsonl"
+printf 'VRPL-not-a-replay' > "$dir/bad.replay"
+"$vorla" --headless --replay "$dir/bad.replay" 2> "$dir/err4.txt"
+check "a damaged replay exits non-zero" test $? -ne 0
+check "and names the file" grep -q 'bad.replay: ' "$dir/err4.txt"
+"$vorla" --headless --replay "$dir/bad.replay" --autopilot 2> "$dir/err5.txt"
+check "--replay with a bot exits non-zero" test $? -ne 0
 
 exit $failures

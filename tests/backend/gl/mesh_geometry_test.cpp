@@ -103,5 +103,23 @@ TEST(MeshGeometry, ConvexShapesFaceOutwards) {
     }
 }
 
+// The renderer leaves out what lies outside the view by this reach: no vertex may land past
+// it, at any size, and the spikes' cones (0.9 deep in world units) reach past a thin size.
+TEST(MeshGeometry, ReachBoundsEveryVertexAtAnySize) {
+    const vec3 sizes[] = {vec3(4, 0.6f, 7), vec3(0.2f, 0.05f, 0.3f), vec3(3, 1, 0.1f), vec3(-2, 1, 1)};
+    for (Mesh mesh : all_meshes) {
+        const MeshGeometry m = build_mesh(mesh);
+        const MeshReach reach = mesh_reach(m);
+        for (const vec3& size : sizes) {
+            vec3 furthest(0);
+            for (const MeshVertex& v : m.vertices) furthest = glm::max(furthest, glm::abs(place_vertex(m, v, size)));
+            const vec3 bound = reach.at(size);
+            for (int axis = 0; axis < 3; ++axis)
+                EXPECT_LE(furthest[axis], bound[axis] + 1e-5f) << int(mesh) << " axis " << axis << " size " << size.x;
+        }
+    }
+    EXPECT_GE(mesh_reach(build_mesh(Mesh::Spikes)).at(vec3(3, 1, 0.1f)).z, 0.45f);
+}
+
 } // namespace
 } // namespace vorla::test

@@ -238,6 +238,79 @@ TEST_F(RenderBehaviour, OneDrawCallPerMeshKindAndPass) {
     EXPECT_EQ(rig->renderer->stats().mesh_draw_calls, 3) << "tiles, opaque balls, see-through balls";
 }
 
+// Rows the camera has passed are left out before their vertices are shaded.
+TEST_F(RenderBehaviour, LeavesOutOnlyWhatIsWhollyOffScreen) {
+    Scene scene;
+    add_backdrop(scene);
+    add_track_camera(scene); // at z = -16, pitched down
+    for (int row = 0; row < 3; ++row)
+        for (int lane = -1; lane <= 1; ++lane)
+            add_cube(scene, {float(lane) * 5, -0.13f, -60.0f + float(row) * 10}, {4, 0.25f, 7}, paint_red,
+                     engine::Mesh::Tile);
+    add_cube(scene, {0, -0.13f, 10}, {4, 0.25f, 7}, paint_red, engine::Mesh::Tile);
+    add_cube(scene, {0, 0.5f, 10}, {4, 1, 0.1f}, pastel(40, 230, 40), engine::Mesh::Spikes);
+    const auto frame = rig->draw(scene);
+    EXPECT_EQ(rig->renderer->stats().mesh_culled, 9u) << "the three rows behind the camera";
+    EXPECT_EQ(rig->renderer->stats().mesh_instances, 2u);
+    EXPECT_EQ(rig->renderer->stats().mesh_draw_calls, 2);
+    EXPECT_FALSE(ink_box(frame).empty()) << "the tile ahead is drawn";
+}
+
+// Past the fog's end an opaque mesh is the fog's colour, the backdrop's: over a plain
+// backdrop it is left out, over a band of another colour it is drawn as before.
+TEST_F(RenderBehaviour, LeavesOutOpaqueMeshesWhollyInTheFogOverAPlainBackdrop) {
+    for (const bool banded : {false, true}) {
+        SCOPED_TRACE(banded ? "a band of another colour behind" : "a plain backdrop");
+        Scene scene;
+        add_backdrop(scene);
+        if (banded) {
+            auto& band = scene.create("band", scene.find("backgrounds")).add<engine::Image>();
+            band.size = {1080, 1920};
+            band.color = pastel(40, 200, 60);
+        }
+        GameObject& camera = scene.create("camera");
+        camera.add<engine::Camera>();
+        add_cube(scene, {0, -6, 30}, {4, 4, 4}, paint_red);                    // clear of the fog
+        add_cube(scene, {0, 0, 151}, {4, 4, 4}, paint_red);                    // reaching into the fog's end
+        add_cube(scene, {0, 6, 160}, {4, 4, 4}, paint_red);                    // wholly past it
+        add_cube(scene, {0, -6, 160}, {4, 4, 4}, pastel(255, 255, 255, 0.5f)); // see-through, past it
+        const auto frame = rig->draw(scene);
+        const gl::RenderStats& stats = rig->renderer->stats();
+        EXPECT_EQ(stats.mesh_fogged, banded ? 0u : 1u);
+        EXPECT_EQ(stats.mesh_instances, banded ? 4u : 3u);
+        if (banded) {
+            EXPECT_TRUE(pixel_at(frame, 270, 449).near(backdrop_blue, 2)) << "the far cube, in the fog colour";
+        }
+    }
+}
+
+// The game's four background bands are cleared to the frame's colour already: a clear of the
+// same colour on the untouched target is left out, anything after it is drawn as before.
+TEST_F(RenderBehaviour, SkipsClearsToTheColourTheFrameHolds) {
+    const Color green = pastel(40, 200, 60);
+    Scene scene;
+    GameObject& bands = scene.create("backgrounds");
+    auto band = [&](float y, Color colour) {
+        auto& image = scene.create("band", &bands).add<engine::Image>();
+        image.anchor = {0.5f, 0};
+        image.pivot = {0.5f, 0};
+        image.offset = {0, y};
+        image.size = {1080, 480};
+        image.color = colour;
+    };
+    band(0, backdrop_blue);
+    band(480, backdrop_blue);
+    band(960, green);
+    band(1440, backdrop_blue);
+    const auto frame = rig->draw(scene);
+    const gl::RenderStats& stats = rig->renderer->stats();
+    EXPECT_EQ(stats.widget_clears_skipped, 2);
+    EXPECT_EQ(stats.widget_clears, 2) << "the green band and the blue one drawn over the cleared frame after it";
+    EXPECT_EQ(stats.widget_draw_calls, 0);
+    for (int y : {10, 350, 530, 700, 950})
+        EXPECT_TRUE(pixel_at(frame, 270, y).near(y >= 480 && y < 720 ? green : backdrop_blue, 2)) << "row " << y;
+}
+
 TEST_F(RenderBehaviour, FramesStayOpaqueUnderBlending) {
     Scene scene;
     add_hud(scene, "dot.png");

@@ -36,6 +36,14 @@ public:
     }
 
     Backend backend() const { return backend_; }
+
+    // The server goes away, as a server that is down or a device with no network: nothing
+    // answers on its port. Then it comes back on the same port with the same records.
+    void stop() { server_.reset(); }
+    void start_again() {
+        server_ = std::make_unique<server::LeaderboardServer>(dir_ / "server.sqlite", log_);
+        EXPECT_EQ(server_->start("127.0.0.1", port_), port_);
+    }
     const TempDir& dir() const { return dir_; }
 
     platform::database::DatabaseConfig config() const {

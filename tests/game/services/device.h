@@ -142,20 +142,24 @@ public:
         button->on_pointer_down();
     }
 
-    // One game that ends as a miss with `score`.
-    bool play_to_score(int score) {
+    // One game that ends as a miss with `score`; a new best's replay goes to `replay`.
+    bool play_to_score(int score, std::string* replay = nullptr) {
         const int hops = hops_;
         scene().pointer_down({540, 960});
         if (!run_until([&] { return hops_ > hops; }, 5)) return false;
         manager().score = score;
         scene().pointer_drag({25, 0});
-        return run_until([&] { return !manager().gameactive; }, 5);
+        if (!run_until([&] { return !manager().gameactive; }, 5)) return false;
+        if (!replay) return true;
+        *replay = manager().lastreplay;
+        return !replay->empty();
     }
 
     std::vector<std::string> positions() { return lines(ui().leaderboardpositiontext->text); }
     std::vector<std::string> names() { return lines(ui().leaderboardnametext->text); }
     std::vector<std::string> scores() { return lines(ui().leaderboardscoretext->text); }
     std::string rank() { return ui().highscorerank->text; }
+    game::leaderboard_pager& pager() { return *ui().leaderboardpager; }
 
     bool logged_line(const std::string& prefix) const {
         for (const auto& line : logged)

@@ -54,10 +54,11 @@ TEST_P(Leaderboard, FirstLaunchWritesTheRecordAndRefreshesOnlyAfterTheSave) {
     EXPECT_EQ(to_text(record.child("Name").value()), name);
     EXPECT_EQ(to_text(record.child("Score").value()), "0");
 
-    EXPECT_EQ(d.positions(), Lines{"1."});
-    EXPECT_EQ(d.names(), Lines{name});
-    EXPECT_EQ(d.scores(), Lines{"0"});
-    EXPECT_EQ(d.rank(), "1.");
+    // A record with no points yet is not on the board's list, and its player is shown no rank.
+    auto names = d.names(), positions = d.positions();
+    EXPECT_EQ(std::count(names.begin(), names.end(), name), 0);
+    EXPECT_EQ(std::count(positions.begin(), positions.end(), "1."), 0);
+    EXPECT_EQ(d.rank(), "");
 }
 
 TEST_P(Leaderboard, ALaterLaunchFetchesTheLeaderboardThenTheRecordAndWritesNothing) {
@@ -76,14 +77,16 @@ TEST_P(Leaderboard, ALaterLaunchFetchesTheLeaderboardThenTheRecordAndWritesNothi
               (Lines{"list Vorla/Users", "record Vorla/Users/" + id}));
     EXPECT_EQ(later.client().count("update"), 0u);
     EXPECT_TRUE(leaderboard_lines(later).empty());
-    EXPECT_EQ(later.names(), Lines{name});
-    EXPECT_EQ(later.rank(), "1.");
+    auto names = later.names();
+    EXPECT_EQ(std::count(names.begin(), names.end(), name), 0) << "no points: not listed";
+    EXPECT_EQ(later.client().count("record done"), 1u);
+    EXPECT_EQ(later.rank(), "");
 }
 
 TEST_P(Leaderboard, FortyOneOtherRecordsListTheBestFortyBestFirst) {
     OtherPlayers others(board);
     for (int i = 0; i <= 40; ++i) others.add("P" + std::to_string(i), -(100 + i));
-    Device d(board);
+    Device d(board, DeviceOptions().with("highestscore", 1));
     d.settle();
 
     Lines names, scores;
@@ -103,8 +106,8 @@ TEST_P(Leaderboard, FewerThanFortyRecordsAreAllListed) {
     for (int i = 0; i < 5; ++i) others.add("P" + std::to_string(i), -10 * (i + 1));
     Device d(board);
     d.settle();
-    EXPECT_EQ(d.positions(), positions_up_to(6));
-    EXPECT_EQ(d.scores(), (Lines{"50", "40", "30", "20", "10", "0"}));
+    EXPECT_EQ(d.positions(), positions_up_to(5)) << "the player's own record, with no points, is not listed";
+    EXPECT_EQ(d.scores(), (Lines{"50", "40", "30", "20", "10"}));
 }
 
 // Each element is the record's name, a comma and the stored score negated.
@@ -118,8 +121,8 @@ TEST_P(Leaderboard, ElementsCarryTheNameAndTheNegatedScore) {
         Lines scores;
     };
     const Case cases[] = {
-        {"a record without a name lists as ,57", std::nullopt, -57, 0, {"", "me"}, {"57", "0"}},
-        {"a best of 57 is stored as -57", "Zed", 0, 57, {"me", "Zed"}, {"57", "0"}},
+        {"a record without a name lists as ,57", std::nullopt, -57, 0, {""}, {"57"}},
+        {"a best of 57 is stored as -57", "Zed", 0, 57, {"me"}, {"57"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -230,7 +233,7 @@ TEST(LeaderboardReplies, OneUnreadableScoreAbandonsTheWholeUpdate) {
         FixedReplyServer server(R"({"-NzBBBBBBBBBBBBBBBBB": )" + bob + R"(, ")" + id +
                                     R"(": {"Name": "Ann", "Score": -5, "Rank": 1}})",
                                 R"({"Name": "Ann", "Score": -5, "Rank": 3})");
-        Device d(board, DeviceOptions().with("userid", id).server(server.url()));
+        Device d(board, DeviceOptions().with("userid", id).with("highestscore", 5).server(server.url()));
         d.ui().leaderboardnametext->text = "earlier";
         d.settle();
         EXPECT_EQ(d.rank(), "3."); // the fetches have come back

@@ -44,3 +44,114 @@ private:
 };
 
 } // namespace vorla::test
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <vector>
+
+namespace vorla::test {
+
+// A server in front of the board that goes wrong in the ways a network and a gateway do.
+// Each connection gets one answer and is closed; list reads get `list`, record reads `record`.
+class MisbehavingServer {
+public:
+    enum class Fault {
+        none,      // answers well
+        slow,      // answers well after `delay`
+        drop,      // reads the request and closes the connection
+        late,      // answers well after `delay`, meant to be past the client's timeout
+        junk,      // a page of HTML with 200
+        half_json, // the first half of a good answer
+        gateway,   // 502 with a gateway's page
+    };
+
+    MisbehavingServer(Fault fault, std::string list, std::string record,
+                      std::chrono::milliseconds delay = std::chrono::milliseconds(0))
+        : fault_(fault), list_(std::move(list)), record_(std::move(record)), delay_(delay),
+          fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&address), size), 0);
+        EXPECT_EQ(::listen(fd_, 64), 0);
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size);
+        port_ = ntohs(address.sin_port);
+        acceptor_ = std::thread([this] { accept_all(); });
+    }
+    ~MisbehavingServer() {
+        stopping_ = true;
+        acceptor_.join();
+        for (auto& t : connections_) t.join();
+        ::close(fd_);
+    }
+    MisbehavingServer(const MisbehavingServer&) = delete;
+    MisbehavingServer& operator=(const MisbehavingServer&) = delete;
+
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+private:
+    void accept_all() {
+        while (!stopping_) {
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, 20) <= 0) continue;
+            const int connection = ::accept(fd_, nullptr, nullptr);
+            if (connection >= 0) connections_.emplace_back([this, connection] { serve(connection); });
+        }
+    }
+
+    // Sleeps in short steps, so a stopping server does not wait out a long delay.
+    void pause(std::chrono::milliseconds delay) const {
+        const auto until = std::chrono::steady_clock::now() + delay;
+        while (!stopping_ && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+
+    static std::string response(int status, const char* reason, const char* type, const std::string& body) {
+        return "HTTP/1.1 " + std::to_string(status) + " " + reason + "\r\nContent-Type: " + type +
+               "\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+    }
+
+    void serve(int connection) {
+        std::string request;
+        char buffer[4096];
+        while (request.find("\r\n\r\n") == std::string::npos) {
+            const auto n = ::recv(connection, buffer, sizeof buffer, 0);
+            if (n <= 0) break;
+            request.append(buffer, std::size_t(n));
+        }
+        const bool list = request.rfind("GET /Vorla/Users.json", 0) == 0;
+        const std::string& good = list ? list_ : record_;
+        std::string answer;
+        switch (fault_) {
+        case Fault::drop: break;
+        case Fault::slow:
+        case Fault::late: pause(delay_); [[fallthrough]];
+        case Fault::none: answer = response(200, "OK", "application/json", good); break;
+        case Fault::junk:
+            answer = response(200, "OK", "text/html", "<html><body>Sign in to the network</body></html>");
+            break;
+        case Fault::half_json: answer = response(200, "OK", "application/json", good.substr(0, good.size() / 2)); break;
+        case Fault::gateway: answer = response(502, "Bad Gateway", "text/html", "<html>502 Bad Gateway</html>"); break;
+        }
+        if (!answer.empty()) ::send(connection, answer.data(), answer.size(), MSG_NOSIGNAL);
+        ::close(connection);
+    }
+
+    Fault fault_;
+    std::string list_, record_;
+    std::chrono::milliseconds delay_;
+    int fd_;
+    int port_ = 0;
+    std::atomic<bool> stopping_{false};
+    std::thread acceptor_;
+    std::vector<std::thread> connections_; // only the acceptor adds to it
+};
+
+} // namespace vorla::test

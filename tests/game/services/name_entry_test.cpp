@@ -107,7 +107,8 @@ TEST(NameEntryScript, TheHeadlessScriptOpensTheNameControlAndTypes) {
     Board board(Backend::rest);
     auto script = headless::parse_script(
         "0.5 keyboard open\n0.7 keyboard done Zoe\n1.0 keyboard open\n1.2 keyboard cancel\n", "name script");
-    Device d(board, DeviceOptions().scripted(script));
+    // With a score, so the player is on the board's list.
+    Device d(board, DeviceOptions().with("highestscore", 5).scripted(script));
     d.run(1.5);
     EXPECT_EQ(d.settings().get_string("username"), "Zoe");
     EXPECT_EQ(to_text(OtherPlayers(board).record(d.userid()).child("Name").value()), "Zoe");

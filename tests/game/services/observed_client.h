@@ -19,6 +19,7 @@ public:
     void update(const std::string& path, platform::database::ChildValues values,
                 platform::database::WriteCompletion done) override {
         notes.push_back("update " + path);
+        updates.push_back(values);
         inner_->update(path, std::move(values), [this, done = std::move(done)](const auto& outcome) {
             notes.push_back(outcome.fault ? "update failed" : "update done");
             done(outcome);
@@ -35,6 +36,15 @@ public:
         });
     }
 
+    void on_network_back(std::function<void()> handler) override {
+        network_back_handler_ = handler;
+        inner_->on_network_back(std::move(handler));
+    }
+    // What the page's online event does.
+    void come_back_online() {
+        if (network_back_handler_) network_back_handler_();
+    }
+
     std::size_t count(const std::string& prefix) const {
         std::size_t n = 0;
         for (const auto& note : notes)
@@ -43,8 +53,10 @@ public:
     }
 
     std::vector<std::string> notes;
+    std::vector<platform::database::ChildValues> updates; // what each update wrote
 
 private:
+    std::function<void()> network_back_handler_;
     std::unique_ptr<platform::database::DatabaseClient> inner_;
 };
 

@@ -110,17 +110,21 @@ TEST_P(ClientContract, PushWritesNothingAndTheFirstSaveCreatesARankedRecord) {
     EXPECT_EQ(to_text(r.child("Rank").value()), "1");
 }
 
-TEST_P(ClientContract, FortyOneRecordsListTheBestFortyBestFirstWithTiesByKey) {
+// Ties go to the record that reached the score first, not to the lower key.
+TEST_P(ClientContract, FortyOneRecordsListTheBestFortyBestFirstWithTiesToTheFirstThere) {
     auto a = device("a");
-    std::vector<std::pair<std::int64_t, std::string>> expected;
+    std::vector<std::pair<std::int64_t, int>> order; // score, save
+    std::vector<std::string> ids;
+    for (int i = 0; i < 41; ++i) ids.push_back(a.root().push().key());
     for (int i = 0; i < 41; ++i) {
         a.settings->set_string(install_token_key, ""); // each record from an install of its own
-        auto id = a.root().push().key();
-        std::int64_t score = -((i * 7) % 13); // many ties
-        ASSERT_FALSE(save(a, id, "P" + std::to_string(i), score).fault);
-        expected.emplace_back(score, id);
+        std::int64_t score = -((i * 7) % 13) - 1;      // many ties
+        ASSERT_FALSE(save(a, ids[40 - i], "P" + std::to_string(i), score).fault); // later keys first
+        order.emplace_back(score, i);
     }
-    std::sort(expected.begin(), expected.end());
+    std::sort(order.begin(), order.end());
+    std::vector<std::pair<std::int64_t, std::string>> expected;
+    for (auto [score, i] : order) expected.emplace_back(score, ids[40 - i]);
     expected.pop_back();
 
     auto list = top(a);
@@ -159,9 +163,11 @@ TEST_P(ClientContract, RankFollowsEverySave) {
     EXPECT_EQ(int_of(record(a, ida).child("Rank")), 1);
     EXPECT_EQ(int_of(record(b, idb).child("Rank")), 2);
 
-    ASSERT_FALSE(save(b, idb, "B", -30).fault); // a tie goes to the older id
-    EXPECT_EQ(int_of(record(a, ida).child("Rank")), ida < idb ? 1 : 2);
-    EXPECT_EQ(int_of(record(b, idb).child("Rank")), ida < idb ? 2 : 1);
+    ASSERT_FALSE(save(b, idb, "B", -30).fault); // a tie goes to the one there first
+    EXPECT_EQ(int_of(record(a, ida).child("Rank")), 1);
+    EXPECT_EQ(int_of(record(b, idb).child("Rank")), 2);
+    ASSERT_FALSE(save(a, ida, "A again", -30).fault); // the same score again keeps its place
+    EXPECT_EQ(int_of(record(a, ida).child("Rank")), 1);
 }
 
 TEST_P(ClientContract, AnUpdateWritesOnlyTheListedLeaves) {

@@ -26,12 +26,16 @@ public:
 
     void update(const std::string& path, ChildValues values, WriteCompletion done) override;
     void read(const std::string& path, const std::optional<ChildQuery>& query, ReadCompletion done) override;
+    // Listens to the page's online event.
+    void on_network_back(std::function<void()> handler) override;
 
     struct Exchange;
 
 private:
+    static void online(FetchRestClient* self);
+
     void issue(bool patch, std::string target, std::string body, std::string token,
-               std::function<void(std::optional<Reply>, std::string fault)> finish);
+               std::function<void(std::optional<Reply>, Fault fault)> finish);
 
     MainThreadQueue& queue_;
     DatabaseConfig config_;
@@ -39,6 +43,7 @@ private:
     std::string url_problem_;
     // Shared with the requests in flight, so an answer after the client is gone is dropped.
     std::shared_ptr<std::size_t> in_flight_;
+    int online_listener_ = 0;
 };
 
 } // namespace vorla::platform::database

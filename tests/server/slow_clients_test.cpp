@@ -1,0 +1,96 @@
+// Slow clients cannot hold the server's slots: a request must arrive whole within its
+// deadline however it trickles, one client gets a bounded share of the connections, and
+// when all are taken the slowest give way to a new client.
+#include "raw_connection.h"
+#include "support/temp_dir.h"
+
+#include "platform/core/log.h"
+#include "server/leaderboard_server.h"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace vorla::test {
+using namespace vorla::server;
+namespace {
+
+const std::string read_request = "GET /Vorla/Users/-NzAAAAAAAAAAAAAAAAA.json HTTP/1.1\r\nHost: x\r\n\r\n";
+
+class SlowClients : public testing::Test {
+protected:
+    void start(std::size_t max_connections, std::size_t per_client, unsigned deadline_ms) {
+        ServerOptions options;
+        options.address_requests_per_second = 0;
+        options.http.max_connections = max_connections;
+        options.http.connections_per_address = per_client;
+        options.http.request_deadline_ms = deadline_ms;
+        options.http.idle_timeout_seconds = 60; // only the deadline can end a trickling client here
+        server_ = std::make_unique<LeaderboardServer>(dir_ / "server.db", log_, options);
+        port_ = server_->start("127.0.0.1", 0);
+    }
+
+    // A client that has sent part of a request head and sends a byte now and then.
+    std::unique_ptr<test::RawConnection> slow(const char* source) {
+        auto c = std::make_unique<test::RawConnection>(port_, source);
+        c->send("GET /Vorla/Users.json HTTP/1.1\r\nHost: x\r\nX-Slow: ");
+        return c;
+    }
+
+    bool answered(const char* source) {
+        test::RawConnection c(port_, source);
+        if (!c.send(read_request)) return false;
+        auto text = c.receive_until([](const std::string& t) { return !test::split_responses(t).empty(); },
+                                    std::chrono::seconds(3));
+        auto responses = test::split_responses(text);
+        return responses.size() == 1 && responses[0].status == 200;
+    }
+
+    test::TempDir dir_;
+    platform::NullLog log_;
+    std::unique_ptr<LeaderboardServer> server_;
+    int port_ = 0;
+};
+
+TEST_F(SlowClients, ATricklingHeadIsClosedAtItsDeadlineAndAKeptConnectionWaitsNoLonger) {
+    start(100, 0, 800);
+    auto trickling = slow("127.0.0.2");
+    auto kept = std::make_unique<test::RawConnection>(port_, "127.0.0.3");
+    ASSERT_TRUE(kept->send(read_request));
+    ASSERT_EQ(test::split_responses(kept->receive_until([](const std::string& t) {
+                  return !test::split_responses(t).empty();
+              })).size(),
+              1u);
+    // A byte every 100 ms keeps the connection busy far longer than the idle timeout would let
+    // an idle one live; only the whole deadline ends it.
+    bool closed = false;
+    for (int i = 0; i < 50 && !closed; ++i) {
+        closed = !trickling->send("a") || trickling->closed_by_server(std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(closed) << "still open after 5 s of trickling";
+    EXPECT_TRUE(kept->closed_by_server(std::chrono::seconds(3))) << "a kept-alive connection waits as long";
+    EXPECT_TRUE(answered("127.0.0.3"));
+}
+
+TEST_F(SlowClients, OneClientGetsItsShareAndWhenAllSlotsAreTakenTheSlowestGiveWay) {
+    start(24, 8, 4000); // long enough for the checks to end before it
+    std::vector<std::unique_ptr<test::RawConnection>> held;
+    for (const char* source : {"127.0.0.2", "127.0.0.3", "127.0.0.4"})
+        for (int i = 0; i < 8; ++i) held.push_back(slow(source));
+    // A ninth from one address is turned away while the others hold on.
+    auto ninth = std::make_unique<test::RawConnection>(port_, "127.0.0.2");
+    ninth->send(read_request);
+    EXPECT_TRUE(ninth->closed_by_server(std::chrono::seconds(2)));
+    // Every slot is held by a slow head. Once they have waited a quarter of their deadline, a
+    // new client's read is answered at once, by closing the slowest of them, not at the end.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    for (int i = 0; i < 5; ++i) EXPECT_TRUE(answered("127.0.0.9")) << i;
+    std::size_t gave_way = 0;
+    for (auto& h : held) gave_way += h->closed_by_server(std::chrono::milliseconds(10));
+    EXPECT_GE(gave_way, 1u) << "no slow connection gave way";
+    EXPECT_LE(gave_way, 5u) << "more gave way than new clients came";
+}
+
+} // namespace
+} // namespace vorla::test
