@@ -103,7 +103,7 @@ void LeaderboardServer::answer(const HttpRequest& request, std::function<void(Ht
 void LeaderboardServer::answer_checked(const HttpRequest& request, PendingCheck check,
                                        std::function<void(HttpResponse)> done) {
     replays_->check(std::move(check.write), std::move(check.install),
-                    [this, request, done](const ReplayGate::Refusal& refusal) {
+                    [this, request, done = std::move(done)](const ReplayGate::Refusal& refusal) {
                         done(logged(request.method, request.target(), after_check(request, refusal)));
                     });
 }
