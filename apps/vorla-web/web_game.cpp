@@ -39,6 +39,25 @@ std::uint64_t game_seed() {
     return seed > 0 ? static_cast<std::uint64_t>(seed) : std::random_device{}();
 }
 
+// The page's safe area (env(safe-area-inset-*), kept in Module.vorlaSafeArea by the page
+// as CSS pixels: top, right, bottom, left) in the canvas's drawable pixels.
+EM_JS(void, vorla_safe_insets, (float* out), {
+    const inset = Module.vorlaSafeArea || [ 0, 0, 0, 0 ];
+    const canvas = Module.canvas;
+    const scale = canvas && canvas.clientWidth > 0 ? canvas.width / canvas.clientWidth : 1;
+    for (let i = 0; i < 4; ++i) HEAPF32[(out >> 2) + i] = (Number(inset[i]) || 0) * scale;
+});
+
+// A mouse or trackpad that hovers: a desktop browser, with a real keyboard beside it.
+EM_JS(int, vorla_page_has_keys, (),
+      { return window.matchMedia && window.matchMedia("(hover: hover) and (pointer: fine)").matches ? 1 : 0; });
+
+gl::SafeInsets safe_insets() {
+    float inset[4] = {0, 0, 0, 0};
+    vorla_safe_insets(inset);
+    return {inset[0], inset[1], inset[2], inset[3]};
+}
+
 std::string page_origin() {
     char* text = vorla_page_origin();
     std::string origin(text);
@@ -48,8 +67,8 @@ std::string page_origin() {
 
 sdl::WindowOptions canvas_options() {
     sdl::WindowOptions options;
-    options.gles = true;   // WebGL 2
-    options.max_fps = 0;   // the browser's animation frames pace the loop
+    options.gles = true; // WebGL 2
+    options.max_fps = 0; // the browser's animation frames pace the loop
     options.samples = 4;
     return options;
 }
@@ -77,22 +96,27 @@ std::unique_ptr<WebGame> WebGame::start(const scene::SceneData& data, const std:
     scene::ServiceData services = data.services;
     // With no server named in the scene, the one that served the page keeps the leaderboard.
     if (services.databaseurl.empty()) services.databaseurl = page_origin();
-    game->services_ = std::make_unique<app::LocalServices>(services, folder, assets, game->queue_, *game->log_,
-                                                           *game->trace_, *game->settings_, game->overlay_,
-                                                           &game->keyboard_);
+    game->services_ =
+        std::make_unique<app::LocalServices>(services, folder, assets, game->queue_, *game->log_, *game->trace_,
+                                             *game->settings_, game->overlay_, &game->keyboard_);
     game->audio_ = std::make_unique<platform::SdlMixerDevice>(assets / "sounds", *game->log_);
     auto* window = self->window_.get();
-    game->capture_ = std::make_unique<gl::GlScreenCapture>(
-        gl::CaptureSource{0, [window] { return window->drawable_size(); }});
+    game->capture_ =
+        std::make_unique<gl::GlScreenCapture>(gl::CaptureSource{0, [window] { return window->drawable_size(); }});
     game::Services wired = game->services_->services();
     wired.audio = game->audio_.get();
     wired.capture = game->capture_.get();
-    game->session_ = std::make_unique<app::Session>(data, *game->settings_, *game->log_, *game->trace_,
-                                                    game_seed(), wired, &game->queue_);
+    game->data_ = data;
+    game->watching_ = std::make_unique<app::WatchScreen>(game->data_, *game->log_);
+    wired.watchreplay = game->watching_->requests();
+    game->session_ = std::make_unique<app::Session>(data, *game->settings_, *game->log_, *game->trace_, game_seed(),
+                                                    wired, &game->queue_);
     game->focus_ = std::make_unique<PageFocus>();
     install_page_probe(page_trace_wanted());
 
     game->keyboard_.set_scene(&game->session_->scene());
+    // Key hints only where the keys are real; a phone's own keyboard has its own labels.
+    game->keyboard_.set_key_hints(vorla_page_has_keys() != 0);
     game->text_field_ = std::make_unique<PageTextField>(game->keyboard_);
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
     game->log_->write("game built in " + std::to_string(static_cast<int>(ms)) + " ms");
@@ -109,19 +133,30 @@ bool WebGame::frame() {
     const double started = emscripten_get_now();
     engine::Scene& scene = session_->scene();
     text_field_->update();
-    if (!sdl::pump_events(*window_, input_, overlay_, scene) || scene.quit_requested()) return false;
+    // While a record's game is watched, it takes the frames and the pointer; the player's
+    // own session waits.
+    app::ReplayWatch* watch = watching_->update();
+    engine::Scene& shown = watch ? watch->scene() : scene;
+    const engine::ScreenArea screen = gl::screen_area(window_->drawable_size(), safe_insets());
+    scene.set_screen(screen);
+    shown.set_screen(screen);
+    if (!sdl::pump_events(*window_, input_, overlay_, shown) || scene.quit_requested()) return false;
     focus_->deliver(scene);
     queue_.drain();
     const auto now = std::chrono::steady_clock::now();
     const double dt = first_ ? 1.0 / 60 : std::chrono::duration<double>(now - last_).count();
     last_ = now;
     // A page back from hidden has one long frame: the engine takes it step by step.
-    scene.frame(dt);
+    // Turned on its side the game waits under the portrait cover: no game time passes.
+    const double played = screen.landscape() ? 0.0 : dt;
+    if (watch) watch->frame(played);
+    else scene.frame(played);
     overlay_.tick(dt);
     const glm::ivec2 drawable = window_->drawable_size();
-    renderer_->draw(scene, drawable);
+    renderer_->draw(shown, drawable);
     overlay_.draw(drawable);
-    scene.end_of_frame();
+    if (watch) watch->end_of_frame();
+    else scene.end_of_frame();
     window_->swap();
     note_frame(emscripten_get_now() - started);
     if (first_) {

@@ -1,4 +1,5 @@
 #pragma once
+#include "app/replay_watch.h"
 #include "app/session.h"
 #include "backend/gl/gl_screen_capture.h"
 #include "backend/gl/renderer.h"
@@ -36,6 +37,7 @@ private:
     WebGame() = default;
 
     std::unique_ptr<platform::Log> log_;
+    scene::SceneData data_; // kept for the leaderboard games a player watches
     std::unique_ptr<sdl::Window> window_;
     std::unique_ptr<gl::Renderer> renderer_;
     std::unique_ptr<platform::SettingsStore> settings_;
@@ -47,6 +49,7 @@ private:
     std::unique_ptr<platform::SdlMixerDevice> audio_;
     std::unique_ptr<gl::GlScreenCapture> capture_;
     std::unique_ptr<app::Session> session_;
+    std::unique_ptr<app::WatchScreen> watching_;
     std::unique_ptr<PageFocus> focus_;
     std::unique_ptr<PageTextField> text_field_;
     sdl::Input input_;

@@ -78,7 +78,7 @@ Options parse_options(int argc, char** argv) {
         else throw std::invalid_argument(fmt::format("unknown option \"{}\"", flag));
     }
     if (!o.replay.empty() && (!o.script.empty() || o.autopilot || o.games || o.seconds || !o.replays.empty() ||
-                              !o.clip.empty() || !o.report.empty() || !o.settings.empty()))
+                              !o.clip.empty() || !o.report.empty() || !o.settings.empty() || o.seed))
         throw std::invalid_argument("--replay plays the replay's game alone: give it only --trace and --scene");
     if (o.seconds < 0 || o.games < 0) throw std::invalid_argument("--seconds and --games must not be negative");
     if (!(o.fps >= 1 && o.fps <= 1000)) throw std::invalid_argument("--fps must be from 1 to 1000");

@@ -1,6 +1,7 @@
 // Plays in a window: SDL events in, the scene's frame, the renderer, the swap.
 #include "window_main.h"
 
+#include "app/replay_watch.h"
 #include "app/session.h"
 #include "backend/gl/gl_screen_capture.h"
 #include "backend/gl/renderer.h"
@@ -90,6 +91,8 @@ int run_window(const Options& options, std::future<scene::SceneData> scene_data,
     wired.capture = &capture;
     wired.clips = &clips;
     const std::uint64_t seed = options.seed.value_or(std::random_device{}());
+    WatchScreen watching(data, *log);
+    wired.watchreplay = watching.requests();
     Session session(data, *settings, *log, trace, seed, wired, &queue);
     services.keep_install_id(*settings);
 
@@ -109,17 +112,28 @@ int run_window(const Options& options, std::future<scene::SceneData> scene_data,
     for (;;) {
         if (keyboard.is_open() != input.text_entry_active())
             keyboard.is_open() ? input.start_text_entry() : input.stop_text_entry();
-        if (!sdl::pump_events(*window, input, overlay, scene) || scene.quit_requested()) break;
+        // While a record's game is watched, it takes the frames and the pointer; the
+        // player's own session waits.
+        ReplayWatch* watch = watching.update();
+        engine::Scene& shown = watch ? watch->scene() : scene;
+        const engine::ScreenArea screen = gl::screen_area(window->drawable_size(), window->safe_insets());
+        scene.set_screen(screen);
+        shown.set_screen(screen);
+        if (!sdl::pump_events(*window, input, overlay, shown) || scene.quit_requested()) break;
         queue.drain();
         const auto now = std::chrono::steady_clock::now();
         const double dt = first ? 1.0 / 60 : std::chrono::duration<double>(now - last).count();
         last = now;
-        hold.frame(dt);
+        // Turned on its side the game waits under the portrait cover: no game time passes.
+        const double played = screen.landscape() ? 0.0 : dt;
+        if (watch) watch->frame(played);
+        else hold.frame(played);
         const glm::ivec2 drawable = window->drawable_size();
-        renderer.draw(scene, drawable);
+        renderer.draw(shown, drawable);
         // Captures at the end of the frame show what the player saw, the advert included.
         overlay.draw(drawable);
-        hold.end_of_frame();
+        if (watch) watch->end_of_frame();
+        else hold.end_of_frame();
         if (scene.target_frame_rate() > 0) window->set_frame_rate(scene.target_frame_rate());
         window->swap();
         if (first) {

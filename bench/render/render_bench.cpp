@@ -54,9 +54,14 @@ void BM_RendererDraw(benchmark::State& state) {
         glFinish();
         state.ResumeTiming();
     }
-    state.counters["instances"] = double(renderer.stats().mesh_instances);
-    state.counters["mesh_calls"] = renderer.stats().mesh_draw_calls;
-    state.counters["widget_calls"] = renderer.stats().widget_draw_calls;
+    const gl::RenderStats& stats = renderer.stats();
+    state.counters["instances"] = double(stats.mesh_instances);
+    state.counters["culled"] = double(stats.mesh_culled + stats.mesh_fogged);
+    state.counters["mesh_calls"] = stats.mesh_draw_calls;
+    state.counters["widget_calls"] = stats.widget_draw_calls;
+    state.counters["draw_calls"] = stats.draw_calls();
+    state.counters["programs"] = stats.program_changes;
+    state.counters["textures"] = stats.texture_binds;
 }
 // Arguments: width, height, multisampling (-1: the window's default, 4x).
 BENCHMARK(BM_RendererDraw)->Args({540, 960, -1})->Args({1080, 1920, -1})->Unit(benchmark::kMillisecond);

@@ -33,6 +33,13 @@ public:
     float field_of_view = 60; // degrees, vertical
     float near_plane = 0.3f;
     float far_plane = 400;
+    // On a screen narrower than this aspect (width / height; 0: none) the vertical field
+    // widens so the view keeps the width it has at this aspect: a tall phone sees the whole
+    // track across, with more of the ground below it.
+    float fit_aspect = 0;
+    // Meshes nearer than this (0: none) fade out in a fine dither, gone at 0.6 of it: what
+    // passes close by the camera (a tile dropping in past it) never fills the view.
+    float near_fade = 0;
 };
 
 // A ribbon of fading points behind its moving object while it is active.
@@ -41,6 +48,13 @@ public:
     Color color{1, 1, 1, 0.6f};
     float width = 1.2f;
     float lifetime = 0.35f;
+    // Drops the points so far: after a teleport the ribbon starts where the object now is,
+    // with no streak back to where it was.
+    void restart() { ++restarts_; }
+    unsigned restarts() const { return restarts_; }
+
+private:
+    unsigned restarts_ = 0;
 };
 
 // A short burst of sparks where the object stands, shown each time it is activated; it

@@ -112,6 +112,10 @@ public:
     using PointerHitTest = std::function<PointerHandler*(Vec2 point)>;
     void set_pointer_hit_test(PointerHitTest test) { hit_test_ = std::move(test); }
 
+    // The screen the interface is laid out on; the platform sets it before each frame.
+    const ScreenArea& screen() const { return screen_; }
+    void set_screen(const ScreenArea& screen) { screen_ = screen; }
+
     // Called by GameObject when components or activity change.
     void component_added(Component& component);
     void activity_changed(GameObject& root);
@@ -154,6 +158,7 @@ private:
     Physics physics_;
     Random random_;
     PointerHitTest hit_test_;
+    ScreenArea screen_;
     PointerHandler* dragging_ = nullptr;
     Component* dragged_component_ = nullptr; // the component that is dragging_, if it is one
     double time_ = 0;

@@ -24,10 +24,10 @@ struct Placement {
 
 Placement place(const Widget& widget, float interpolation) {
     const Widget* parent = parent_widget(widget.object());
-    const Placement outer = parent ? place(*parent, interpolation) : Placement{Rect{{0, 0}, reference_resolution}};
+    const Placement outer = parent ? place(*parent, interpolation) : Placement{widget.object().scene().screen().safe};
     Vec2 size = widget.size;
-    if (widget.stretch_x) size.x = outer.unscaled.size.x + widget.size.x;
-    if (widget.stretch_y) size.y = outer.unscaled.size.y + widget.size.y;
+    if (widget.stretch_x) size.x = outer.unscaled.size.x * widget.stretch_share.x + widget.size.x;
+    if (widget.stretch_y) size.y = outer.unscaled.size.y * widget.stretch_share.y + widget.size.y;
     const Vec2 anchor_point = outer.unscaled.min + outer.unscaled.size * widget.anchor + widget.offset;
     Placement p;
     p.unscaled = Rect{anchor_point - size * widget.pivot, size};

@@ -8,19 +8,8 @@
 
 namespace vorla::engine {
 
-// The user interface is laid out on a portrait canvas of this many reference pixels and
-// scaled to the window (y grows downwards).
-inline constexpr Vec2 reference_resolution{1080, 1920};
-
-struct Rect {
-    Vec2 min{0};
-    Vec2 size{0};
-    bool contains(Vec2 p) const {
-        return p.x >= min.x && p.y >= min.y && p.x <= min.x + size.x && p.y <= min.y + size.y;
-    }
-};
-
-// Where a UI element sits: an anchor point of the parent's rect (0..1 across, 0..1 down),
+// Where a UI element sits: an anchor point of the parent's rect (the screen's safe area
+// for a widget with no widget above it) (0..1 across, 0..1 down),
 // an offset from it and a size in reference pixels, and the element's own pivot. A size
 // component of 0 with `stretch` fills the parent along that axis. The object's local scale
 // scales the element and everything below it about its pivot (panels that pop in, meters
@@ -33,6 +22,8 @@ public:
     Vec2 pivot{0.5f, 0.5f};
     bool stretch_x = false;
     bool stretch_y = false;
+    // The share of the parent that a stretched axis fills (a quarter of the screen: 0.25).
+    Vec2 stretch_share{1, 1};
     // A world-space element (a marker or meter on a tile): drawn as a quad at the object's
     // position, `size` in world units, facing the camera.
     bool world_space = false;

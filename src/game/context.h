@@ -5,6 +5,10 @@
 #include "platform/core/settings_store.h"
 #include "platform/core/trace.h"
 
+#include <functional>
+#include <string>
+#include <utility>
+
 namespace vorla::platform {
 class AdvertSdk;
 class ClipSaver;
@@ -39,6 +43,9 @@ struct Services {
     vorla::platform::ScreenCapture* capture = nullptr;
     // Saves clips of play the player asks for; without it there is no control for them.
     vorla::platform::ClipSaver* clips = nullptr;
+    // Shows a leaderboard record's game from its replay (base64); without it the rows are
+    // not for watching.
+    std::function<void(const std::string& replay)> watchreplay;
     bool android = false;
     // Stands for the development editor: adverts never load there.
     bool development_editor = false;
@@ -92,6 +99,9 @@ template <typename T>
 class SingleInstance {
 public:
     static T* ins() { return instance_; }
+    // Puts `other` in the slot and returns what was there: how two sessions on one thread
+    // take turns (see single_instances.h).
+    static T* exchange(T* other) { return std::exchange(instance_, other); }
 
 protected:
     // Publishes `self` unless an instance is already published.

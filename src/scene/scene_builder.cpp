@@ -40,14 +40,20 @@ GameObject& trail(GameObject& parent, const char* name, engine::Color color, boo
     return t;
 }
 
+// Resting tiles' tops lie this far below the ball's rest height (a tile's arrival drop ends here).
+constexpr float tile_top = -0.13f;
+
 game::ball& build_ball(const SceneData& data, game::Context& ctx) {
     engine::Scene& scene = ctx.scene;
     GameObject& root = scene.create("ball");
     root.set_local_scale(Vec3(data.ball.scale));
     auto& b = root.add<game::ball>(ctx);
 
+    // The foot sits on the tiles' top, below the ball's rest height.
     GameObject& pivot = scene.create("squash", &root);
+    pivot.set_local_position({0, tile_top / data.ball.scale, 0});
     b.squash_pivot = &pivot;
+    b.footdrop = tile_top;
     GameObject& body = scene.create("body", &pivot);
     body.set_local_position({0, data.ball.radius, 0});
     auto& renderer = body.add<engine::MeshRenderer>();
@@ -67,6 +73,10 @@ game::camerafollow& build_camera(const SceneData& data, game::Context& ctx, Game
     GameObject& cam = ctx.scene.create("camera");
     auto& camera = cam.add<engine::Camera>();
     camera.field_of_view = data.camera.fieldofview;
+    camera.fit_aspect = 9.0f / 16; // the track's width on a 9:16 screen is kept on taller ones
+    // Nothing of the game comes this near in play (the ball is 28 away, the nearest tile in
+    // view 19); only tiles dropping in past the camera as it glides back after a reset do.
+    camera.near_fade = 10;
     const Vec3 offset = data.camera.offsetposition;
     cam.set_position({0, offset.y, offset.z});
     // Looking down the track (+z), tilted down by the pitch.
@@ -92,7 +102,7 @@ game::mapgenerator& build_track(const SceneData& data, game::Context& ctx) {
     // tile's top would take the resting ball for a landing.
     game::platformdata start;
     for (int lane = 0; lane < 3; ++lane) {
-        const Vec3 at((lane - 1) * data.manager.platformxdistance, -0.13f, 0);
+        const Vec3 at((lane - 1) * data.manager.platformxdistance, tile_top, 0);
         GameObject& tile = ctx.scene.instantiate(map.platformobjects[0], at, engine::identity_rotation, &root);
         for (engine::TriggerShape* trigger : tile.get<game::platform>()->colliders) trigger->set_enabled(false);
         start.subplatforms.push_back(&tile);
@@ -166,6 +176,7 @@ BuiltScene build_scene(const SceneData& data, game::Context& ctx) {
                      ctx, ctx.services.capture,
                      game::captureshape{data.capture.budgetbytes, data.capture.everyframes, data.capture.clipseconds});
     if (built.recorder && ctx.services.clips) build_clip_control(data, ctx, *built.uimanager, *built.recorder);
+    build_portrait_cover(ctx);
     return built;
 }
 

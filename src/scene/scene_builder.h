@@ -35,6 +35,8 @@ engine::ObjectTemplate tile_template(const TileData& tile, game::Context& contex
 game::uimanager& build_ui(const SceneData& data, game::Context& context);
 
 // The restart screen's control that saves the last game as a clip (with a clip saver only).
+// Over everything else: the card that asks for the screen to be turned upright.
+void build_portrait_cover(game::Context& context);
 void build_clip_control(const SceneData& data, game::Context& context, game::uimanager& ui,
                         game::recordmanager& recorder);
 

@@ -10,6 +10,9 @@
 #include "game/tiles/platformperfect.h"
 #include "game/tiles/turningplatform.h"
 
+#include <glm/gtc/constants.hpp>
+#include <glm/gtc/quaternion.hpp>
+
 #include <algorithm>
 
 namespace vorla::scene {
@@ -21,6 +24,8 @@ namespace {
 
 // The colour of the spiked tile's body, under the spikes of a turning tile's deadly half.
 const engine::Color danger_plate = engine::rgb255(43, 45, 58);
+// Under a tile's meter: the dark track its light bar drains over.
+const engine::Color meter_track = engine::rgb255(38, 40, 62);
 
 engine::Color shade(engine::Color c, float f) { return {c.r * f, c.g * f, c.b * f, c.a}; }
 engine::Color pale(engine::Color c, float f) {
@@ -61,16 +66,45 @@ void add_spikes(GameObject& root, const TileData& t) {
         }
 }
 
+// A gauge on the tile's near end, facing the camera: a light bar draining over a dark track,
+// so it reads as a meter and not as a bare light block on the tile.
 engine::Image& meter(GameObject& root, const TileData& t) {
-    GameObject& m = root.scene().create("meter", &root);
-    m.set_local_position({0, 0.05f, -t.size.z / 2 + 0.9f});
+    GameObject& frame = root.scene().create("meterframe", &root);
+    frame.set_local_position({0, 0.05f, -t.size.z / 2 + 0.9f});
+    const engine::Vec2 size{t.size.x * 0.8f, 0.6f};
+    auto& gauge = frame.add<engine::Widget>();
+    gauge.world_space = true;
+    gauge.size = size;
+    GameObject& back = root.scene().create("meterback", &frame);
+    auto& track = back.add<engine::Image>();
+    track.size = size;
+    track.color = meter_track;
+    GameObject& m = root.scene().create("meter", &frame);
     auto& image = m.add<engine::Image>();
-    image.world_space = true;
-    image.size = {t.size.x * 0.8f, 0.6f};
+    image.size = size - engine::Vec2(0.24f);
     image.color = t.metercolor;
     image.fill_method = engine::FillMethod::Horizontal;
     image.fill_amount = 1;
     return image;
+}
+
+// Large and Small tiles change the ball's size: two arrows on the top, pointing out to grow
+// and in to shrink, tell them apart from the rest without their colour.
+void add_size_mark(GameObject& root, const TileData& t) {
+    const auto changes = [&t](const char* type) {
+        return std::any_of(t.triggers.begin(), t.triggers.end(),
+                           [type](const TriggerData& d) { return d.type == type; });
+    };
+    const bool grows = changes("Large");
+    if (!grows && !changes("Small")) return;
+    const Vec3 size{t.size.z * 0.3f, 0.1f, t.size.x * 0.22f};
+    for (const float side : {-1.0f, 1.0f}) {
+        GameObject& arrow = mesh_child(root, "sizemark", engine::Mesh::Arrow, size, {side * t.size.x * 0.24f, 0.02f, 0},
+                                       shade(t.color, 0.62f));
+        // The arrow mesh points along +z; a quarter turn points it along +x.
+        const float pointing = grows ? side : -side;
+        arrow.set_local_rotation(glm::angleAxis(pointing * glm::half_pi<float>(), Vec3(0, 1, 0)));
+    }
 }
 
 GameObject& effect(GameObject& root, const TileData& t) {
@@ -106,6 +140,7 @@ void build_tile(GameObject& root, const TileData& t, game::Context& ctx) {
     animation.target = &look;
     tile.animation = &animation;
     add_spikes(root, t);
+    add_size_mark(root, t);
     if (t.arrow)
         mesh_child(root, "arrow", engine::Mesh::Arrow, {t.size.x * 0.5f, 0.1f, t.size.z * 0.5f}, {0, 0.02f, 0},
                    shade(t.color, 1.35f));

@@ -7,6 +7,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include <algorithm>
+#include <cmath>
 
 namespace vorla::gl {
 
@@ -29,7 +30,10 @@ CameraView make_camera_view(const engine::Camera& camera, float aspect, float in
     v.view = glm::mat4_cast(glm::conjugate(rotation)) * glm::translate(glm::mat4(1), -v.position);
     const float near_plane = std::max(camera.near_plane, 1e-3f);
     v.far_plane = std::max(camera.far_plane, near_plane * 2);
-    const float fov = glm::radians(std::clamp(camera.field_of_view, 1.0f, 170.0f));
+    v.near_fade = std::max(camera.near_fade, 0.0f);
+    float fov = glm::radians(std::clamp(camera.field_of_view, 1.0f, 170.0f));
+    if (camera.fit_aspect > 0 && aspect > 0 && aspect < camera.fit_aspect)
+        fov = std::min(2 * std::atan(std::tan(fov / 2) * camera.fit_aspect / aspect), glm::radians(170.0f));
     v.projection = glm::perspectiveLH_NO(fov, std::max(aspect, 1e-3f), near_plane, v.far_plane);
     v.view_projection = v.projection * v.view;
     return v;

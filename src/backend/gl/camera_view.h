@@ -20,6 +20,7 @@ struct CameraView {
     glm::vec3 up{0, 1, 0};
     glm::vec3 forward{0, 0, 1};
     float far_plane = 400;
+    float near_fade = 0; // Camera::near_fade
     // How far between the last two fixed steps this view is drawn (Scene::interpolation()).
     float interpolation = 1;
 };

@@ -41,10 +41,9 @@ GlProgram::GlProgram(bool gles, std::string_view vertex_body, std::string_view f
                      const ProgramCache* cache) {
     const std::string prefix = shader_prefix(gles);
     const std::string vertex = prefix + std::string(vertex_body), fragment = prefix + std::string(fragment_body);
-    if (cache && (id_ = cache->load(vertex, fragment))) {
-        from_cache_ = true;
-        return;
-    }
+    id_ = cache ? cache->load(vertex, fragment) : 0;
+    from_cache_ = id_ != 0;
+    if (from_cache_) return;
     GLuint vs = compile(GL_VERTEX_SHADER, vertex, error_);
     GLuint fs = vs ? compile(GL_FRAGMENT_SHADER, fragment, error_) : 0;
     if (!fs) {

@@ -45,6 +45,7 @@ MeshPass::MeshPass(bool gles, const ProgramCache* programs)
     round_span_ = program_.uniform("u_round_span");
     size_scales_normals_ = program_.uniform("u_size_scales_normals");
     rim_ = program_.uniform("u_rim");
+    outline_ = program_.uniform("u_outline");
     for (int i = 0; i < mesh_kind_count; ++i) upload(meshes_[i], engine::Mesh(i));
 }
 
@@ -97,6 +98,9 @@ MeshPass::Counts MeshPass::draw(const FrameContents& frame, const CameraView& vi
     glUniform3fv(program_.uniform("u_fog_color"), 1, glm::value_ptr(fog_color));
     const float fog_end = std::max(style.fog_end, style.fog_start + 1e-3f);
     glUniform2f(program_.uniform("u_fog_range"), style.fog_start, fog_end);
+    glUniform2f(program_.uniform("u_near_fade"), view.near_fade * 0.6f, std::max(view.near_fade, 1e-3f));
+    glUniform3fv(program_.uniform("u_outline_color"), 1, glm::value_ptr(style.outline_color));
+    ball_outline_ = style.ball_outline;
 
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
@@ -127,6 +131,7 @@ void MeshPass::draw_buckets(const MeshBuckets& buckets, const Culling& culling, 
     for (int i = 0; i < mesh_kind_count; ++i) {
         if (buckets[i].empty()) continue;
         glUniform1f(rim_, i == mesh_index(engine::Mesh::Tile) ? tile_rim : 0.0f);
+        glUniform1f(outline_, i == mesh_index(engine::Mesh::Ball) ? ball_outline_ : 0.0f);
         draw_instances(meshes_[i], buckets[i], culling, counts);
     }
 }

@@ -61,7 +61,8 @@ private:
     GlProgram program_;
     std::array<GpuMesh, mesh_kind_count> meshes_;
     std::vector<float> staging_;
-    GLint round_span_ = -1, size_scales_normals_ = -1, rim_ = -1;
+    GLint round_span_ = -1, size_scales_normals_ = -1, rim_ = -1, outline_ = -1;
+    float ball_outline_ = 0;
 };
 
 } // namespace vorla::gl

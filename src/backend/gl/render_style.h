@@ -19,6 +19,9 @@ struct RenderStyle {
     // Distances from the camera where the fog begins and where it hides everything.
     float fog_start = 70;
     float fog_end = 150;
+    // The ball's dark outline: its colour and how strongly it covers the ball's edge.
+    glm::vec3 outline_color{0.1f, 0.11f, 0.2f};
+    float ball_outline = 0.95f;
 };
 
 } // namespace vorla::gl

@@ -63,14 +63,20 @@ uniform vec3 u_camera_position;
 uniform vec3 u_fog_color;
 uniform vec2 u_fog_range;
 uniform float u_rim;
+uniform float u_outline;
+uniform vec3 u_outline_color;
+uniform vec2 u_near_fade;
 
 out vec4 frag_color;
 
 void main() {
+    // Nearer than the near fade (a tile dropping past the camera as it glides back) is left
+    // out in a fine dither, so the camera never shows the inside of anything.
+    float eye_distance = length(u_camera_position - v_world);
+    float keep = smoothstep(u_near_fade.x, u_near_fade.y, eye_distance);
+    if (keep < 1.0 && keep <= fract(52.9829189 * fract(dot(gl_FragCoord.xy, vec2(0.06711056, 0.00583715))))) discard;
     vec3 n = normalize(v_normal);
-    vec3 to_camera = u_camera_position - v_world;
-    float camera_distance = length(to_camera);
-    to_camera /= camera_distance;
+    vec3 to_camera = (u_camera_position - v_world) / max(eye_distance, 1e-4);
     vec3 ambient = mix(u_ground_light, u_sky_light, 0.5 + 0.5 * n.y);
     float diffuse = max(dot(n, u_light_direction), 0.0) * u_diffuse;
     // The highlight's power of 40 by squaring (x^32 * x^8): a software renderer's pow() is
@@ -88,7 +94,9 @@ void main() {
         float edge = max(fwidth(inside), 1e-4);
         lit *= mix(1.0, 0.72, 1.0 - smoothstep(u_rim - edge, u_rim + edge, inside));
     }
-    float fog = smoothstep(u_fog_range.x, u_fog_range.y, camera_distance);
+    // A dark outline where the surface turns away (the ball), so it reads on every tile.
+    if (u_outline > 0.0) lit = mix(lit, u_outline_color, u_outline * (1.0 - smoothstep(0.36, 0.55, dot(n, to_camera))));
+    float fog = smoothstep(u_fog_range.x, u_fog_range.y, eye_distance);
     frag_color = vec4(mix(lit, u_fog_color, fog), v_color.a);
 }
 )";

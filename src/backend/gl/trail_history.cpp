@@ -15,7 +15,11 @@ void TrailHistory::update(const std::vector<const engine::TrailEffect*>& live, d
     for (const engine::TrailEffect* trail : live) {
         Entry& entry = entries_[trail];
         // Same address, other object: a new trail where a freed one was.
-        if (entry.object != &trail->object()) entry = Entry{&trail->object(), {}, 0};
+        if (entry.object != &trail->object()) entry = Entry{&trail->object(), {}, 0, trail->restarts()};
+        if (entry.restarts != trail->restarts()) {
+            entry.points.clear();
+            entry.restarts = trail->restarts();
+        }
         entry.seen = frame_;
         const glm::vec3 here = glm::vec3(trail->object().interpolated_matrix(interpolation)[3]);
         if (!entry.points.empty() && entry.points.back().time >= now) entry.points.back().position = here;

@@ -16,7 +16,7 @@ struct TrailPoint {
 
 // Where each trail's object has been lately, kept by the renderer from frame to frame.
 // A trail that is not live in a frame (inactive, disabled, destroyed) loses its history,
-// so it starts fresh when it comes back.
+// so it starts fresh when it comes back; so does a trail restarted (TrailEffect::restart).
 class TrailHistory {
 public:
     // `live`: the trails drawn this frame; `now`: the scene's time.
@@ -31,6 +31,7 @@ private:
         const engine::GameObject* object = nullptr;
         std::deque<TrailPoint> points;
         std::uint64_t seen = 0;
+        unsigned restarts = 0;
     };
     std::unordered_map<const engine::TrailEffect*, Entry> entries_;
     std::uint64_t frame_ = 0;

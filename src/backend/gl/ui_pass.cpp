@@ -2,6 +2,7 @@
 
 #include "backend/gl/shader_sources.h"
 #include "engine/game_object.h"
+#include "engine/scene.h"
 
 #include <glm/geometric.hpp>
 #include <glm/gtc/type_ptr.hpp>
@@ -119,7 +120,8 @@ void UiPass::draw_image(const engine::Image& image, const engine::Rect& laid_out
                         float interpolation) {
     // Sprites keep their shape; plain rectangles at the canvas's edge reach the screen's.
     const bool plain = image.sprite.empty();
-    const engine::Rect rect = plain && frame.visible ? bleed_to(laid_out, *frame.visible) : laid_out;
+    const engine::Rect rect =
+        plain && frame.visible ? bleed_to(laid_out, image.object().scene().screen().safe, *frame.visible) : laid_out;
     Quad quad;
     quad.color = image.color;
     quad.color.a = engine::drawn_channel(image, image.color.a, interpolation) * alpha;

@@ -66,7 +66,7 @@ void Input::handle_finger(const SDL_TouchFingerEvent& finger, const gl::ScreenMa
     if (finger.type == SDL_FINGERDOWN) {
         if (finger_) return;
         finger_ = finger.fingerId;
-        scene.pointer_down(gl::CanvasFit::of(screen.drawable_size).touch_to_canvas(point));
+        scene.pointer_down(gl::CanvasFit::of(screen.drawable_size).touch_to_canvas(point, screen.drawable_size));
         return;
     }
     if (!finger_ || *finger_ != finger.fingerId) return;

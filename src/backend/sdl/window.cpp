@@ -118,6 +118,30 @@ glm::ivec2 Window::window_size() const {
     return size;
 }
 
+gl::SafeInsets Window::safe_insets() const {
+    glm::ivec2 at, size = window_size();
+    SDL_GetWindowPosition(window_, &at.x, &at.y);
+    const glm::ivec4 key(at, size);
+    if (key == insets_for_) return insets_;
+    insets_for_ = key;
+    insets_ = {};
+    const int display = SDL_GetWindowDisplayIndex(window_);
+    SDL_Rect usable;
+    if (display < 0 || SDL_GetDisplayUsableBounds(display, &usable) != 0) return insets_;
+    const glm::vec2 scale = glm::vec2(drawable_size()) / glm::max(glm::vec2(size), glm::vec2(1));
+    insets_ = insets_outside(key, {usable.x, usable.y, usable.w, usable.h}, scale);
+    return insets_;
+}
+
+gl::SafeInsets insets_outside(glm::ivec4 window, glm::ivec4 usable, glm::vec2 scale) {
+    gl::SafeInsets insets;
+    insets.left = float(std::max(usable.x - window.x, 0)) * scale.x;
+    insets.top = float(std::max(usable.y - window.y, 0)) * scale.y;
+    insets.right = float(std::max(window.x + window.z - (usable.x + usable.z), 0)) * scale.x;
+    insets.bottom = float(std::max(window.y + window.w - (usable.y + usable.w), 0)) * scale.y;
+    return insets;
+}
+
 void Window::hide() {
     if (window_) SDL_HideWindow(window_);
 }

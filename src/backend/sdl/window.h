@@ -1,4 +1,5 @@
 #pragma once
+#include "backend/gl/canvas_fit.h"
 #include "backend/sdl/frame_limiter.h"
 
 #include <glm/vec2.hpp>
@@ -9,6 +10,11 @@
 struct SDL_Window;
 
 namespace vorla::sdl {
+
+// The drawable pixels on each side of a window (x, y, width, height in window coordinates)
+// that lie outside the display's usable bounds (the same units); `scale`: drawable pixels
+// per window coordinate.
+gl::SafeInsets insets_outside(glm::ivec4 window, glm::ivec4 usable, glm::vec2 scale);
 
 struct WindowOptions {
     int width = 540, height = 960; // window coordinates; portrait
@@ -34,6 +40,9 @@ public:
 
     glm::ivec2 drawable_size() const; // pixels GL draws into
     glm::ivec2 window_size() const;   // coordinates of mouse events
+    // Drawable pixels on each side that the display keeps for itself (a task bar or dock
+    // under a full-screen window): the part of the window outside the display's usable bounds.
+    gl::SafeInsets safe_insets() const;
     void swap();
     // Off the screen at once; the window and its context stay until destroyed.
     void hide();
@@ -58,6 +67,10 @@ private:
     bool vsync_ = false;
     int samples_ = 0;
     FrameLimiter limiter_;
+    // The display's usable bounds take a round trip to the window system: asked again only
+    // when the window moves or changes size.
+    mutable glm::ivec4 insets_for_{-1};
+    mutable gl::SafeInsets insets_;
 };
 
 } // namespace vorla::sdl

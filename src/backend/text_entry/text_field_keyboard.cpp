@@ -12,11 +12,11 @@ using platform::KeyboardStatus;
 // One opening: its text, status and panel.
 class TextFieldKeyboard::Entry final : public platform::KeyboardHandle {
 public:
-    Entry(const platform::KeyboardOptions& options, engine::Scene* scene)
+    Entry(const platform::KeyboardOptions& options, engine::Scene* scene, bool key_hints)
         : placeholder_(options.placeholder),
           limit_(options.character_limit > 0 ? static_cast<std::size_t>(options.character_limit) : 0) {
         append_characters(text_, options.text, limit_);
-        if (scene) panel_.emplace(*scene);
+        if (scene) panel_.emplace(*scene, key_hints);
         refresh();
     }
 
@@ -81,7 +81,7 @@ void TextFieldKeyboard::set_scene(engine::Scene* scene) {
 
 std::shared_ptr<platform::KeyboardHandle> TextFieldKeyboard::open(const platform::KeyboardOptions& options) {
     if (current_) current_->finish(KeyboardStatus::Canceled);
-    current_ = std::make_shared<Entry>(options, scene_);
+    current_ = std::make_shared<Entry>(options, scene_, key_hints_);
     return current_;
 }
 

@@ -23,6 +23,9 @@ public:
 
     // Call with nullptr before the scene goes; an open panel is then left to the scene.
     void set_scene(engine::Scene* scene);
+    // Whether the panel shows its key hints (Enter, Esc, Backspace): only where the keys are
+    // real, not over a phone's own keyboard. On unless told.
+    void set_key_hints(bool shown) { key_hints_ = shown; }
 
     std::shared_ptr<platform::KeyboardHandle> open(const platform::KeyboardOptions& options) override;
 
@@ -44,6 +47,7 @@ public:
 private:
     class Entry;
     engine::Scene* scene_;
+    bool key_hints_ = true;
     std::shared_ptr<Entry> current_;
 };
 

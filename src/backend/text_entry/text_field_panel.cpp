@@ -16,7 +16,7 @@ using palette::dim;
 using palette::ink;
 using palette::white;
 const char* const caret = "|";
-const char* const hints = "Enter: done    Esc: cancel    Backspace: delete";
+const char* const hints = "Enter: done    Esc: cancel";
 
 template <typename W>
 W& place(GameObject& object, Vec2 offset, Vec2 size) {
@@ -37,7 +37,7 @@ engine::Text& text(engine::Scene& scene, GameObject& parent, const char* name, V
 
 } // namespace
 
-TextFieldPanel::TextFieldPanel(engine::Scene& scene) : scene_(scene) {
+TextFieldPanel::TextFieldPanel(engine::Scene& scene, bool key_hints) : scene_(scene) {
     // A button with no action over the whole screen: touches while typing go nowhere.
     root_ = &scene.create("textfield");
     auto& blocker = root_->add<engine::Button>();
@@ -53,16 +53,21 @@ TextFieldPanel::TextFieldPanel(engine::Scene& scene) : scene_(scene) {
     back.color = palette::entry_card;
     back.corner_radius = 40;
     field_ = &text(scene, box, "textfieldtext", {0, -10}, {840, 110}, 80, ink);
-    counter_ = &text(scene, box, "textfieldcounter", {360, 80}, {140, 50}, 36, palette::faded_ink);
+    counter_ = &text(scene, box, "textfieldcounter", {360, 80}, {160, 56}, 42, palette::quiet_ink);
     counter_->align = engine::TextAlign::Right;
-    text(scene, *root_, "textfieldhints", {0, -110}, {1000, 60}, 38, white).text = hints;
+    if (!key_hints) return;
+    GameObject& line = scene.create("textfieldhintline", root_);
+    auto& pill = place<engine::Image>(line, {0, -110}, {760, 84});
+    pill.color = palette::hint_card;
+    pill.corner_radius = 42;
+    text(scene, line, "textfieldhints", {0, -110}, {720, 60}, 42, white).text = hints;
 }
 
 void TextFieldPanel::show(const FieldView& view) {
     if (!root_) return;
     const bool empty = view.text.empty() && !view.placeholder.empty();
     field_->text = empty ? view.placeholder : view.text + caret;
-    field_->color = empty ? palette::faded_ink : ink;
+    field_->color = empty ? palette::quiet_ink : ink;
     counter_->text = view.limit > 0 ? std::to_string(view.characters) + "/" + std::to_string(view.limit) : "";
 }
 

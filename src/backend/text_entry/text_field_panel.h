@@ -19,11 +19,12 @@ struct FieldView {
 };
 
 // The look of an open text field: a dimmed screen that swallows touches, a card with the
-// typed text and a caret, a character counter and a line of key hints. Its objects are the
-// scene's; created last, they draw over everything else.
+// typed text and a caret, a character counter and, where the keys are physical, a line of
+// key hints on a dark pill. Its objects are the scene's; created last, they draw over
+// everything else.
 class TextFieldPanel {
 public:
-    explicit TextFieldPanel(engine::Scene& scene);
+    TextFieldPanel(engine::Scene& scene, bool key_hints = true);
     TextFieldPanel(const TextFieldPanel&) = delete;
     TextFieldPanel& operator=(const TextFieldPanel&) = delete;
 

@@ -21,8 +21,14 @@ void ball::jump() {
 
 void ball::bounce() {
     object().set_local_scale({2, 1, 2});
+    placefoot(); // flattened, the ball still stands on the tile
     tween::scale_y(scene().tweens(), object(), 2, 0.4f);
     squash();
+}
+
+void ball::placefoot() {
+    const float stretch = object().local_scale().y;
+    if (squash_pivot && stretch > 1e-4f) squash_pivot->set_local_position({0, footdrop / stretch, 0});
 }
 
 // The body flattens and widens on the tile for a moment, then springs back.
@@ -96,6 +102,11 @@ void ball::resetball() {
     contact->set_enabled(true);
     object().set_position({0, 0, 0});
     contact->restart_sweep();
+    // Put back at the start, not flown there: no frame draws it on the way, and the trails
+    // start afresh instead of streaking back from where the last game ended.
+    object().restart_pose();
+    for (engine::GameObject* trail : particleobjects)
+        if (auto* effect = trail ? trail->get<engine::TrailEffect>() : nullptr) effect->restart();
     balltransform->set_local_scale({1, 1, 1});
     tweens.kill("squash");
     if (squash_pivot) squash_pivot->set_local_scale({1, 1, 1});

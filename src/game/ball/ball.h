@@ -20,6 +20,9 @@ public:
     // Between the ball object and its body, at the ball's foot: the landing's look-only squash
     // scales it, so neither the collider nor the fates' swelling of the body feel it.
     engine::GameObject* squash_pivot = nullptr;
+    // How far below the ball's position its drawn foot sits (on the tiles' top), in world
+    // units, whatever the ball object's own stretch: the pivot is kept there.
+    float footdrop = 0;
     std::array<engine::GameObject*, 2> particleobjects{};
     std::array<engine::Color, 2> ballcolors{};
     // The physics collider through which the tiles see the ball.
@@ -38,10 +41,12 @@ public:
 
 protected:
     void on_first_frame() override { resetball(); }
+    void on_update() override { placefoot(); }
 
 private:
     void bounce();
     void squash();
+    void placefoot();
     void stopjump();
     engine::Routine jumproutine();
     void stopball();

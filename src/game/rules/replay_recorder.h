@@ -15,7 +15,6 @@ public:
     void drag(int quarters, std::uint64_t step);
     // The game's end, in `step`: its replay, as base64 text. Empty when no game was recorded.
     std::string end(int score, std::uint64_t step);
-    bool recording() const { return on_; }
 
 private:
     std::uint32_t since_start(std::uint64_t step) const;

@@ -209,8 +209,24 @@ void databasemanager::getdata() {
     getuserdata();
 }
 
+void databasemanager::watchreplay(std::size_t row) {
+    if (!database || !ctx.services.watchreplay || row >= leaderboardids.size()) return;
+    note("watchreplay");
+    root->child(leaderboardids[row]).child("Replay").get(guard_.wrap([this](const ReadOutcome& outcome) {
+        if (outcome.fault) {
+            ctx.write_log("Replay fetch failed");
+            return;
+        }
+        const std::string replay = vorla::platform::database::to_text(outcome.snapshot.value());
+        // A record from before replays were kept has none to show.
+        if (replay.empty()) ctx.write_log("No replay for that record");
+        else ctx.services.watchreplay(replay);
+    }));
+}
+
 void databasemanager::processleaderboard(const Snapshot& leaderboarddetails) {
     std::vector<std::string> leaderboard;
+    std::vector<std::string> ids;
     std::optional<std::int64_t> mine;
     const std::string userid = ctx.get_string("userid");
     for (const Snapshot& record : leaderboarddetails.children()) {
@@ -220,7 +236,9 @@ void databasemanager::processleaderboard(const Snapshot& leaderboarddetails) {
         if (record.key() == userid) mine = score;
         leaderboard.push_back(vorla::platform::database::to_text(record.child("Name").value()) + "," +
                               std::to_string(*score));
+        ids.push_back(record.key());
     }
+    leaderboardids = std::move(ids);
     if (mine) boardbest_ = mine;
     if (uimanager* ui = uimanager::ins()) ui->updateleaderboard(leaderboard);
     boardcurrent_ = true;

@@ -4,6 +4,7 @@
 #include "game/ui/leaderboard_pager.h"
 #include "platform/database/database_client.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -37,6 +38,12 @@ public:
     // The player's record, whose "Rank" goes to the rank display.
     void getuserdata();
     void getdata();
+    // The replay of the record on leaderboard line `row` (0 the best), to the watch screen.
+    // Nothing happens without a client, a watch screen or such a line.
+    void watchreplay(std::size_t row);
+
+    // The record ids of the leaderboard lines on show, best first.
+    std::vector<std::string> leaderboardids;
 
     // Whether the board lacks the device's best or name (kept in the settings).
     bool behind() const;

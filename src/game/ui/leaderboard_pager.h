@@ -4,6 +4,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 namespace vorla::game {
 
@@ -17,11 +18,11 @@ enum class boardstate { current, loading, offline, unavailable };
 class leaderboard_pager : public engine::Component {
 public:
     std::array<engine::Text*, 3> columns{};
-    int lines_per_page = 20;
+    int lines_per_page = 15;
     // Tab k shows page k; its label names the positions on it, its back lights up when chosen.
-    std::array<engine::GameObject*, 2> tabs{};
-    std::array<engine::Text*, 2> tablabels{};
-    std::array<engine::Image*, 2> tabbacks{};
+    std::array<engine::GameObject*, 3> tabs{};
+    std::array<engine::Text*, 3> tablabels{};
+    std::array<engine::Image*, 3> tabbacks{};
     engine::Color chosen{1, 1, 1, 1};
     engine::Color unchosen{1, 1, 1, 0};
     // Shown instead of the columns while there is no board to show, saying why.
@@ -34,6 +35,9 @@ public:
     std::array<std::string, 4> emptytexts{"NO SCORES YET", "LOADING SCORES...", "OFFLINE", "CAN'T LOAD SCORES"};
     std::array<std::string, 4> statetexts{"", "LOADING - SCORES AS LAST SEEN", "OFFLINE - SCORES AS LAST SEEN",
                                           "CAN'T LOAD SCORES - AS LAST SEEN"};
+    // A control over each line of a page (none where records cannot be watched): active
+    // where the page has a line.
+    std::vector<engine::GameObject*> rows;
 
     void showpage(int page);
     int page() const { return page_; }

@@ -47,14 +47,39 @@ void uimanager::startcountdown() { start("countdownroutine", countdownroutine())
 
 engine::Routine uimanager::countdownroutine() {
     countertext->text = "3";
-    countertext->set_enabled(true);
+    showcounter(true);
+    popcounter();
     co_await engine::wait_seconds(0.5);
     countertext->text = "2";
+    popcounter();
     co_await engine::wait_seconds(0.5);
     countertext->text = "1";
+    popcounter();
     co_await engine::wait_seconds(0.5);
-    countertext->set_enabled(false);
+    showcounter(false);
     manager::ins()->startgame();
+}
+
+// Each digit comes in large and settles with a small overshoot.
+void uimanager::popcounter() {
+    auto& tweens = scene().tweens();
+    engine::GameObject& digit = counterback ? counterback->object() : countertext->object();
+    tweens.kill_target(&digit);
+    digit.set_local_scale(engine::Vec3(1.5f));
+    digit.restart_pose(); // large at once, not drawn growing
+    tween::scale_uniform(tweens, digit, 1, 0.3f).ease(Ease::OutBack);
+}
+
+void uimanager::showcounter(bool shown) {
+    countertext->set_enabled(shown);
+    if (counterback) counterback->set_enabled(shown);
+}
+
+void uimanager::tintmeter(bool warning) {
+    const auto& look = boostwarningobjects;
+    scene().tweens().kill_target(&boostmeter->color);
+    tween::color(scene().tweens(), boostmeter->color, &boostmeter->object(),
+                 warning ? look.meterwarning : look.meternormal, 0.3f);
 }
 
 void uimanager::updatescore() { scoretext->text = std::to_string(manager::ins()->score); }
@@ -68,6 +93,7 @@ void uimanager::boostwarner(int value) {
     auto& tweens = scene().tweens();
     auto& images = boostwarningobjects.boosterimages;
     engine::GameObject* meter = boostwarningobjects.boostermeterobject;
+    tintmeter(value == 1);
     if (value == 0) {
         for (engine::Image* image : images) tweens.kill_target(&image->color);
         for (engine::Image* image : images) image->set_enabled(false);

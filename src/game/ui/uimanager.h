@@ -22,6 +22,10 @@ struct endgamepaneldata {
 struct boostwarningobjectsdata {
     std::array<engine::Image*, 2> boosterimages{};
     engine::GameObject* boostermeterobject = nullptr;
+    // The meter's fill (`uimanager.boostmeter`) takes `meterwarning` while boost runs low
+    // and `meternormal` otherwise.
+    engine::Color meternormal{1, 1, 1, 1};
+    engine::Color meterwarning{1, 0, 0, 1};
 };
 
 // The screens: menu and game panels, the countdown, score and boost display with its
@@ -34,6 +38,8 @@ public:
     engine::GameObject* startmenu = nullptr;
     engine::GameObject* restartmenu = nullptr;
     engine::Text* countertext = nullptr;
+    engine::Image* counterback = nullptr; // the disc under the digit, popping with it
+
     engine::Text* scoretext = nullptr;
     engine::Image* boostmeter = nullptr;
     engine::GameObject* menupanel = nullptr;
@@ -88,6 +94,9 @@ private:
     void setname();
     void show(engine::GameObject* panel, bool visible, const char* name);
     engine::Routine countdownroutine();
+    void popcounter();
+    void showcounter(bool shown);
+    void tintmeter(bool warning);
     engine::Routine endmenuroutine();
 };
 

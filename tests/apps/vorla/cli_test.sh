@@ -68,5 +68,8 @@ check "a damaged replay exits non-zero" test $? -ne 0
 check "and names the file" grep -q 'bad.replay: ' "$dir/err4.txt"
 "$vorla" --headless --replay "$dir/bad.replay" --autopilot 2> "$dir/err5.txt"
 check "--replay with a bot exits non-zero" test $? -ne 0
+"$vorla" --headless --replay "$dir/replays/game-0002.replay" --seed 9 2> "$dir/err6.txt"
+check "--replay with a seed of its own exits non-zero" test $? -ne 0
+check "and says the replay's game plays alone" grep -q "plays the replay's game alone" "$dir/err6.txt"
 
 exit $failures

@@ -38,6 +38,30 @@ TEST_F(EffectsTest, HistoryKeepsPointsForTheTrailsLifetime) {
     EXPECT_EQ(history.points(trail), nullptr);
 }
 
+// A restart (the ball put back at the start) drops the points so far: the ribbon starts
+// where the object now is, with no streak back to where it was.
+TEST_F(EffectsTest, ARestartedTrailStartsWhereItsObjectIs) {
+    engine::GameObject& ball = scene.create("ball");
+    auto& trail = ball.add<engine::TrailEffect>();
+    TrailHistory history;
+    for (int i = 0; i <= 5; ++i) {
+        ball.set_position({0, 0, 100.0f + float(i)});
+        history.update({&trail}, i * 0.02);
+    }
+    ASSERT_GT(history.points(trail)->size(), 1u);
+    ball.set_position({0, 0, 0});
+    trail.restart();
+    history.update({&trail}, 0.12);
+    const auto* points = history.points(trail);
+    ASSERT_NE(points, nullptr);
+    ASSERT_EQ(points->size(), 1u);
+    EXPECT_EQ(points->front().position.z, 0);
+    ball.set_position({0, 0, 1});
+    history.update({&trail}, 0.14);
+    EXPECT_EQ(points->size(), 2u) << "it grows again from there";
+    EXPECT_EQ(points->front().position.z, 0);
+}
+
 TEST_F(EffectsTest, TrailRibbonFadesAndThinsTowardsItsTail) {
     engine::GameObject& ball = scene.create("ball");
     auto& trail = ball.add<engine::TrailEffect>();

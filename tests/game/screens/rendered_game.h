@@ -14,10 +14,16 @@ namespace vorla::test {
 class RenderedGame {
 public:
     // Null with `error` set when no offscreen context could be made.
-    static std::unique_ptr<RenderedGame> open(glm::ivec2 size, std::uint64_t seed, std::string& error);
+    // The screen's safe area is the window less `insets` (drawable pixels), as a phone's
+    // notch and home bar leave it.
+    static std::unique_ptr<RenderedGame> open(glm::ivec2 size, std::uint64_t seed, std::string& error,
+                                              const gl::SafeInsets& insets = {});
 
     // One frame; with `capture` the frame drawn is read back into last_frame().
     void frame(bool capture = false);
+    // The scene as it stands drawn again, with no time passing: what a change of looks alone
+    // (a text hidden, say) does to the frame.
+    gl::RgbaImage redraw();
     // Frames until `seconds` of game time have passed; the last one is captured.
     void run(double seconds);
     // Frames until `done` holds, at most `limit` seconds; the last one is captured.
@@ -40,6 +46,7 @@ private:
     std::unique_ptr<gl::Renderer> renderer_;
     std::unique_ptr<Game> game_;
     gl::RgbaImage last_frame_;
+    gl::SafeInsets insets_;
 };
 
 } // namespace vorla::test

@@ -152,7 +152,7 @@ TEST_F(ScreenGolden, TheBoostMeterPulsesOnScreen) {
     EXPECT_NEAR(meter_fill_width(rendered->last_frame()), rest, 2);
 }
 
-// Forty players (the most the store's query returns) on the menu's leaderboard card: twenty
+// Forty players (the most the store's query returns) on the menu's leaderboard card: fifteen
 // lines a page at a size that reads on a phone, all inside the card, the tabs to page on.
 TEST_F(ScreenGolden, FortyLeaderboardRowsFitTheCardAPageAtATime) {
     Game& g = rendered->game();
@@ -171,40 +171,42 @@ TEST_F(ScreenGolden, FortyLeaderboardRowsFitTheCardAPageAtATime) {
         if (o->name() == "leaderboardcard") card_widget = o->get<engine::Widget>();
     ASSERT_TRUE(card_widget);
     const engine::Rect card = window_rect(*card_widget);
-    // Ink on the white card, in the position column: twenty lines there means none are cut
-    // off or hang outside.
-    const engine::Rect area{{column.min.x, card.min.y}, {column.size.x, card.size.y}};
     float tabs_top = 960;
     for (const auto& o : g.scene().objects())
         if (o->name() == "leaderboardtab") tabs_top = std::min(tabs_top, window_rect(*o->get<engine::Widget>()).min.y);
     ASSERT_LT(tabs_top, card.min.y + card.size.y);
+    // Ink on the white card, in the position column above the tabs: fifteen lines there
+    // means none are cut off or hang outside.
+    // (Two pixels in: the card's anti-aliased top edge is not a line.)
+    const engine::Rect area{{column.min.x, card.min.y + 2}, {column.size.x, tabs_top - card.min.y - 2}};
     auto check_page = [&](const char* page) {
         SCOPED_TRACE(page);
         const auto lines = text_rows(rendered->last_frame(), area);
-        ASSERT_EQ(lines.size(), 20u);
+        ASSERT_EQ(lines.size(), 15u);
         EXPECT_GE(lines.front().first, card.min.y + 8) << "the first line inside the card";
         EXPECT_LE(lines.back().second, tabs_top) << "the last line above the tabs";
-        for (const auto& [top, bottom] : lines) EXPECT_GE(bottom - top + 1, 12) << "digits at least 12 px tall";
+        for (const auto& [top, bottom] : lines) EXPECT_GE(bottom - top + 1, 14) << "digits at least 14 px tall";
     };
-    check_page("1-20");
+    check_page("1-15");
     // The long name is cut at its column: nothing between the name and score columns.
     const engine::Rect names = window_rect(*ui.leaderboardnametext);
-    const engine::Rect gap{{names.min.x + names.size.x + 1, card.min.y}, {24, card.size.y}};
+    const engine::Rect gap{{names.min.x + names.size.x + 1, area.min.y}, {24, area.size.y}};
     EXPECT_TRUE(text_rows(rendered->last_frame(), gap).empty()) << "a long name runs into the scores";
     EXPECT_TRUE(screen_golden().matches("leaderboard40", rendered->last_frame()));
 
     // The second tab pages on; the rank line on the best-score card stays where it is.
-    engine::GameObject* second = nullptr;
+    std::vector<engine::GameObject*> tabs;
     for (const auto& o : g.scene().objects())
-        if (o->name() == "leaderboardtab" && o->active_in_hierarchy()) second = o.get();
-    ASSERT_TRUE(second) << "the tabs show for two pages";
+        if (o->name() == "leaderboardtab" && o->active_in_hierarchy()) tabs.push_back(o.get());
+    ASSERT_EQ(tabs.size(), 3u) << "a tab for each of three pages";
+    engine::GameObject* second = tabs[1];
     const engine::Rect tab = engine::layout_rect(*second->get<engine::Widget>());
     g.scene().pointer_down(tab.min + tab.size * 0.5f);
     g.scene().pointer_up();
     rendered->run(0.1);
     EXPECT_FALSE(g.manager().gameactive) << "a tab is not a touch to start";
-    EXPECT_EQ(ui.leaderboardpositiontext->first_line, 20);
-    check_page("21-40");
+    EXPECT_EQ(ui.leaderboardpositiontext->first_line, 15);
+    check_page("16-30");
     EXPECT_TRUE(ui.highscorerank->active_and_enabled());
 
     // One player: one line at the top of the card, no tabs.

@@ -5,9 +5,12 @@
 // big shape with a darker rim, so it needs far less than body text: we hold every pair to
 // 1.5, where such shapes still separate at a glance, and the chosen looks clear 2. The
 // spiked half of a turning tile must stand apart from its safe half as a warning does: 3.
+// The ball, in both its colours, must read on every tile at 3: its dark rim on light tiles,
+// its light body on dark ones.
 #include "rendered_game.h"
 
 #include "engine/game_object.h"
+#include "game/ball/ball.h"
 #include "game/track/mapgenerator.h"
 
 #include <gtest/gtest.h>
@@ -192,6 +195,46 @@ TEST_F(TileContrast, EnlargedTilesStayApart) {
         in_dip = dark;
     }
     EXPECT_EQ(dips, 1) << "a seam between the rows";
+}
+
+// The ball resting on each tile kind at the start, in its plain and its boost colour: the
+// pixels the ball draws against the tile drawn there without it. Its best sixth (the dark rim
+// all round it on a light tile, its light body on a dark one) must stand at 3:1.
+TEST_F(TileContrast, TheBallReadsOnEveryTile) {
+    Game& g = rendered->game();
+    const auto& templates = g.manager().mapgenerator->platformobjects;
+    game::ball& ball = g.ball();
+    constexpr float start_row_top = -0.13f; // where the start row's tiles rest
+    double weakest = 100;
+    for (std::size_t id = 0; id < templates.size(); ++id) {
+        engine::GameObject& tile =
+            g.scene().instantiate(templates[id], {0, start_row_top, 0}, engine::Quat(1, 0, 0, 0));
+        rendered->run(0.3);
+        show_phase(g.ui().groundcolors[0]);
+        for (std::size_t look = 0; look < ball.ballcolors.size(); ++look) {
+            SCOPED_TRACE(templates[id].name + (look == 0 ? ", plain ball" : ", boost ball"));
+            ball.ballmaterial->color = ball.ballcolors[look];
+            ball.object().set_active(true);
+            const gl::RgbaImage with = rendered->redraw();
+            ball.object().set_active(false);
+            const gl::RgbaImage without = rendered->redraw();
+            std::vector<double> ratios;
+            for (int y = 0; y < with.size.y; ++y)
+                for (int x = 0; x < with.size.x; ++x) {
+                    const std::uint8_t *a = pixel(with, x, y), *b = pixel(without, x, y);
+                    if (std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) < 24) continue;
+                    ratios.push_back(contrast(luminance(a), luminance(b)));
+                }
+            ASSERT_GT(ratios.size(), 100u) << "the ball is drawn";
+            std::sort(ratios.begin(), ratios.end());
+            const double ratio = ratios[ratios.size() * 5 / 6];
+            weakest = std::min(weakest, ratio);
+            EXPECT_GE(ratio, 3.0);
+        }
+        g.scene().destroy(tile);
+        rendered->run(0.05);
+    }
+    RecordProperty("weakest_ball_contrast", std::to_string(weakest));
 }
 
 } // namespace

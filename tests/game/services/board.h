@@ -71,12 +71,14 @@ public:
 
     platform::database::DatabaseReference root() const { return client_->reference("Vorla/Users"); }
 
-    // A new record; `name` empty leaves it without a "Name".
-    std::string add(std::optional<std::string> name, std::int64_t stored_score) {
+    // A new record; `name` empty leaves it without a "Name", `replay` without a "Replay".
+    std::string add(std::optional<std::string> name, std::int64_t stored_score,
+                    std::optional<std::string> replay = std::nullopt) {
         settings_->set_string(platform::database::install_token_key, ""); // a new install's token
         const std::string id = root().push().key();
         platform::database::ChildValues values{{id + "/Score", stored_score}};
         if (name) values[id + "/Name"] = *name;
+        if (replay) values[id + "/Replay"] = *replay;
         const auto outcome = await_write(queue_, root(), std::move(values));
         EXPECT_FALSE(outcome.fault) << outcome.fault->message;
         return id;

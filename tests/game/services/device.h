@@ -19,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 namespace vorla::test {
@@ -51,6 +52,8 @@ struct DeviceOptions {
     // The headless keyboard driven by the runner's script instead of the text field.
     bool scripted_keyboard = false;
     std::vector<headless::ScriptEvent> script;
+    // Where a touch on a leaderboard line sends the record's replay (none: lines do nothing).
+    std::function<void(const std::string&)> watchreplay;
 
     DeviceOptions& named(std::string name) {
         settings_name = std::move(name);
@@ -99,6 +102,7 @@ public:
         });
         game::Services services;
         services.database = client_.get();
+        services.watchreplay = options.watchreplay;
         services.keyboard =
             options.scripted_keyboard ? static_cast<platform::OnScreenKeyboard*>(&scripted_) : &keyboard;
         session_ = std::make_unique<app::Session>(data_, *settings_, log_, trace_, 7, services, &queue_);

@@ -1,0 +1,212 @@
+// A touch on a leaderboard line plays that record's game from its replay, drawn by the real
+// renderer, to the record's score; then the menu is back, and the player's own game and
+// settings are as they were.
+#include "app/headless/replay_run.h"
+#include "app/replay_watch.h"
+#include "game/services/device.h"
+#include "game/ui/leaderboard_pager.h"
+#include "support/gl_rig.h"
+#include "support/scratch_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace vorla::test {
+namespace {
+
+struct Recorded {
+    std::string replay;
+    int score = 0;
+};
+
+// The shortest of a few seeded bot games that scored: a record whose game is quick to watch.
+Recorded short_bot_game(const scene::SceneData& data) {
+    Recorded best;
+    std::uint32_t shortest = ~0u;
+    for (std::uint64_t seed = 1; seed <= 8; ++seed) {
+        ScratchFolder dir;
+        headless::play_bot_games(data, seed, 1, nullptr, dir.path());
+        const auto r = headless::read_replay_file(dir / "game-0001.replay");
+        if (r.score <= 0 || r.end_step >= shortest) continue;
+        shortest = r.end_step;
+        std::ifstream in(dir / "game-0001.replay");
+        in >> best.replay;
+        best.score = r.score;
+    }
+    return best;
+}
+
+// A finger on leaderboard line `line` of the page on show.
+void touch_line(Device& device, std::size_t line) {
+    auto* pager = device.scene().find("leaderboardpages")->get<game::leaderboard_pager>();
+    ASSERT_LT(line, pager->rows.size());
+    ASSERT_TRUE(pager->rows[line]->active_in_hierarchy()) << "line " << line << " has no record";
+    const engine::Rect rect = engine::layout_rect(*pager->rows[line]->get<engine::Button>());
+    device.scene().pointer_down(rect.min + rect.size * 0.5f);
+    device.scene().pointer_up();
+}
+
+// A device whose leaderboard lines send their replays to a watch screen.
+struct WatchingDevice {
+    WatchingDevice(const Board& board, const scene::SceneData& data, platform::Log& log)
+        : watching(data, log), device(board, options(watching)) {}
+    static DeviceOptions options(app::WatchScreen& screen) {
+        DeviceOptions o;
+        o.watchreplay = screen.requests();
+        return o;
+    }
+    app::WatchScreen watching;
+    Device device;
+};
+
+class Watching : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        window_ = open_offscreen_window({270, 480}, error);
+        ASSERT_TRUE(window_) << "no offscreen GL: " << error;
+        renderer_ = std::make_unique<gl::Renderer>(VORLA_SOURCE_ASSETS, &log_);
+        ASSERT_TRUE(renderer_->ok()) << renderer_->error();
+    }
+
+    // One frame of the window loop with a watch on show: frame, draw, end of frame, swap.
+    gl::RgbaImage watch_frame(app::ReplayWatch& watch) {
+        watch.frame(1.0 / 60);
+        renderer_->draw(watch.scene(), window_->drawable_size());
+        gl::RgbaImage drawn = read_window_frame(*window_);
+        watch.end_of_frame();
+        window_->swap();
+        return drawn;
+    }
+
+    gl::RgbaImage draw(engine::Scene& scene) {
+        renderer_->draw(scene, window_->drawable_size());
+        gl::RgbaImage drawn = read_window_frame(*window_);
+        window_->swap();
+        return drawn;
+    }
+
+    const scene::SceneData data_ = default_scene();
+    platform::NullLog log_;
+    std::unique_ptr<sdl::Window> window_;
+    std::unique_ptr<gl::Renderer> renderer_;
+};
+
+TEST_F(Watching, ALineWithNoReplayLeavesTheMenuAndWithoutAWatchScreenALineStartsAGame) {
+    Board board(Backend::embedded);
+    OtherPlayers others(board);
+    const std::string old = others.add("Before replays", -300);
+    {
+        WatchingDevice watched(board, data_, log_);
+        app::WatchScreen& watching = watched.watching;
+        Device& device = watched.device;
+        ASSERT_TRUE(device.run_until([&] { return device.names()[0] == "Before replays"; }));
+        touch_line(device, 0);
+        device.settle();
+        EXPECT_EQ(device.client().count("record Vorla/Users/" + old + "/Replay"), 1u);
+        // A record kept from before replays has none to show: the menu stays, and no game starts.
+        EXPECT_TRUE(device.logged_line("No replay for that record"));
+        EXPECT_EQ(watching.update(), nullptr);
+        EXPECT_FALSE(device.manager().gameactive);
+    }
+    // Without a watch screen the lines are the menu's as before: a touch there starts a game.
+    Device plain(board, DeviceOptions().named("plain"));
+    ASSERT_TRUE(plain.run_until([&] { return plain.names()[0] == "Before replays"; }));
+    auto* pager = plain.scene().find("leaderboardpages")->get<game::leaderboard_pager>();
+    EXPECT_TRUE(pager->rows.empty());
+    plain.scene().pointer_down({540, 640});
+    EXPECT_TRUE(plain.manager().gameactive);
+}
+
+TEST_F(Watching, ATopLinesReplayPlaysBackOnScreenToItsScoreAndTheMenuComesBack) {
+    const Recorded record = short_bot_game(data_);
+    ASSERT_GT(record.score, 0);
+    Board board(Backend::embedded);
+    OtherPlayers others(board);
+    const std::string ace = others.add("Ace", -record.score, record.replay);
+    others.add("Second", -(record.score / 2));
+    WatchingDevice watched(board, data_, log_);
+    app::WatchScreen& watching = watched.watching;
+    Device& device = watched.device;
+    ASSERT_TRUE(device.run_until([&] { return device.names()[0] == "Ace"; }));
+
+    // The top line's record: its replay is read and its game plays in the player's place.
+    const gl::RgbaImage menu = draw(device.scene());
+    touch_line(device, 0);
+    app::ReplayWatch* watch = nullptr;
+    ASSERT_TRUE(device.run_until([&] { return (watch = watching.update()) != nullptr; }));
+    EXPECT_EQ(device.client().count("record Vorla/Users/" + ace + "/Replay"), 1u);
+    EXPECT_FALSE(device.manager().gameactive) << "the touch watches; it starts no game of the player's";
+    gl::RgbaImage in_play;
+    for (int frames = 0; !watch->game_ended() && frames < 60 * 600; ++frames) {
+        gl::RgbaImage drawn = watch_frame(*watch);
+        if (frames == 240) in_play = std::move(drawn);
+    }
+    ASSERT_TRUE(watch->game_ended());
+    EXPECT_EQ(watch->score(), record.score);
+    ASSERT_FALSE(in_play.pixels.empty());
+    EXPECT_NE(in_play.pixels, menu.pixels) << "the watched game is drawn, not the menu";
+
+    // Its end card plays, then the player's menu is back, with nothing of theirs changed.
+    for (int frames = 0; !watch->done() && frames < 60 * 5; ++frames) watch_frame(*watch);
+    EXPECT_TRUE(watch->done());
+    EXPECT_EQ(watching.update(), nullptr);
+    EXPECT_EQ(device.settings().get_int("highestscore"), 0);
+    EXPECT_EQ(device.settings().get_int("playcount"), 0);
+    EXPECT_EQ(device.manager().gamereplay, "");
+
+    // Watched again, a touch leaves at once, and it does not steer the recorded game.
+    watching.requests()(record.replay);
+    watch = watching.update();
+    ASSERT_NE(watch, nullptr);
+    watch_frame(*watch);
+    watch->scene().pointer_down({540, 960});
+    watch->scene().pointer_drag({300, 0});
+    EXPECT_TRUE(watch->done());
+    EXPECT_EQ(watching.update(), nullptr);
+    // The back key, which quits the game on its own screens, leaves the watch instead.
+    watching.requests()(record.replay);
+    watch = watching.update();
+    ASSERT_NE(watch, nullptr);
+    watch->scene().press_back();
+    watch_frame(*watch);
+    EXPECT_TRUE(watch->done());
+    EXPECT_EQ(watching.update(), nullptr);
+    EXPECT_FALSE(device.scene().quit_requested());
+
+    // The player's own session has its controllers back: a touch starts the player's game.
+    device.scene().pointer_down({540, 1700});
+    EXPECT_TRUE(device.manager().gameactive);
+    ASSERT_TRUE(device.run_until([&] { return !device.manager().gameactive; }, 30));
+    EXPECT_EQ(device.settings().get_int("playcount"), 1);
+}
+
+TEST_F(Watching, OverTheServerALinesReplayComesFromItsReplayResource) {
+    const Recorded record = short_bot_game(data_);
+    Board board(Backend::rest);
+    OtherPlayers others(board);
+    others.add("Ace", -record.score, record.replay);
+    WatchingDevice watched(board, data_, log_);
+    app::WatchScreen& watching = watched.watching;
+    Device& device = watched.device;
+    ASSERT_TRUE(device.run_until([&] { return device.names()[0] == "Ace"; }));
+    touch_line(device, 0);
+    app::ReplayWatch* watch = nullptr;
+    ASSERT_TRUE(device.run_until([&] { return (watch = watching.update()) != nullptr; }));
+    EXPECT_EQ(replay::to_base64(replay::encode(watch->replay())), record.replay);
+}
+
+TEST_F(Watching, AReplayOfAnotherSceneIsNotShownAndTheMenuStays) {
+    nlohmann::json other = nlohmann::json::parse(std::ifstream(std::string(VORLA_SOURCE_ASSETS) + "/scene.json"));
+    other["manager"]["dragsensitivity"] = 11;
+    const Recorded record = short_bot_game(scene::parse_scene(other.dump(), "other"));
+    app::WatchScreen watching(data_, log_);
+    watching.requests()(record.replay);
+    EXPECT_EQ(watching.update(), nullptr);
+    watching.requests()("not a replay");
+    EXPECT_EQ(watching.update(), nullptr);
+}
+
+} // namespace
+} // namespace vorla::test
