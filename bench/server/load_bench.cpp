@@ -8,7 +8,6 @@
 //              [--new-players R] [--threads T] [--backends sqlite,redis] [--rate R[,R...]]
 //
 // Each configuration runs closed loop (throughput), then open loop at each --rate.
-#include "leaderboard_store/redis_store.h"
 #include "leaderboard_store/sqlite_store.h"
 #include "support/free_port.h"
 
@@ -449,6 +448,29 @@ void measure(const Settings& s, const Run& run, std::vector<std::unique_ptr<Chil
     std::fflush(stdout);
 }
 
+// Seeds Redis through the program under test, so the board is laid out as that build lays it
+// out (builds differ in how a score's member reads), on keep-alive connections from threads.
+void seed_through(const Settings& s, const std::string& url) {
+    auto instance = start_instance(s, {"--redis", url});
+    int port = port_of(*instance);
+    std::atomic<int> next{0}, failed{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 16; ++t)
+        threads.emplace_back([&] {
+            httplib::Client c("127.0.0.1", port);
+            c.set_keep_alive(true);
+            c.set_tcp_nodelay(true);
+            for (int from = next.fetch_add(1000); from < s.players; from = next.fetch_add(1000))
+                for (const auto& w : players(from, std::min(s.players, from + 1000))) {
+                    auto body = fmt::format(R"({{"{0}/Name":"{1}","{0}/Score":{2}}})", w.id, *w.name, *w.score);
+                    auto r = c.Patch("/Vorla/Users.json", {{"X-Vorla-Token", w.token}}, body, "application/json");
+                    if (!r || r->status != 200) ++failed;
+                }
+        });
+    for (auto& t : threads) t.join();
+    if (failed) throw std::runtime_error(fmt::format("seeding Redis failed for {} players", failed.load()));
+}
+
 // redis-benchmark's rate for one command against the same Redis.
 double redis_benchmark(int port, int clients, const std::vector<std::string>& command) {
     std::vector<std::string> args = {
@@ -493,11 +515,7 @@ int main(int argc, char** argv) try {
                                         false);
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
             auto url = fmt::format("redis://127.0.0.1:{}", redis_port);
-            leaderboard_store::RedisStore seeder(url, std::chrono::milliseconds(10000));
-            for (int from = 0; from < s.players; from += 10000)
-                if (seeder.write_many(players(from, std::min(s.players, from + 10000))).status !=
-                    leaderboard_store::WriteStatus::written)
-                    throw std::runtime_error("seeding Redis failed");
+            seed_through(s, url);
             store = {"--redis", url};
         } else {
             leaderboard_store::SqliteStore seeder(dir / "board.db");

@@ -46,10 +46,10 @@ bool ConnectionGuard::admit(const sockaddr* address) {
     std::lock_guard lock(mutex_);
     if (settings_.per_client > 0) {
         auto it = per_client_.find(client);
-        if (it != per_client_.end() && it->second >= settings_.per_client) return false;
+        if (it != per_client_.end() && it->second.size() >= settings_.per_client) return false;
     }
     if (entries_.size() < settings_.max_connections) return true;
-    return make_room(Clock::now());
+    return make_room(client, Clock::now());
 }
 
 ConnectionGuard::Entry* ConnectionGuard::opened(const sockaddr* address, int socket) {
@@ -59,7 +59,7 @@ ConnectionGuard::Entry* ConnectionGuard::opened(const sockaddr* address, int soc
     entry->waiting_since = ticks(Clock::now());
     std::lock_guard lock(mutex_);
     entries_.insert(entry);
-    ++per_client_[entry->client];
+    per_client_[entry->client].insert(entry);
     return entry;
 }
 
@@ -69,7 +69,7 @@ void ConnectionGuard::closed(Entry* entry) {
         std::lock_guard lock(mutex_);
         entries_.erase(entry);
         auto it = per_client_.find(entry->client);
-        if (it != per_client_.end() && --it->second == 0) per_client_.erase(it);
+        if (it != per_client_.end() && it->second.erase(entry) && it->second.empty()) per_client_.erase(it);
     }
     delete entry;
 }
@@ -99,7 +99,26 @@ void shut(ConnectionGuard::Entry& entry) {
 
 } // namespace
 
-bool ConnectionGuard::make_room(Clock::time_point now) {
+bool ConnectionGuard::room_from_the_heaviest(const std::string& client) {
+    auto mine = per_client_.find(client);
+    std::size_t held = mine == per_client_.end() ? 0 : mine->second.size();
+    const std::unordered_set<Entry*>* heaviest = nullptr;
+    for (const auto& [_, entries] : per_client_)
+        if (!heaviest || entries.size() > heaviest->size()) heaviest = &entries;
+    // Giving one up must leave the heaviest holding no fewer than the newcomer then does.
+    if (!heaviest || heaviest->size() <= held + 1) return false;
+    Entry* oldest = nullptr;
+    for (auto* entry : *heaviest)
+        if (!entry->shut && entry->reading && (!oldest || entry->waiting_since.load() < oldest->waiting_since.load()))
+            oldest = entry;
+    if (!oldest) return false;
+    shut(*oldest);
+    ++closed_for_room_;
+    return true;
+}
+
+bool ConnectionGuard::make_room(const std::string& client, Clock::time_point now) {
+    if (room_from_the_heaviest(client)) return true;
     // Only a connection that has waited a good part of its deadline gives way: a burst of new
     // connections must not close each other as they open.
     auto oldest_allowed = ticks(now - settings_.request_deadline / 4);

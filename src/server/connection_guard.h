@@ -19,8 +19,10 @@ namespace vorla::server {
 // - a whole deadline for each request to arrive, head and body, counted from the moment the
 //   connection starts waiting for it (its opening, or the end of the request before): a
 //   client that trickles a byte now and then is closed when it passes, however it trickles;
-// - when every slot is taken, room for a new connection by closing the one that has waited
-//   longest for its request, so that slow clients give way to new ones.
+// - when every slot is taken, room for a new connection: the client holding the most
+//   connections gives up the one that has waited longest for its request when the newcomer's
+//   client holds fewer, so a flood from a few addresses cannot keep out one more; failing
+//   that, the connection that has waited longest gives way, so slow clients make room.
 // A connection is closed by shutting its socket down; the HTTP library then sees it end and
 // frees it. Thread-safe: the library calls in from all its event loops.
 class ConnectionGuard {
@@ -57,12 +59,13 @@ public:
 
 private:
     void watch();
-    bool make_room(Clock::time_point now);
+    bool make_room(const std::string& client, Clock::time_point now);
+    bool room_from_the_heaviest(const std::string& client);
 
     Settings settings_;
     mutable std::mutex mutex_;
     std::unordered_set<Entry*> entries_;
-    std::unordered_map<std::string, std::size_t> per_client_;
+    std::unordered_map<std::string, std::unordered_set<Entry*>> per_client_;
     std::atomic<std::uint64_t> closed_late_{0}, closed_for_room_{0};
     std::condition_variable wake_;
     bool stopping_ = false;

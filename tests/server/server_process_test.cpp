@@ -219,7 +219,8 @@ TEST_F(ProgramTest, TheConnectionLimitFitsTheOpenFileLimit) {
         std::vector<std::unique_ptr<RawConnection>> held;
         for (int i = 0; i < 180; ++i) held.push_back(std::make_unique<RawConnection>(port));
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        held.erase(held.begin(), held.begin() + 10); // room for a player again
+        held.erase(held.begin(), held.begin() + 10);                 // room for a player again
+        std::this_thread::sleep_for(std::chrono::milliseconds(300)); // once the server has seen them close
         RawConnection c(port);
         c.send("GET /Vorla/Users/-NzAAAAAAAAAAAAAAAAA.json HTTP/1.1\r\nHost: x\r\n\r\n");
         auto answer = c.receive_until([](const std::string& t) { return !split_responses(t).empty(); });

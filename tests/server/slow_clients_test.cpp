@@ -92,5 +92,31 @@ TEST_F(SlowClients, OneClientGetsItsShareAndWhenAllSlotsAreTakenTheSlowestGiveWa
     EXPECT_LE(gave_way, 5u) << "more gave way than new clients came";
 }
 
+// When a few addresses hold every slot, the one holding the most gives way to a client holding
+// fewer at once, however fresh its connections, and never to itself.
+TEST_F(SlowClients, WhenAllSlotsAreTakenTheHeaviestClientGivesWayToALighterOneAtOnce) {
+    start(24, 20, 8000); // the limit per client out of the way; none waits a quarter of this
+    std::vector<std::unique_ptr<test::RawConnection>> heavy, light;
+    for (int i = 0; i < 16; ++i) heavy.push_back(slow("127.0.0.2"));
+    for (int i = 0; i < 8; ++i) light.push_back(slow("127.0.0.3"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100)); // all are open
+    EXPECT_TRUE(answered("127.0.0.9"));
+    std::size_t heavy_closed = 0, light_closed = 0;
+    for (auto& h : heavy) heavy_closed += h->closed_by_server(std::chrono::milliseconds(10));
+    for (auto& l : light) light_closed += l->closed_by_server(std::chrono::milliseconds(10));
+    EXPECT_EQ(heavy_closed, 1u);
+    EXPECT_EQ(light_closed, 0u);
+    // The heaviest client's newcomer finds no lighter client to take from, and none of the
+    // others has waited a quarter of its deadline: it is turned away.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200)); // the read's slot is free again
+    heavy.push_back(slow("127.0.0.2"));
+    EXPECT_FALSE(heavy.back()->closed_by_server(std::chrono::milliseconds(100))) << "the free slot was its";
+    auto again = slow("127.0.0.2");
+    EXPECT_TRUE(again->closed_by_server(std::chrono::milliseconds(500)));
+    light_closed = 0;
+    for (auto& l : light) light_closed += l->closed_by_server(std::chrono::milliseconds(10));
+    EXPECT_EQ(light_closed, 0u);
+}
+
 } // namespace
 } // namespace vorla::test
