@@ -126,7 +126,10 @@ struct RedisAsyncReads::Loop {
                 woken = false;
             }
             connect_problem.clear();
-            for (auto& read : reads) send(std::move(read), read.kind == Read::Kind::top ? Step::get_top : Step::find);
+            for (auto& read : reads) {
+                const Step first = read.kind == Read::Kind::top ? Step::get_top : Step::find;
+                send(std::move(read), first);
+            }
             wait_and_handle();
             expire();
         }
