@@ -15,6 +15,7 @@ namespace {
 
 bool probe_enabled = false;
 std::vector<double> play_frames; // milliseconds of each frame in play since the last look
+nlohmann::json resolution = nlohmann::json::object();
 
 std::string text_of(const vorla::engine::Text* text) { return text ? text->text : std::string{}; }
 
@@ -54,7 +55,14 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* vorla_frames() {
     return answer.c_str();
 }
 
+extern "C" EMSCRIPTEN_KEEPALIVE const char* vorla_resolution() {
+    static std::string answer;
+    answer = resolution.dump();
+    return answer.c_str();
+}
+
 EM_JS(void, vorla_install_probe, (), {
+    Module.vorlaResolution = function() { return JSON.parse(UTF8ToString(_vorla_resolution())); };
     Module.vorlaProbe = function() { return JSON.parse(UTF8ToString(_vorla_probe())); };
     Module.vorlaFrames = function() { return JSON.parse(UTF8ToString(_vorla_frames())); };
 });
@@ -64,6 +72,10 @@ namespace vorla::web {
 void install_page_probe(bool enabled) {
     probe_enabled = enabled;
     vorla_install_probe();
+}
+
+void note_resolution(double ratio, double scale, glm::ivec2 canvas, glm::ivec2 view) {
+    resolution = {{"ratio", ratio}, {"scale", scale}, {"canvas", {canvas.x, canvas.y}}, {"view", {view.x, view.y}}};
 }
 
 void note_frame(double milliseconds) {

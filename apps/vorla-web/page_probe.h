@@ -1,4 +1,5 @@
 #pragma once
+#include <glm/vec2.hpp>
 
 namespace vorla::web {
 
@@ -11,5 +12,10 @@ void install_page_probe(bool enabled);
 // of a game in play are kept for Module.vorlaFrames(), which returns them as a JSON list
 // and starts a new one (for the figures bench).
 void note_frame(double milliseconds);
+
+// The resolution of the last frame, for Module.vorlaResolution() (testers, the browser tests
+// and the figures bench): {"ratio": canvas pixels per CSS pixel, "scale": the 3D view's share
+// of them, "canvas": [w, h], "view": [w, h]}.
+void note_resolution(double ratio, double scale, glm::ivec2 canvas, glm::ivec2 view);
 
 } // namespace vorla::web

@@ -4,6 +4,7 @@
 #include "app/session.h"
 #include "backend/gl/gl_screen_capture.h"
 #include "backend/gl/renderer.h"
+#include "backend/gl/resolution_governor.h"
 #include "backend/sdl/advert_overlay.h"
 #include "backend/sdl/sdl_input.h"
 #include "backend/sdl/sdl_mixer_device.h"
@@ -35,6 +36,8 @@ public:
 
 private:
     WebGame() = default;
+    void tell_calm(bool watching);
+    void fit_canvas();
 
     std::unique_ptr<platform::Log> log_;
     scene::SceneData data_; // kept for the leaderboard games a player watches
@@ -55,6 +58,13 @@ private:
     sdl::Input input_;
     std::chrono::steady_clock::time_point last_;
     bool first_ = true;
+    bool calm_ = false; // as the page was last told
+    gl::ResolutionGovernor governor_;
+    double pixel_ratio_ = 0; // canvas pixels per CSS pixel
+    double ratio_cap_ = 2;   // the most of them ("?ratio=" for measuring)
+    double held_scale_ = 0;  // the 3D view's share held by "?scale=", or 0
+    double frame_ms_ = 0;    // the frame time to hold set by "?frame-ms=", or 0
+    double last_frame_ms_ = 0;
 };
 
 } // namespace vorla::web

@@ -151,9 +151,10 @@ int run_replay(const Options& options, const scene::SceneData& data) {
 
 int run_headless(const Options& options, const scene::SceneData& data, const std::filesystem::path& assets) {
     if (!options.replay.empty()) return run_replay(options, data);
-    // A bot batch with nothing to replay or keep runs its players side by side.
-    if (options.autopilot && options.games > 1 && options.script.empty() && options.trace.empty() &&
-        options.settings.empty() && options.clip.empty() && options.replays.empty()) {
+    // A bot batch with nothing to replay or keep runs its players side by side; so does every
+    // run at several levels (the options refuse those that would have something to keep).
+    if (options.autopilot && (options.games > 1 || options.bot_skills.size() > 1) && options.script.empty() &&
+        options.trace.empty() && options.settings.empty() && options.clip.empty() && options.replays.empty()) {
         const auto totals =
             play_batches(data, options.seed.value_or(1), options.games, options.bot_skills, options.fps);
         print_totals(totals);

@@ -1,10 +1,12 @@
 #include "options.h"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <algorithm>
 #include <charconv>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 
 namespace vorla::app {
@@ -36,6 +38,26 @@ std::vector<headless::BotSkill> bot_skills(std::string_view list) {
         start = end + 1;
     }
     return skills;
+}
+
+// Several levels play one batch of bot games a level, side by side, each in a store of its
+// own: nothing of a single session to replay, trace or keep.
+void check_bot_levels(const Options& o) {
+    if (o.bot_skills.size() < 2) return;
+    std::vector<std::string> taken;
+    if (!o.trace.empty()) taken.emplace_back("--trace");
+    if (!o.settings.empty()) taken.emplace_back("--settings");
+    if (!o.script.empty()) taken.emplace_back("--script");
+    if (!o.clip.empty()) taken.emplace_back("--clip");
+    if (!o.replays.empty()) taken.emplace_back("--replays");
+    if (o.seconds > 0) taken.emplace_back("--seconds");
+    if (!taken.empty())
+        throw std::invalid_argument(fmt::format("--bot-skill with more than one level plays a batch at each level, "
+                                                "which cannot take {}; give one level",
+                                                fmt::join(taken, ", ")));
+    if (!o.autopilot || o.games < 1)
+        throw std::invalid_argument("--bot-skill with more than one level needs --autopilot and --games K "
+                                    "(K games at each level)");
 }
 
 } // namespace
@@ -83,6 +105,7 @@ Options parse_options(int argc, char** argv) {
     if (o.seconds < 0 || o.games < 0) throw std::invalid_argument("--seconds and --games must not be negative");
     if (!(o.fps >= 1 && o.fps <= 1000)) throw std::invalid_argument("--fps must be from 1 to 1000");
     if (o.width < 64 || o.height < 64) throw std::invalid_argument("--width and --height must be at least 64");
+    check_bot_levels(o);
     return o;
 }
 

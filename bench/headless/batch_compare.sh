@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # 1,000 autopilot games with the balance report on two CPUs, a baseline program and the
 # current one taking turns, and the median wall and CPU seconds (user + system, all threads)
-# of each. The two reports must match byte for byte.
+# of each. The two reports must match byte for byte up to their landings by score level (which
+# a fix of how landings are counted there may change without changing a game).
 #   bench/headless/batch_compare.sh BASELINE [PROGRAM] [RUNS]
 set -euo pipefail
 
@@ -28,7 +29,8 @@ for ((i = 0; i < runs; ++i)); do
     one_run base "$base"
     one_run current "$program"
 done
-cmp -s "$out/base.txt" "$out/current.txt" || { echo "batch_compare.sh: the reports differ" >&2; exit 1; }
+games_part() { sed '/^Landings by score level/,$d' "$1"; }
+cmp -s <(games_part "$out/base.txt") <(games_part "$out/current.txt") || { echo "batch_compare.sh: the reports differ" >&2; exit 1; }
 for name in base current; do
     echo "$name: wall $(cut -d' ' -f1 "$out/$name.runs" | median) s, cpu $(cut -d' ' -f2 "$out/$name.runs" | median) s" \
          "(runs: $(cut -d' ' -f1 "$out/$name.runs" | tr '\n' ' '))"

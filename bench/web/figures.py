@@ -86,7 +86,9 @@ def web_frame_time(services, seconds):
         # A portrait phone whose canvas has the desktop bench's 1080 x 1920 pixels.
         page.call("Emulation.setDeviceMetricsOverride", {"width": 360, "height": 640, "deviceScaleFactor": 3,
                                                          "mobile": True})
-        page.navigate(services.url + "?trace")
+        # The full ratio and the whole 3D view: the canvas's cap and the adaptive share would
+        # otherwise draw fewer pixels than the desktop figure.
+        page.navigate(services.url + "?trace&ratio=3&scale=1")
         page.wait_for_first_frame()
         end = time.monotonic() + seconds
         while time.monotonic() < end:

@@ -48,6 +48,9 @@ protected:
     virtual void on_enable() {}
     virtual void on_disable() {}
     virtual void on_focus(bool /*focused*/) {}
+    // Its object's copy of a recipe is taken again (Scene::recycle): back to the values the
+    // constructor gave the working fields, before created, enabled and first frame come again.
+    virtual void on_reuse() {}
 
 private:
     friend class GameObject;
@@ -61,7 +64,8 @@ private:
     bool enabled_ = true;
     bool created_ = false;
     bool started_ = false;
-    bool live_ = false; // on_enable has run without a matching on_disable
+    bool live_ = false;        // on_enable has run without a matching on_disable
+    bool made_enabled_ = true; // as the recipe's build left it, for a recycled copy
 };
 
 } // namespace vorla::engine

@@ -78,6 +78,24 @@ void GameObject::update_hierarchy() {
     for (GameObject* child : children_) child->update_hierarchy();
 }
 
+void GameObject::keep_as_made() {
+    made_ = {local_position_, local_rotation_, local_scale_};
+    made_active_ = active_;
+    for (auto& c : components_) c->made_enabled_ = c->enabled_;
+}
+
+void GameObject::as_made(std::uint64_t step) {
+    local_position_ = made_.position;
+    local_rotation_ = made_.rotation;
+    local_scale_ = made_.scale;
+    active_ = made_active_;
+    previous_ = made_;
+    pose_step_ = born_step_ = step;
+    dirty_ = z_dirty_ = true;
+    inverse_valid_ = false;
+    wake_self_ = wake_subtree_ = wake_below_ = false;
+}
+
 void GameObject::set_active(bool active) {
     if (active_ == active) return;
     active_ = active;
@@ -142,9 +160,24 @@ GameObject* GameObject::find_child(std::string_view name) const {
     return nullptr;
 }
 
+// Most of the scene is never turned: a scale and a shift along the world's axes make such
+// an object's matrix from its parent's with a few products, each the one term of the full
+// product's sum that is not a zero.
 const Mat4& GameObject::recompute_world_matrix() const {
-    const Mat4 local = compose(local_position_, local_rotation_, local_scale_);
-    world_ = parent_ ? parent_->world_matrix() * local : local;
+    const Mat4* parent = parent_ ? &parent_->world_matrix() : nullptr;
+    aligned_ = unturned(local_rotation_) && (!parent_ || parent_->aligned_);
+    if (aligned_ && parent) {
+        const Mat4& p = *parent;
+        const Vec3 s(p[0][0], p[1][1], p[2][2]);
+        world_ = Mat4(1);
+        world_[0][0] = s.x * local_scale_.x;
+        world_[1][1] = s.y * local_scale_.y;
+        world_[2][2] = s.z * local_scale_.z;
+        world_[3] = glm::vec4(s * local_position_ + Vec3(p[3]), 1);
+    } else {
+        const Mat4 local = compose(local_position_, local_rotation_, local_scale_);
+        world_ = parent ? *parent * local : local;
+    }
     dirty_ = z_dirty_ = false;
     return world_;
 }

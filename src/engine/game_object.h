@@ -13,6 +13,7 @@ namespace vorla::engine {
 
 class TriggerShape;
 class Scene;
+struct ObjectTemplate;
 
 // A node of the scene: a name, an active flag, a transform relative to its parent, and
 // components. Created and destroyed only through the Scene.
@@ -32,6 +33,8 @@ public:
     bool active_in_hierarchy() const { return in_hierarchy_; }
     void set_active(bool active);
     bool destroyed() const { return destroyed_; }
+    // Put aside by Scene::recycle, waiting to be taken again: out of every list meanwhile.
+    bool retired() const { return retired_; }
 
     // Hierarchy. Reparenting keeps the world position, rotation and (unrotated) scale.
     GameObject* parent() const { return parent_; }
@@ -103,6 +106,10 @@ private:
     bool moving() const;
     // Recomputes the cached hierarchy activity of this object and everything below it.
     void update_hierarchy();
+    // For a recycled copy: keeps its pose, active flag and components' enabled flags as made,
+    // and goes back to them as an object new in fixed step `step` (no earlier pose).
+    void keep_as_made();
+    void as_made(std::uint64_t step);
 
     Scene* scene_;
     std::string name_;
@@ -110,6 +117,10 @@ private:
     bool active_ = true;
     bool in_hierarchy_ = true; // active, and every parent active
     bool destroyed_ = false;
+    bool retired_ = false;
+    bool reborn_ = false; // taken again or made since, in this frame: to sort at its end
+    // The recipe this object is the root of a copy of, when the copy may be recycled.
+    const ObjectTemplate* recipe_ = nullptr;
     GameObject* parent_ = nullptr;
     std::vector<GameObject*> children_;
     Vec3 local_position_{0};
@@ -118,6 +129,8 @@ private:
     // A node is only ever clean below a clean parent, so marking stops at a dirty node.
     mutable Mat4 world_{1};
     mutable bool dirty_ = true;
+    // Its world matrix as of the last recompute holds no turn: a scale and a shift alone.
+    mutable bool aligned_ = false;
     // Dirty by a change that may have moved something along z; everything below is too.
     mutable bool z_dirty_ = true;
     // The inverse of world_, for placing children in world space; kept while it is clean.
@@ -132,6 +145,9 @@ private:
         Vec3 scale{1};
     };
     Pose previous_;
+    // The local pose and active flag the recipe's build gave it, for a recycled copy.
+    Pose made_;
+    bool made_active_ = true;
     std::uint64_t pose_step_ = 0;
     std::uint64_t born_step_ = 0;
     // The colliders on this object, told when it moves.

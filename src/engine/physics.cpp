@@ -13,14 +13,17 @@ constexpr float slack = 1e-3f;
 
 void Physics::add(TriggerShape& collider) {
     collider.order_ = next_order_++;
+    collider.sweeping_ = false;
     collider.object().colliders_.push_back(&collider);
     if (!collider.trigger) {
         movers_.push_back(&collider);
         return;
     }
-    // Its bounds are worked out at the next step, which puts it in its place.
+    // Its bounds are worked out at the next step, which puts it in its place (a collider
+    // added again, on a recycled copy, as if new).
     triggers_.push_back(&collider);
     resort_ = true;
+    collider.z_stale_ = false;
     moved(collider);
 }
 

@@ -50,6 +50,8 @@ struct RoutineEntry {
     Routine::Handle handle;
     WaitKind wait = WaitKind::None;
     double wake_time = 0;
+    // When the wait it resumes from was due: a later wait or tween counts from there.
+    double resume_at = 0;
     std::uint64_t tween = 0;
     bool stopped = false;
     bool running = false;
@@ -67,7 +69,9 @@ struct WaitAwaiter {
 };
 } // namespace detail
 
-// Seconds of game time, counted from the moment of the wait.
+// Seconds of game time, counted from the moment of the wait: for a routine that resumed from
+// a wait, the moment that wait was due, so a chain of waits and tweens ends at the sum of its
+// lengths whatever the steps round each to.
 inline detail::WaitAwaiter wait_seconds(double seconds) { return {WaitKind::Seconds, seconds}; }
 // Resumes right after the next fixed step's callbacks.
 inline detail::WaitAwaiter next_fixed_step() { return {WaitKind::FixedStep}; }

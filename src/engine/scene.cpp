@@ -3,6 +3,7 @@
 #include "engine/trigger_shape.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace vorla::engine {
 
@@ -18,6 +19,7 @@ Scene::Build::~Build() {
 GameObject& Scene::create(std::string name, GameObject* parent) {
     auto object = std::make_unique<GameObject>(*this, std::move(name), next_serial_++);
     GameObject& ref = *object;
+    ref.reborn_ = reborn_;
     objects_.push_back(std::move(object));
     if (parent) {
         ref.parent_ = parent;
@@ -27,13 +29,126 @@ GameObject& Scene::create(std::string name, GameObject* parent) {
     return ref;
 }
 
+namespace {
+// The objects of a tree, the root first, each before its children.
+void gather(GameObject& root, std::vector<GameObject*>& out) {
+    out.push_back(&root);
+    for (GameObject* child : root.children()) gather(*child, out);
+}
+} // namespace
+
+// What the recipe's build left, to come back to when the copy is taken again.
+void Scene::keep_as_made(GameObject& root) {
+    root.keep_as_made();
+    for (GameObject* child : root.children_) keep_as_made(*child);
+}
+
 GameObject& Scene::instantiate(const ObjectTemplate& recipe, Vec3 position, Quat rotation, GameObject* parent) {
+    if (recipe.reset) {
+        auto it = recycled_.find(&recipe);
+        if (it != recycled_.end() && !it->second.empty()) {
+            GameObject& root = *it->second.back();
+            it->second.pop_back();
+            return reuse(root, recipe, position, rotation, parent);
+        }
+    }
     Build build(*this);
     GameObject& root = create(recipe.name, parent);
     if (recipe.build) recipe.build(root);
+    if (recipe.reset) {
+        root.recipe_ = &recipe;
+        keep_as_made(root);
+    }
     root.set_position(position);
     root.set_rotation(rotation);
     return root;
+}
+
+std::size_t Scene::recycled_count(const ObjectTemplate& recipe) const {
+    const auto it = recycled_.find(&recipe);
+    return it == recycled_.end() ? 0 : it->second.size();
+}
+
+void Scene::recycle(GameObject& root) {
+    if (root.destroyed_ || root.retired_) return;
+    if (!root.recipe_ || !root.recipe_->reset) {
+        destroy(root);
+        return;
+    }
+    retire(root);
+    // One pass over the routines and one over the tweens for the whole copy.
+    scheduler_.stop_where([](const Component& c) { return c.object().retired(); });
+    tweens_.kill_owners_where([](const GameObject& o) { return o.retired(); });
+    root.detach_from_parent();
+    root.active_ = false;
+    root.update_hierarchy();
+    // A copy taken again before its first frames ran is started afresh, in its new place.
+    std::erase_if(unstarted_, [](const Component* c) { return c->object_->retired_; });
+    recycled_[root.recipe_].push_back(&root);
+}
+
+// As destroy does, below first: no more callbacks or contacts (routines and tweens after).
+void Scene::retire(GameObject& object) {
+    for (GameObject* child : object.children_) retire(*child);
+    object.retired_ = true;
+    for (auto& c : object.components_) {
+        if (c->live_) {
+            set_live(*c, false);
+            c->on_disable();
+        }
+        if (dragging_ && c.get() == dragged_component_) dragging_ = nullptr;
+    }
+    const auto colliders = object.colliders_;
+    for (TriggerShape* collider : colliders) physics_.remove(*collider);
+}
+
+// The copy becomes what a fresh build would be: objects numbered anew in the order the build
+// made them, each as made, its components not yet created, its colliders added in that
+// order, all of it woken when the build ends.
+GameObject& Scene::reuse(GameObject& root, const ObjectTemplate& recipe, Vec3 position, Quat rotation,
+                         GameObject* parent) {
+    Build build(*this);
+    std::vector<GameObject*> tree;
+    gather(root, tree);
+    std::sort(tree.begin(), tree.end(),
+              [](const GameObject* a, const GameObject* b) { return a->serial_ < b->serial_; });
+    reborn_ = true;
+    for (GameObject* o : tree) {
+        o->serial_ = next_serial_++;
+        o->retired_ = false;
+        o->reborn_ = true;
+        o->as_made(motion_step());
+        for (auto& c : o->components_) {
+            c->created_ = c->started_ = c->live_ = false;
+            c->enabled_ = c->made_enabled_;
+            c->on_reuse();
+        }
+    }
+    if (parent) {
+        root.parent_ = parent;
+        parent->children_.push_back(&root);
+    }
+    root.update_hierarchy();
+    // A build adds its colliders as it makes them, before anything else sees the copy.
+    for (GameObject* o : tree)
+        for (auto& c : o->components_)
+            if (auto* collider = dynamic_cast<TriggerShape*>(c.get())) physics_.add(*collider);
+    recipe.reset(root);
+    keep_as_made(root);
+    mark_built(root, true);
+    root.set_position(position);
+    root.set_rotation(rotation);
+    return root;
+}
+
+void Scene::sort_reborn() const {
+    if (!std::exchange(reborn_, false)) return;
+    // Everything older than the first copy taken again keeps its place; the rest goes after
+    // it by serial, as if made now.
+    const auto tail = std::stable_partition(objects_.begin(), objects_.end(),
+                                            [](const std::unique_ptr<GameObject>& o) { return !o->reborn_; });
+    std::sort(tail, objects_.end(), [](const auto& a, const auto& b) { return a->serial_ < b->serial_; });
+    for (auto it = tail; it != objects_.end(); ++it) (*it)->reborn_ = false;
 }
 
 void Scene::component_added(Component& component) {
@@ -137,6 +252,7 @@ void Scene::set_live(Component& c, bool live) {
 
 void Scene::destroy(GameObject& object) {
     if (object.destroyed_) return;
+    if (object.retired_ && object.recipe_) std::erase(recycled_[object.recipe_], &object);
     const auto children = object.children_;
     for (GameObject* child : children) destroy(*child);
     object.destroyed_ = true;
@@ -155,13 +271,15 @@ void Scene::destroy(GameObject& object) {
 }
 
 GameObject* Scene::find(std::string_view name) const {
+    sort_reborn();
     for (const auto& o : objects_)
-        if (!o->destroyed_ && o->name_ == name) return o.get();
+        if (!o->destroyed_ && !o->retired_ && o->name_ == name) return o.get();
     return nullptr;
 }
 
 template <typename F>
 void Scene::for_each_live(F f) {
+    sort_reborn();
     const std::size_t count = objects_.size();
     for (std::size_t i = 0; i < count; ++i) {
         GameObject& o = *objects_[i];
@@ -211,6 +329,7 @@ void Scene::resume_tween_waiters() {
     if (!scheduler_.take_new_tween_waits() && !ended) return;
     scheduler_.resume_tween_waiters(
         [](void* tweens, std::uint64_t serial) { return static_cast<TweenSystem*>(tweens)->finished(serial); },
+        [](void* tweens, std::uint64_t serial) { return static_cast<TweenSystem*>(tweens)->overshoot(serial); },
         &tweens_);
 }
 

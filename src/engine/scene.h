@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace vorla::engine {
@@ -17,9 +18,14 @@ namespace vorla::engine {
 class PointerHandler;
 
 // A recipe for a copy of an object: builds components and children on a fresh root.
+// A recipe with `reset` can have its copies recycled: a copy put aside by Scene::recycle is
+// taken again by the next instantiate, with every object's transform, active flag and
+// components' enabled flags as the build left them; `reset` then restores what else the
+// build set up (fields of its components, children the copy lost on the way).
 struct ObjectTemplate {
     std::string name;
     std::function<void(GameObject& root)> build;
+    std::function<void(GameObject& root)> reset = nullptr;
 };
 
 struct SceneSettings {
@@ -66,8 +72,18 @@ public:
     // Gone from every list at once (no more callbacks, routines, tweens or contacts);
     // freed at the end of the frame.
     void destroy(GameObject& object);
+    // Gone from every list at once as by destroy, but kept for the next instantiate of the
+    // recipe it was made from, which then makes no new objects. A copy of a recipe without
+    // `reset` (or no copy of a recipe at all) is destroyed.
+    void recycle(GameObject& root);
+    // Copies put aside for a recipe, waiting to be taken again.
+    std::size_t recycled_count(const ObjectTemplate& recipe) const;
     GameObject* find(std::string_view name) const;
-    const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }
+    // In creation order (a recycled copy taken again counts as made then).
+    const std::vector<std::unique_ptr<GameObject>>& objects() const {
+        sort_reborn();
+        return objects_;
+    }
 
     void frame(double dt);
     void end_of_frame();
@@ -138,9 +154,16 @@ private:
     // scene would: roots in creation order, each tree from the top down.
     void wake_built();
     void collect_woken(GameObject& object, bool whole, std::vector<Component*>& out);
+    // Recycling: a copy leaves every list; a copy is taken again as a fresh one would be made.
+    void retire(GameObject& object);
+    GameObject& reuse(GameObject& root, const ObjectTemplate& recipe, Vec3 position, Quat rotation, GameObject* parent);
+    static void keep_as_made(GameObject& root);
+    // Objects taken again, and those made since, go back to creation order when the list is
+    // next looked at: a headless game, which never looks, never pays for it.
+    void sort_reborn() const;
 
     SceneSettings settings_;
-    std::vector<std::unique_ptr<GameObject>> objects_;
+    mutable std::vector<std::unique_ptr<GameObject>> objects_; // put in order on demand
     std::vector<GameObject*> doomed_;
     // Components that became live and have not had their first frame yet.
     std::vector<Component*> unstarted_;
@@ -152,6 +175,9 @@ private:
     std::vector<GameObject*> built_;
     std::vector<GameObject*> wake_roots_;
     std::vector<Component*> woken_;
+    // Recycled copies by the recipe they were made from.
+    std::unordered_map<const ObjectTemplate*, std::vector<GameObject*>> recycled_;
+    mutable bool reborn_ = false; // a copy was taken again since the list was last in order
     std::uint64_t next_serial_ = 0;
     Scheduler scheduler_;
     TweenSystem tweens_;

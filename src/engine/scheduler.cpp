@@ -18,7 +18,7 @@ void detail::WaitAwaiter::await_suspend(Routine::Handle h) const noexcept {
     if (kind == WaitKind::Tween) current_scheduler()->new_tween_waits_ = true;
     if (kind == WaitKind::Seconds) {
         Scheduler& scheduler = *current_scheduler();
-        entry->wake_time = scheduler.now() + seconds;
+        entry->wake_time = scheduler.timeline() + seconds;
         scheduler.next_wake_ = std::min(scheduler.next_wake_, entry->wake_time);
     }
 }
@@ -36,16 +36,22 @@ void Scheduler::start(Component& owner, std::string_view name, Routine routine, 
     entry->handle.promise().entry = entry.get();
     RoutineEntry& ref = *entry;
     entries_.push_back(std::move(entry));
+    // Started by a routine: on that routine's timeline.
+    ref.resume_at = depth_ > 0 ? timeline_ : now;
     now_ = now;
     resume(ref);
 }
 
 void Scheduler::resume(RoutineEntry& entry) {
     Scheduler* outer = std::exchange(current_scheduler(), this);
+    const double outer_timeline = std::exchange(timeline_, entry.resume_at);
+    ++depth_;
     entry.wait = WaitKind::None;
     entry.running = true;
     entry.handle.resume();
     entry.running = false;
+    --depth_;
+    timeline_ = outer_timeline;
     current_scheduler() = outer;
     if (entry.stopped || entry.handle.done()) finish(entry);
 }
@@ -75,8 +81,8 @@ void Scheduler::stop_all(const Component& owner) {
 }
 
 // Entries started during the pass are not looked at: they have just run their first step.
-template <typename Pred>
-void Scheduler::resume_where(Pred pred) {
+template <typename Pred, typename When>
+void Scheduler::resume_where(Pred pred, When when) {
     const std::size_t count = entries_.size();
     // The scratch list is taken, not shared: a pass never runs inside another, but if it did
     // it would get a list of its own.
@@ -89,6 +95,7 @@ void Scheduler::resume_where(Pred pred) {
     for (RoutineEntry* entry : due) {
         // An earlier routine of this pass may have stopped this one, or re-armed its wait.
         if (entry->dead || entry->running || !pred(*entry)) continue;
+        entry->resume_at = when(*entry);
         resume(*entry);
     }
     due.clear();
@@ -96,7 +103,8 @@ void Scheduler::resume_where(Pred pred) {
 }
 
 void Scheduler::resume_fixed_step() {
-    resume_where([](const RoutineEntry& e) { return e.wait == WaitKind::FixedStep; });
+    resume_where([](const RoutineEntry& e) { return e.wait == WaitKind::FixedStep; },
+                 [this](const RoutineEntry&) { return now_; });
 }
 
 void Scheduler::resume_due(double now) {
@@ -104,22 +112,27 @@ void Scheduler::resume_due(double now) {
     if (next_wake_ > now + 1e-6) return;
     // Worked out again over the waits left; those that wait anew on the way lower it.
     next_wake_ = std::numeric_limits<double>::infinity();
-    resume_where([this, now](const RoutineEntry& e) {
-        if (e.wait != WaitKind::Seconds) return false;
-        if (e.wake_time <= now + 1e-6) return true;
-        next_wake_ = std::min(next_wake_, e.wake_time);
-        return false;
-    });
+    resume_where(
+        [this, now](const RoutineEntry& e) {
+            if (e.wait != WaitKind::Seconds) return false;
+            if (e.wake_time <= now + 1e-6) return true;
+            next_wake_ = std::min(next_wake_, e.wake_time);
+            return false;
+        },
+        [](const RoutineEntry& e) { return e.wake_time; });
 }
 
 bool Scheduler::take_new_tween_waits() { return std::exchange(new_tween_waits_, false); }
 
-void Scheduler::resume_tween_waiters(bool (*finished)(void*, std::uint64_t), void* tweens) {
-    resume_where([&](const RoutineEntry& e) { return e.wait == WaitKind::Tween && finished(tweens, e.tween); });
+void Scheduler::resume_tween_waiters(bool (*finished)(void*, std::uint64_t), double (*overshoot)(void*, std::uint64_t),
+                                     void* tweens) {
+    resume_where([&](const RoutineEntry& e) { return e.wait == WaitKind::Tween && finished(tweens, e.tween); },
+                 [&](const RoutineEntry& e) { return now_ - overshoot(tweens, e.tween); });
 }
 
 void Scheduler::resume_end_of_frame() {
-    resume_where([](const RoutineEntry& e) { return e.wait == WaitKind::EndOfFrame; });
+    resume_where([](const RoutineEntry& e) { return e.wait == WaitKind::EndOfFrame; },
+                 [this](const RoutineEntry&) { return now_; });
 }
 
 void Scheduler::sweep() {

@@ -1,10 +1,12 @@
 #include "engine/tween.h"
 
 #include "engine/game_object.h"
+#include "engine/scheduler.h"
 #include "engine/steady_math.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 namespace vorla::engine {
@@ -29,73 +31,153 @@ Tween& Tween::yoyo_forever() {
 
 bool Tween::active() const { return system_ && !system_->finished(serial_); }
 
-Tween TweenSystem::launch(const void* target, GameObject* owner, float duration, Apply apply) {
-    // Its owner is freed at the end of the frame: a handle to a tween that is already over.
-    if (owner && owner->destroyed()) return Tween(this, next_serial_++);
-    auto entry = std::make_unique<Entry>();
-    entry->serial = next_serial_++;
-    entry->target = target;
-    entry->owner = owner;
-    entry->duration = std::max(duration, 0.0f);
-    entry->apply = std::move(apply);
-    const auto serial = entry->serial;
+Tween TweenSystem::add(Entry entry) {
+    // Its owner is freed at the end of the frame, or put aside: a handle to a tween that is
+    // already over.
+    if (entry.owner && (entry.owner->destroyed() || entry.owner->retired())) return Tween(this, next_serial_++);
+    entry.serial = next_serial_++;
+    entry.duration = std::max(entry.duration, 0.0f);
+    // Launched by a routine that resumed late: counted from when its wait was due.
+    if (const Scheduler* scheduler = current_scheduler()) entry.elapsed = scheduler->lateness();
+    const auto serial = entry.serial;
     entries_.push_back(std::move(entry));
     return Tween(this, serial);
+}
+
+Tween TweenSystem::launch(const void* target, GameObject* owner, float duration, Apply apply) {
+    Entry e;
+    e.target = target;
+    e.owner = owner;
+    e.duration = duration;
+    e.apply = std::move(apply);
+    return add(std::move(e));
+}
+
+namespace {
+// std::lerp lands exactly on b at t = 1, where a + (b - a) * t can miss by a few ulps.
+float lerp(float a, float b, float t) { return std::lerp(a, b, t); }
+Vec3 lerp(Vec3 a, Vec3 b, float t) { return {lerp(a.x, b.x, t), lerp(a.y, b.y, t), lerp(a.z, b.z, t)}; }
+
+// Exactly the identity, to the sign of each zero.
+bool is_identity(const Mat4& m) {
+    static const Mat4 identity(1);
+    return std::memcmp(&m, &identity, sizeof m) == 0;
+}
+} // namespace
+
+void TweenSystem::apply(Entry& e, float p) {
+    switch (e.channel) {
+    case Channel::Custom: e.apply(p); return;
+    case Channel::Axis: {
+        GameObject& o = *e.object;
+        const float v = lerp(e.from.x, e.to.x, p);
+        // Under no parent, or one at the world's origin unturned and unscaled, the world
+        // axis is the local one: written in place, as the round trip through the parent's
+        // frame would leave it.
+        const GameObject* parent = o.parent();
+        if (!parent || is_identity(parent->world_matrix())) {
+            Vec3 local = o.local_position();
+            local[e.axis] = v;
+            o.set_local_position(local);
+            return;
+        }
+        Vec3 pos = o.position();
+        pos[e.axis] = v;
+        o.set_position(pos);
+        return;
+    }
+    case Channel::Scale: e.object->set_local_scale(lerp(Vec3(e.from), Vec3(e.to), p)); return;
+    case Channel::ScaleY: {
+        Vec3 scale = e.object->local_scale();
+        scale.y = lerp(e.from.x, e.to.x, p);
+        e.object->set_local_scale(scale);
+        return;
+    }
+    case Channel::Rotation: {
+        const Quat from(e.from.w, e.from.x, e.from.y, e.from.z);
+        const Quat to(e.to.w, e.to.x, e.to.y, e.to.z);
+        // The shortest path may arrive at -to, the same turn: end on `to` itself.
+        e.object->set_rotation(p == 1 ? to : steady::slerp(from, to, p));
+        return;
+    }
+    case Channel::Rgb: {
+        auto& c = *static_cast<Color*>(e.storage);
+        c.r = lerp(e.from.x, e.to.x, p);
+        c.g = lerp(e.from.y, e.to.y, p);
+        c.b = lerp(e.from.z, e.to.z, p);
+        return;
+    }
+    case Channel::Alpha: {
+        auto& c = *static_cast<Color*>(e.storage);
+        keep_previous(c.a);
+        c.a = lerp(e.from.x, e.to.x, p);
+        return;
+    }
+    case Channel::Value: {
+        auto& v = *static_cast<float*>(e.storage);
+        keep_previous(v);
+        v = lerp(e.from.x, e.to.x, p);
+        return;
+    }
+    }
 }
 
 void TweenSystem::step(Entry& e, float dt) {
     e.elapsed += dt;
     if (e.duration <= 0) {
-        e.apply(1);
+        apply(e, 1);
         e.done = !e.yoyo;
+        if (e.done) overshoots_.emplace_back(e.serial, e.elapsed);
         return;
     }
     if (e.yoyo) {
         // Time folds back and forth over 0..duration; the ease applies in both directions.
         const double cycle = std::fmod(e.elapsed, 2.0 * e.duration);
         const double t = cycle <= e.duration ? cycle / e.duration : 2 - cycle / e.duration;
-        e.apply(evaluate(e.ease, static_cast<float>(t)));
+        apply(e, evaluate(e.ease, static_cast<float>(t)));
         return;
     }
     // A frame that ends a hair short of the duration (rounding of the frame times) ends it.
     constexpr double slack = 1e-6;
     if (e.elapsed >= e.duration - slack) {
-        e.apply(evaluate(e.ease, 1));
+        apply(e, evaluate(e.ease, 1));
         e.done = true;
+        overshoots_.emplace_back(e.serial, e.elapsed - e.duration);
         return;
     }
-    e.apply(evaluate(e.ease, static_cast<float>(e.elapsed / e.duration)));
+    apply(e, evaluate(e.ease, static_cast<float>(e.elapsed / e.duration)));
 }
 
 void TweenSystem::advance(float dt) {
     previous_.clear();
-    // Tweens launched by an apply (none today) would wait for the next frame.
+    overshoots_.clear();
+    // Tweens launched by an apply (none today) would wait for the next frame; by index, as
+    // such a launch may move the list.
     const std::size_t count = entries_.size();
     bool any_done = false;
     for (std::size_t i = 0; i < count; ++i) {
-        Entry& e = *entries_[i];
-        if (!e.done) step(e, dt);
-        any_done = any_done || e.done;
+        if (!entries_[i].done) step(entries_[i], dt);
+        any_done = any_done || entries_[i].done;
     }
     if (!any_done) return;
     any_ended_ = true;
-    std::erase_if(entries_, [](const std::unique_ptr<Entry>& e) { return e->done; });
+    std::erase_if(entries_, [](const Entry& e) { return e.done; });
 }
 
 void TweenSystem::kill(std::string_view id) {
     if (id.empty()) return; // tweens without an id are not all one id
     for (auto& e : entries_)
-        if (e->id == id) end(*e);
+        if (e.id == id) end(e);
 }
 
 void TweenSystem::kill_target(const void* target) {
     for (auto& e : entries_)
-        if (e->target == target) end(*e);
+        if (e.target == target) end(e);
 }
 
 void TweenSystem::kill_owner(const GameObject* owner) {
     for (auto& e : entries_)
-        if (e->owner == owner) end(*e);
+        if (e.owner == owner) end(e);
 }
 
 void TweenSystem::end(Entry& e) {
@@ -121,9 +203,9 @@ bool TweenSystem::take_ended() { return std::exchange(any_ended_, false); }
 // Entries are launched in serial order and removed in place, so they stay sorted by serial.
 TweenSystem::Entry* TweenSystem::find(std::uint64_t serial) {
     const auto it = std::lower_bound(entries_.begin(), entries_.end(), serial,
-                                     [](const std::unique_ptr<Entry>& e, std::uint64_t s) { return e->serial < s; });
-    if (it == entries_.end() || (*it)->serial != serial) return nullptr;
-    return (*it)->done ? nullptr : it->get();
+                                     [](const Entry& e, std::uint64_t s) { return e.serial < s; });
+    if (it == entries_.end() || it->serial != serial) return nullptr;
+    return it->done ? nullptr : &*it;
 }
 
 const TweenSystem::Entry* TweenSystem::find(std::uint64_t serial) const {
@@ -132,80 +214,105 @@ const TweenSystem::Entry* TweenSystem::find(std::uint64_t serial) const {
 
 bool TweenSystem::finished(std::uint64_t serial) const { return find(serial) == nullptr; }
 
+double TweenSystem::overshoot(std::uint64_t serial) const {
+    for (const auto& [s, over] : overshoots_)
+        if (s == serial) return over;
+    return 0;
+}
+
 std::size_t TweenSystem::active_count() const {
-    return std::count_if(entries_.begin(), entries_.end(), [](const auto& e) { return !e->done; });
+    return std::count_if(entries_.begin(), entries_.end(), [](const Entry& e) { return !e.done; });
 }
 
 std::size_t TweenSystem::active_count(const void* target) const {
     return std::count_if(entries_.begin(), entries_.end(),
-                         [&](const auto& e) { return !e->done && e->target == target; });
+                         [&](const Entry& e) { return !e.done && e.target == target; });
 }
 
 namespace tween {
 
 namespace {
-// std::lerp lands exactly on b at t = 1, where a + (b - a) * t can miss by a few ulps.
-float lerp(float a, float b, float t) { return std::lerp(a, b, t); }
-Vec3 lerp(Vec3 a, Vec3 b, float t) { return {lerp(a.x, b.x, t), lerp(a.y, b.y, t), lerp(a.z, b.z, t)}; }
+// A transform tween: the object is its target and its owner.
+TweenSystem::Entry on_object(GameObject& o, float duration) {
+    TweenSystem::Entry e;
+    e.target = &o;
+    e.owner = &o;
+    e.object = &o;
+    e.duration = duration;
+    return e;
+}
 } // namespace
 
 Tween move_axis(TweenSystem& s, GameObject& o, Axis axis, float to, float duration) {
-    const int i = static_cast<int>(axis);
-    const float from = o.position()[i];
-    return s.launch(&o, &o, duration, [&o, i, from, to](float p) {
-        Vec3 pos = o.position();
-        pos[i] = lerp(from, to, p);
-        o.set_position(pos);
-    });
+    auto e = on_object(o, duration);
+    e.channel = TweenSystem::Channel::Axis;
+    e.axis = static_cast<std::uint8_t>(axis);
+    e.from.x = o.position()[e.axis];
+    e.to.x = to;
+    return s.add(std::move(e));
 }
 
 Tween scale(TweenSystem& s, GameObject& o, Vec3 to, float duration) {
-    const Vec3 from = o.local_scale();
-    return s.launch(&o, &o, duration, [&o, from, to](float p) { o.set_local_scale(lerp(from, to, p)); });
+    auto e = on_object(o, duration);
+    e.channel = TweenSystem::Channel::Scale;
+    e.from = glm::vec4(o.local_scale(), 0);
+    e.to = glm::vec4(to, 0);
+    return s.add(std::move(e));
 }
 
 Tween scale_uniform(TweenSystem& s, GameObject& o, float to, float duration) { return scale(s, o, Vec3(to), duration); }
 
 Tween scale_y(TweenSystem& s, GameObject& o, float to, float duration) {
-    const float from = o.local_scale().y;
-    return s.launch(&o, &o, duration, [&o, from, to](float p) {
-        Vec3 scale = o.local_scale();
-        scale.y = lerp(from, to, p);
-        o.set_local_scale(scale);
-    });
+    auto e = on_object(o, duration);
+    e.channel = TweenSystem::Channel::ScaleY;
+    e.from.x = o.local_scale().y;
+    e.to.x = to;
+    return s.add(std::move(e));
 }
 
 Tween rotate(TweenSystem& s, GameObject& o, Quat to, float duration) {
+    auto e = on_object(o, duration);
+    e.channel = TweenSystem::Channel::Rotation;
     const Quat from = o.rotation();
-    return s.launch(&o, &o, duration,
-                    // The shortest path may arrive at -to, the same turn: end on `to` itself.
-                    [&o, from, to](float p) { o.set_rotation(p == 1 ? to : steady::slerp(from, to, p)); });
+    e.from = {from.x, from.y, from.z, from.w};
+    e.to = {to.x, to.y, to.z, to.w};
+    return s.add(std::move(e));
 }
 
+namespace {
+TweenSystem::Entry on_storage(void* storage, GameObject* owner, float duration) {
+    TweenSystem::Entry e;
+    e.target = storage;
+    e.owner = owner;
+    e.storage = storage;
+    e.duration = duration;
+    return e;
+}
+} // namespace
+
 Tween color(TweenSystem& s, Color& c, GameObject* owner, Color to, float duration) {
-    const Color from = c;
-    return s.launch(&c, owner, duration, [&c, from, to](float p) {
-        c.r = lerp(from.r, to.r, p);
-        c.g = lerp(from.g, to.g, p);
-        c.b = lerp(from.b, to.b, p);
-    });
+    auto e = on_storage(&c, owner, duration);
+    e.channel = TweenSystem::Channel::Rgb;
+    e.from = {c.r, c.g, c.b, 0};
+    e.to = {to.r, to.g, to.b, 0};
+    return s.add(std::move(e));
 }
 
 Tween fade(TweenSystem& s, Color& c, GameObject* owner, float to, float duration) {
-    const float from = c.a;
     // The alpha is its own channel: kill_target(&color) stops colour and fade together.
-    return s.launch(&c, owner, duration, [&s, &c, from, to](float p) {
-        s.keep_previous(c.a);
-        c.a = lerp(from, to, p);
-    });
+    auto e = on_storage(&c, owner, duration);
+    e.channel = TweenSystem::Channel::Alpha;
+    e.from.x = c.a;
+    e.to.x = to;
+    return s.add(std::move(e));
 }
 
 Tween value(TweenSystem& s, float& v, GameObject* owner, float to, float duration) {
-    const float from = v;
-    return s.launch(&v, owner, duration, [&s, &v, from, to](float p) {
-        s.keep_previous(v);
-        v = lerp(from, to, p);
-    });
+    auto e = on_storage(&v, owner, duration);
+    e.channel = TweenSystem::Channel::Value;
+    e.from.x = v;
+    e.to.x = to;
+    return s.add(std::move(e));
 }
 
 } // namespace tween

@@ -15,7 +15,6 @@ namespace vorla::engine {
 
 class GameObject;
 class TweenSystem;
-
 enum class Axis : std::uint8_t { X, Y, Z };
 
 // A handle to a tween: configure it right after launching, or co_await it in a routine to
@@ -57,7 +56,16 @@ public:
     void kill(std::string_view id);
     void kill_target(const void* target);
     void kill_owner(const GameObject* owner);
+    // Kills every tween whose owner `which` picks (the objects of a recycled copy).
+    template <typename Which>
+    void kill_owners_where(Which which) {
+        for (auto& e : entries_)
+            if (!e.done && e.owner && which(*e.owner)) end(e);
+    }
     bool finished(std::uint64_t serial) const;
+    // How far past its length a tween that ran to its end in the last advance had run (0 for
+    // any other): a routine waiting on it goes on from the moment it was due.
+    double overshoot(std::uint64_t serial) const;
     // Whether a tween has ended or been killed since the last call: routines waiting on
     // tweens need a look only then.
     bool take_ended();
@@ -70,29 +78,50 @@ public:
     // The channel as of `alpha` of the way from before the last advance to now.
     float interpolated(const float& channel, float alpha) const;
 
-private:
-    friend class Tween;
+    // What a tween drives. Each kind writes its channel straight from a typed record; only a
+    // tween launched with an apply function of its own pays for the call through it.
+    enum class Channel : std::uint8_t { Custom, Axis, Scale, ScaleY, Rotation, Rgb, Alpha, Value };
     struct Entry {
-        std::uint64_t serial;
-        const void* target;
-        GameObject* owner;
-        float duration;
+        std::uint64_t serial = 0;
+        const void* target = nullptr;
+        GameObject* owner = nullptr;
+        float duration = 0;
         // Frames' float steps summed in float drift a frame late over a second or two.
         double elapsed = 0;
         Ease ease = default_ease;
-        std::string id;
+        Channel channel = Channel::Custom;
+        std::uint8_t axis = 0;
         bool yoyo = false;
         bool done = false;
+        // The start and end of the channel: a position axis or a y scale in x, a scale in
+        // xyz, an RGB colour in xyz, a rotation as a quaternion (x, y, z, w), an alpha or a
+        // value in x.
+        glm::vec4 from{0};
+        glm::vec4 to{0};
+        // The object driven (transform channels) or the storage (colours, alphas, values).
+        GameObject* object = nullptr;
+        void* storage = nullptr;
+        std::string id;
         Apply apply;
     };
+    // Typed launch, for the tween kinds below.
+    Tween add(Entry entry);
+
+private:
+    friend class Tween;
     Entry* find(std::uint64_t serial);
     const Entry* find(std::uint64_t serial) const;
-    static void step(Entry& e, float dt);
+    void step(Entry& e, float dt);
+    void apply(Entry& e, float progress);
     void end(Entry& e);
 
-    std::vector<std::unique_ptr<Entry>> entries_;
+    // In launch order, so sorted by serial; records by value, so a launch allocates nothing
+    // once the list has grown to the game's need.
+    std::vector<Entry> entries_;
     std::uint64_t next_serial_ = 1;
     bool any_ended_ = false;
+    // Tweens that ran to their end in the last advance, with their overshoots.
+    std::vector<std::pair<std::uint64_t, double>> overshoots_;
     // Channels changed in the last advance, with their values before it.
     std::vector<std::pair<const float*, float>> previous_;
 };

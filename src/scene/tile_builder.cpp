@@ -66,6 +66,10 @@ void add_spikes(GameObject& root, const TileData& t) {
         }
 }
 
+GameObject& marker(GameObject& root) {
+    return mesh_child(root, "marker", engine::Mesh::Ring, {2.2f, 0.2f, 2.2f}, {0, 0.6f, 0}, {1, 0.95f, 0.55f, 1});
+}
+
 // A gauge on the tile's near end, facing the camera: a light bar draining over a dark track,
 // so it reads as a meter and not as a bare light block on the tile.
 engine::Image& meter(GameObject& root, const TileData& t) {
@@ -144,11 +148,7 @@ void build_tile(GameObject& root, const TileData& t, game::Context& ctx) {
     if (t.arrow)
         mesh_child(root, "arrow", engine::Mesh::Arrow, {t.size.x * 0.5f, 0.1f, t.size.z * 0.5f}, {0, 0.02f, 0},
                    shade(t.color, 1.35f));
-    if (t.marker) {
-        GameObject& ring =
-            mesh_child(root, "marker", engine::Mesh::Ring, {2.2f, 0.2f, 2.2f}, {0, 0.6f, 0}, {1, 0.95f, 0.55f, 1});
-        static_cast<game::platformperfect&>(tile).canvasobject = &ring;
-    }
+    if (t.marker) static_cast<game::platformperfect&>(tile).canvasobject = &marker(root);
     if (t.motion == Motion::Moving) {
         auto& mover = root.add<game::movingplatform>(ctx);
         // Outer lanes slide: the template's own look; the centre lane sinks: a paler one (a
@@ -163,10 +163,20 @@ void build_tile(GameObject& root, const TileData& t, game::Context& ctx) {
     add_triggers(root, t, tile, ctx);
 }
 
+// A recycled tile: the engine restores what build_tile placed and switched; here what else it
+// set up: a full meter, and the marker a landing took away.
+void reset_tile(GameObject& root) {
+    if (auto* mover = root.get<game::movingplatform>(); mover && mover->meter) mover->meter->fill_amount = 1;
+    if (auto* turner = root.get<game::turningplatform>(); turner && turner->meter) turner->meter->fill_amount = 1;
+    if (auto* perfect = root.get<game::platformperfect>(); perfect && !perfect->canvasobject)
+        perfect->canvasobject = &marker(root);
+}
+
 } // namespace
 
 engine::ObjectTemplate tile_template(const TileData& tile, game::Context& context) {
-    return {tile.name, [tile, &context](GameObject& root) { build_tile(root, tile, context); }};
+    return {tile.name, [tile, &context](GameObject& root) { build_tile(root, tile, context); },
+            [](GameObject& root) { reset_tile(root); }};
 }
 
 } // namespace vorla::scene

@@ -303,6 +303,54 @@ INSTANTIATE_TEST_SUITE_P(Rates, FixedStepTest,
                                            FixedStepCase{"Fps10", {0.1}, {5}}),
                          [](const auto& info) { return info.param.name; });
 
+// A chain of timed pieces, each a tween or a wait of the given length.
+struct Piece {
+    bool tween;
+    float seconds;
+};
+
+Routine chain(Scene& scene, GameObject& host, std::vector<Piece> pieces, std::vector<std::uint64_t>& ends) {
+    for (const Piece& piece : pieces) {
+        if (piece.tween) co_await tween::move_axis(scene.tweens(), host, Axis::X, host.position().x + 1, piece.seconds);
+        else co_await wait_seconds(piece.seconds);
+        ends.push_back(scene.steps_done());
+    }
+}
+
+struct ChainCase {
+    const char* name;
+    std::vector<Piece> pieces;
+    std::vector<std::uint64_t> ends; // the fixed step each piece ends in
+};
+
+struct ChainTest : ::testing::TestWithParam<ChainCase> {};
+
+// Each piece ends in the first step at or after its own start plus its length, its start
+// being when the piece before was due to end: the steps never add their rounding up.
+TEST_P(ChainTest, EachPieceEndsAtTheSumOfTheLengthsSoFarAtEveryFrameRate) {
+    const ChainCase& c = GetParam();
+    for (double fps : {60.0, 30.0, 144.0, 10.0}) {
+        SCOPED_TRACE(fps);
+        Scene scene;
+        GameObject& host = scene.create("host");
+        Component& owner = host.add<Component>();
+        std::vector<std::uint64_t> ends;
+        owner.start(chain(scene, host, c.pieces, ends));
+        run_frames(scene, static_cast<int>(fps * 8), 1 / fps);
+        EXPECT_EQ(ends, c.ends);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Chains, ChainTest,
+    ::testing::Values(
+        ChainCase{"HopRiseAndFall", {{true, 0.25f}, {true, 0.25f}}, {13, 25}},
+        ChainCase{"ShortHop", {{true, 0.15f}, {true, 0.15f}}, {8, 15}},
+        ChainCase{"EndCard", {{false, 1.25f}, {false, 0.3f}}, {63, 78}},
+        ChainCase{"MoverCycle", {{true, 0.25f}, {false, 1}, {true, 0.25f}, {false, 3}}, {13, 63, 75, 225}},
+        ChainCase{"TwoTurns", {{true, 0.25f}, {false, 3}, {true, 0.25f}, {false, 3}}, {13, 163, 175, 325}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 Routine twice_at_end_of_frame(Journal& journal) {
     co_await end_of_frame();
     journal.push_back("first");

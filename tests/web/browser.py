@@ -38,9 +38,10 @@ def chromium_flags(profile):
 
 
 class Browser:
-    """One Chromium process with its own fresh profile (or `profile`, to reuse one)."""
+    """One Chromium process with its own fresh profile (or `profile`, to reuse one), and any
+    more command-line `flags`."""
 
-    def __init__(self, profile=None):
+    def __init__(self, profile=None, flags=()):
         self._own_profile = profile is None
         self.profile = profile or tempfile.mkdtemp(prefix="vorla-chromium-")
         to_browser_r, self._to_browser = os.pipe()
@@ -48,7 +49,7 @@ class Browser:
         # Chromium reads requests on fd 3 and writes answers on fd 4.
         redirect = f'exec "$@" 3<&{to_browser_r} 4>&{from_browser_w}'
         self.process = subprocess.Popen(
-            ["bash", "-c", redirect, "chromium", "chromium", *chromium_flags(self.profile)],
+            ["bash", "-c", redirect, "chromium", "chromium", *chromium_flags(self.profile), *flags],
             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
             pass_fds=(to_browser_r, from_browser_w))
         os.close(to_browser_r)
@@ -58,6 +59,7 @@ class Browser:
         self._answers = {}
         self._answered = threading.Condition(self._lock)
         self._listeners = {}  # session id -> Page
+        self.network = None
         self._reader = threading.Thread(target=self._read, daemon=True)
         self._reader.start()
 
@@ -105,9 +107,27 @@ class Browser:
                 self._answers[message["id"]] = message
                 self._answered.notify_all()
             return
+        if self.network:
+            self.network._event(message.get("sessionId"), message["method"], message.get("params", {}))
         page = self._listeners.get(message.get("sessionId"))
         if page:
             page._event(message["method"], message.get("params", {}))
+
+    def _send(self, method, params=None, session=None):
+        """A request whose answer nobody waits for (the reader thread cannot wait for itself)."""
+        with self._lock:
+            self._next_id += 1
+            ident = self._next_id
+        message = {"id": ident, "method": method, "params": params or {}}
+        if session:
+            message["sessionId"] = session
+        os.write(self._to_browser, json.dumps(message).encode() + b"\0")
+
+    def watch_network(self):
+        """From now on, counts what every new page and service worker receives over the network."""
+        self.network = NetworkLog(self)
+        self.call("Target.setAutoAttach", {"autoAttach": True, "waitForDebuggerOnStart": True, "flatten": True})
+        return self.network
 
     def call(self, method, params=None, session=None, timeout=30):
         with self._lock:
@@ -148,6 +168,59 @@ class Browser:
         return page
 
 
+class NetworkLog:
+    """Bytes received over the network (headers and body, as sent: compressed) by the pages and
+    service workers of a browser, request by request. Answers a page had from its service
+    worker or the browser's cache cost nothing and are not counted."""
+
+    def __init__(self, browser):
+        self.browser = browser
+        self._lock = threading.Lock()
+        self._targets = {}   # session id -> (target id, "page" or "service_worker")
+        self._urls = {}      # (target, request id) -> url
+        self._free = set()   # (target, request id) answered from a service worker or cache
+        self._done = set()
+        self.received = []   # (kind, url, bytes, status)
+        self._status = {}
+
+    def _event(self, session, method, params):
+        if method == "Target.attachedToTarget":
+            kind = params["targetInfo"]["type"]
+            child = params["sessionId"]
+            with self._lock:
+                self._targets[child] = (params["targetInfo"]["targetId"], kind)
+            if kind in ("page", "service_worker"):
+                self.browser._send("Network.enable", {}, child)
+            if params.get("waitingForDebugger"):
+                self.browser._send("Runtime.runIfWaitingForDebugger", {}, child)
+            return
+        with self._lock:
+            if session not in self._targets:
+                return
+            # A target attached twice (the test's own session too) reports each request twice.
+            target, kind = self._targets[session]
+            key = (target, params.get("requestId"))
+            if method == "Network.requestWillBeSent":
+                self._urls[key] = params["request"]["url"]
+            elif method == "Network.responseReceived":
+                response = params["response"]
+                self._status[key] = response.get("status")
+                if response.get("fromServiceWorker") or response.get("fromDiskCache"):
+                    self._free.add(key)
+            elif method == "Network.loadingFinished" and key not in self._free and key not in self._done:
+                self._done.add(key)
+                self.received.append((kind, self._urls.get(key, "?"), params.get("encodedDataLength", 0),
+                                      self._status.get(key)))
+
+    def total(self):
+        with self._lock:
+            return sum(size for _, _, size, _ in self.received)
+
+    def by_url(self):
+        with self._lock:
+            return list(self.received)
+
+
 class Page:
     def __init__(self, browser, session, target):
         self.browser = browser
@@ -159,6 +232,7 @@ class Page:
         self.exceptions = []  # texts of uncaught exceptions
         self.trace = []       # the game's trace events (pages opened with ?trace)
         self.loads = 0
+        self.trace_at_load = {}  # load number -> how many trace events had come before it
         self._start = time.monotonic()
 
     def call(self, method, params=None, timeout=30):
@@ -174,12 +248,15 @@ class Page:
                     self.console.append((params.get("type"), text, time.monotonic() - self._start))
             elif method == "Log.entryAdded":
                 entry = params["entry"]
-                self.console.append((entry.get("level"), entry.get("text", ""), time.monotonic() - self._start))
+                # A failed request says which address it was for.
+                text = entry.get("text", "") + (f" ({entry['url']})" if entry.get("url") else "")
+                self.console.append((entry.get("level"), text, time.monotonic() - self._start))
             elif method == "Runtime.exceptionThrown":
                 details = params["exceptionDetails"]
                 self.exceptions.append(details.get("exception", {}).get("description") or details.get("text"))
             elif method == "Page.loadEventFired":
                 self.loads += 1
+                self.trace_at_load[self.loads] = len(self.trace)
             self._changed.notify_all()
 
     def wait(self, condition, timeout, what):

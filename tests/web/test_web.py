@@ -5,9 +5,11 @@ touch), served with its leaderboard on loopback.
 """
 import functools
 import http.server
+import json
 import os
 import shutil
 import signal
+import subprocess
 import sys
 import tempfile
 import threading
@@ -19,7 +21,7 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).parent))
 from browser import Browser, BrowserError  # noqa: E402
 from png_compare import correlation, differing_share, edge_energy, read_png  # noqa: E402
-from services import Services  # noqa: E402
+from services import Collector, Services  # noqa: E402
 
 LEADERBOARD, SITE, GOLDEN = (sys.argv.pop(1) for _ in range(3)) if len(sys.argv) > 3 else (None, None, None)
 
@@ -29,6 +31,57 @@ SEED = 7
 # The name on the menu, in CSS pixels of the golden phone (a third of the 1080-wide canvas).
 NAME_CONTROL = (223, 157)
 FAIL_REASONS = {"Fell", "Spiked", "Time Out"}
+ROOT = Path(__file__).resolve().parents[2]
+# What a first visit may transfer, compressed as the server sends it.
+FIRST_VISIT_LIMIT = 3_000_000
+QUIET_LEVELS = {"log", "info", "debug"}
+
+
+def stamp(site):
+    """Stamps the site as one version, as a deploy does; returns the version."""
+    return subprocess.run(["bash", str(ROOT / "scripts/web-stamp"), str(site)], check=True, capture_output=True,
+                          text=True).stdout.strip()
+
+
+def deploy_new_build(site):
+    """Changes a file of the site and stamps it again, as a deploy of a new build does;
+    returns the new version."""
+    manifest = Path(site) / "manifest.webmanifest"
+    changed = manifest.with_suffix(".new")
+    changed.write_text(manifest.read_text() + "\n")
+    changed.replace(manifest)  # whole, as a deploy writes it
+    return stamp(site)
+
+
+def name_a_collector(site, url):
+    """Rewrites the scene packed in the site's data file so that it names `url` as the
+    analytics collector. The scene's services block is written again without its indents and
+    padded to its old length, so every other file in the package stays where it was."""
+    data = Path(site) / "vorla.data"
+    blob = data.read_bytes()
+    start = blob.index(b'"services": {')
+    end = blob.index(b"}", start) + 1  # the block holds no objects of its own
+    services = json.loads(blob[start + len(b'"services": '):end])
+    services["collectorurl"] = url
+    packed = b'"services":' + json.dumps(services, separators=(",", ":")).encode()
+    if len(packed) > end - start:
+        raise RuntimeError("the collector's address does not fit in the scene's services block")
+    data.write_bytes(blob[:start] + packed.ljust(end - start) + blob[end:])
+    stamp(site)
+
+
+def notice(page):
+    """The page's notice as the player sees it: (shown, text, whether it offers a new game)."""
+    return page.evaluate("[getComputedStyle(document.getElementById('notice')).display !== 'none',"
+                         " document.getElementById('notice-text').textContent,"
+                         " getComputedStyle(document.getElementById('notice-button')).display !== 'none']")
+
+
+def noise(page):
+    """Console warnings and errors (and uncaught exceptions) so far."""
+    with page._lock:
+        return [(level, text) for level, text, _ in page.console if level not in QUIET_LEVELS] + \
+            [("exception", text) for text in page.exceptions]
 
 
 def probe(page):
@@ -45,10 +98,12 @@ def wait_probe(page, condition, timeout, what):
     raise BrowserError(f"no {what} within {timeout} s (last: {state})")
 
 
-def open_game(browser, services, query=f"?trace&seed={SEED}", metrics=None):
+def open_game(browser, services, query=f"?trace&seed={SEED}", metrics=None, bypass_policy=False):
     page = browser.new_phone_page()
     if metrics:
         page.call("Emulation.setDeviceMetricsOverride", metrics)
+    if bypass_policy:
+        page.call("Page.setBypassCSP", {"enabled": True})
     page.navigate(services.url + query)
     page.wait_for_first_frame()
     # The scene starts on the menu; the probe answers once the game is built.
@@ -105,10 +160,213 @@ class WebGame(unittest.TestCase):
         self.services = Services(LEADERBOARD, SITE)
         self.addCleanup(self.services.close)
 
-    def browser(self, profile=None):
-        browser = Browser(profile)
+    def browser(self, profile=None, flags=()):
+        browser = Browser(profile, flags)
         self.addCleanup(browser.close)
         return browser
+
+    def own_site(self):
+        """A copy of the site served in place of the built one, so a test can deploy to it."""
+        folder = tempfile.mkdtemp(prefix="vorla-site-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        site = Path(folder) / "site"
+        shutil.copytree(SITE, site)
+        self.services.close()
+        self.services = Services(LEADERBOARD, site)
+        self.addCleanup(self.services.close)
+        return site
+
+    def test_a_first_visit_downloads_the_game_once(self):
+        browser = self.browser()
+        network = browser.watch_network()
+        page = open_game(browser, self.services)
+        self.assertTrue(page.evaluate("navigator.serviceWorker.ready.then(r => !!r.active)"))
+        # The offline copy is complete: every file of the build is in it.
+        files = page.evaluate("caches.keys().then(k => caches.open(k[0])).then(c => c.keys())"
+                              ".then(r => r.map(q => new URL(q.url).pathname))")
+        for name in ("/vorla.wasm", "/vorla.data", "/vorla.js", "/index.html"):
+            self.assertIn(name, files)
+        received = network.by_url()
+        for name in ("vorla.wasm", "vorla.data", "vorla.js"):
+            sent = (Path(SITE) / f"{name}.gz").stat().st_size
+            got = sum(size for _, url, size, _ in received if url.split("?")[0].endswith("/" + name))
+            # Once, compressed: the file's gzip and its headers; not twice, not uncompressed.
+            self.assertGreater(got, sent, (name, received))
+            self.assertLess(got, sent + 2000, (name, received))
+        self.assertLess(network.total(), FIRST_VISIT_LIMIT, received)
+
+    def test_a_new_build_found_mid_game_takes_over_at_the_restart_menu_keeping_best_and_name(self):
+        site = self.own_site()
+        page = open_game(self.browser(), self.services)
+        wait_evaluate(page, "!!navigator.serviceWorker.controller", True, 10, "the offline copy in charge")
+        name, best = probe(page)["name"], int(probe(page)["best"])
+        # The browser's update check takes anywhere from a moment to half a minute here, so a
+        # game may end before the new build is in: then the switch is on the restart menu at
+        # once, and the next game tries again, until one has seen a build arrive in play.
+        arrived_in_play = False
+        for _ in range(3):
+            mark = len(page.trace)
+            loads = page.loads
+            page.tap(200, 500)
+            page.wait_for_trace(lambda e: e["ev"] == "hop", after=mark, what="the first hop")
+            new = deploy_new_build(site)
+            # As the page does when it comes back into view (not waited for: it ends with the install).
+            page.evaluate("navigator.serviceWorker.getRegistration().then(r => { r.update().catch(() => {}); return true; })")
+            deadline = time.monotonic() + 60
+            while time.monotonic() < deadline and not self.game_ended(page, mark):
+                if page.evaluate(f"caches.keys().then(k => k.includes('vorla-{new}'))"):
+                    arrived_in_play = not self.game_ended(page, mark)
+                    break
+                time.sleep(0.2)
+            end = page.wait_for_trace(lambda e: e["ev"] == "gameend", after=mark, timeout=60, what="the game's end")
+            page.wait(lambda: page.loads > loads, 60, "the switch to the new build")
+            # Never in the middle of a game: before the page reloaded, the game it played had
+            # ended and the restart menu was up (events in the order the browser sent them).
+            with page._lock:
+                played = [(e["ev"], e.get("panel")) for e in page.trace[mark:page.trace_at_load[loads + 1]]]
+            self.assertIn(("gameend", None), played)
+            self.assertIn(("screen", "restart"), played[played.index(("gameend", None)):])
+            self.assertEqual(page.loads, loads + 1)
+            page.wait_for_first_frame(timeout=60)
+            self.assertEqual(page.evaluate("Module.vorlaBuild"), new)
+            best = max(best, end["score"])
+            state = wait_probe(page, lambda s: "name" in s, 10, "the new build's menu")
+            self.assertEqual((state["best"], state["name"]), (str(best), name))
+            self.assertEqual(noise(page), [])
+            if arrived_in_play:
+                break
+        self.assertTrue(arrived_in_play, "in three games no new build arrived during play")
+
+    @staticmethod
+    def game_ended(page, mark):
+        with page._lock:
+            return any(e["ev"] == "gameend" for e in page.trace[mark:])
+
+    def test_a_visit_after_a_deploy_is_on_the_new_build_before_its_first_game(self):
+        site = self.own_site()
+        page = open_game(self.browser(), self.services)
+        wait_evaluate(page, "navigator.serviceWorker.ready.then(r => !!r.active)", True, 10, "the offline copy")
+        new = deploy_new_build(site)
+        # The next visit starts from the offline copy (the old build) and finds the new one.
+        page.navigate(self.services.url + f"?trace&seed={SEED}")
+        # The player stays on the menu; the browser's update check takes up to half a minute here.
+        wait_evaluate(page, "typeof Module !== 'undefined' && Module.vorlaBuild", new, 60, "the new build")
+        page.wait_for_first_frame()
+        wait_probe(page, lambda s: "name" in s, 10, "the new build's menu")
+        end = play_until_the_end(page)
+        self.assertIn(end["reason"], FAIL_REASONS)
+        self.assertEqual(page.evaluate("Module.vorlaBuild"), new)
+
+    def test_escape_ends_the_game_and_the_page_offers_a_new_one(self):
+        page = open_game(self.browser(), self.services)
+        before = probe(page)
+        self.assertEqual(notice(page), [False, "", False])
+        for kind in ("keyDown", "keyUp"):
+            page.call("Input.dispatchKeyEvent", {"type": kind, "key": "Escape", "code": "Escape",
+                                                 "windowsVirtualKeyCode": 27})
+        wait_evaluate(page, "getComputedStyle(document.getElementById('notice')).display", "flex", 5, "the notice")
+        self.assertEqual(notice(page), [True, "Vorla has ended.", True])
+        box = page.evaluate("(() => { const r = document.getElementById('notice-button').getBoundingClientRect();"
+                            " return [r.x + r.width / 2, r.y + r.height / 2, r.width, r.height]; })()")
+        self.assertGreaterEqual(min(box[2], box[3]), 48)  # a finger's size
+        loads = page.loads
+        page.tap(box[0], box[1])
+        page.wait(lambda: page.loads > loads, 10, "the page starting anew")
+        page.wait_for_first_frame()
+        state = wait_probe(page, lambda s: "name" in s, 10, "the menu again")
+        self.assertEqual((state["best"], state["name"]), (before["best"], before["name"]))
+        self.assertEqual(notice(page)[0], False)
+
+    def test_a_load_and_the_first_touch_leave_the_console_quiet(self):
+        page = open_game(self.browser(), self.services)
+        time.sleep(1.5)  # the leaderboard's first answers and the offline copy's install
+        self.assertEqual(noise(page), [])
+        self.assertEqual(page.evaluate("Module.SDL2.audioContext.state"), "suspended")
+        page.tap(200, 500)
+        page.wait_for_console("vorla: sound on")
+        self.assertEqual(page.evaluate("Module.SDL2.audioContext.state"), "running")
+        # The worklet plays what SDL mixes: it keeps asking for buffers (a second is many).
+        fed = page.evaluate("Module.SDL2.audioContext.fed")
+        page.wait_for_trace(lambda e: e["ev"] == "hop", what="the first hop")
+        time.sleep(1)
+        self.assertGreater(page.evaluate("Module.SDL2.audioContext.fed"), fed + 4)
+        self.assertEqual(noise(page), [])
+
+    def test_without_webgl_2_the_page_says_so_in_one_sentence(self):
+        browser = self.browser(flags=["--disable-webgl2"])
+        page = browser.new_phone_page()
+        page.navigate(self.services.url)
+        time.sleep(1)
+        self.assertEqual(notice(page), [True, "Vorla needs WebGL 2, which this browser does not have.", False])
+        # The game is not even downloaded, and nothing else is said.
+        self.assertFalse(page.evaluate("!!document.querySelector('script[src=\"vorla.js\"]')"))
+        self.assertEqual(noise(page), [])
+
+    def test_the_reference_phone_starts_at_the_capped_ratio_filling_its_screen(self):
+        page = open_game(self.browser(), self.services)
+        self.assertEqual(page.evaluate("Module.vorlaResolution()"),
+                         {"ratio": 2, "scale": 1, "canvas": [824, 1830], "view": [824, 1830]})
+        # 2 pixels per CSS pixel where the screen has 2.625: the canvas is stretched to fill it.
+        self.assertEqual(page.evaluate("(() => { const r = document.getElementById('canvas')"
+                                       ".getBoundingClientRect(); return [r.width, r.height]; })()"), [412, 915])
+
+    def test_the_3d_resolution_falls_when_frames_run_long_and_climbs_back(self):
+        # A tiny phone, and 30 frames a second to hold (what this shared machine can promise).
+        page = open_game(self.browser(), self.services, query=f"?trace&seed={SEED}&frame-ms=33.3",
+                         metrics={"width": 180, "height": 320, "deviceScaleFactor": 1.5, "mobile": True})
+        def resolution():
+            return page.evaluate("Module.vorlaResolution()")
+
+        start = resolution()
+        self.assertEqual((start["ratio"], start["canvas"], start["scale"]), (1.5, [270, 480], 1))
+        # The CPU throttled, so frames come at half that rate or less: the 3D view loses pixels,
+        # the canvas none.
+        page.call("Emulation.setCPUThrottlingRate", {"rate": 40})
+        deadline = time.monotonic() + 40
+        low = start
+        while time.monotonic() < deadline and low["scale"] > 0.7:
+            time.sleep(0.5)
+            low = resolution()
+        self.assertLess(low["scale"], start["scale"])
+        self.assertEqual(low["canvas"], [270, 480])
+        self.assertLess(low["view"][0], 270)
+        # On time again: it climbs back.
+        page.call("Emulation.setCPUThrottlingRate", {"rate": 1})
+        deadline = time.monotonic() + 60
+        high = resolution()
+        while time.monotonic() < deadline and high["scale"] <= low["scale"]:
+            time.sleep(0.5)
+            high = resolution()
+        self.assertGreater(high["scale"], low["scale"])
+
+    def test_offline_the_analytics_wait_quietly_and_go_out_when_the_network_returns(self):
+        collector = Collector()
+        self.addCleanup(collector.close)
+        name_a_collector(self.own_site(), collector.url)
+        # A collector of another origin is one a deploy adds to the page's connect-src; this
+        # one's port is only known now, so the test sets the page's policy aside instead.
+        page = open_game(self.browser(), self.services, bypass_policy=True)
+        page.wait(lambda: collector.posts, 20, "the first batch of events")
+        time.sleep(2)  # what is on its way (the rest of the batches, the first save's reads) lands
+        # No network, and the browser knows it: a game's events are kept, nothing is tried.
+        page.call("Network.enable")
+        offline = {"offline": True, "latency": 0, "downloadThroughput": -1, "uploadThroughput": -1}
+        page.call("Network.emulateNetworkConditions", offline)
+        self.assertFalse(page.evaluate("navigator.onLine"))
+        went = time.monotonic()
+        sent, before = len(collector.posts), len(noise(page))
+        play_until_the_end(page)
+        time.sleep(max(1, went + 25 - time.monotonic()))  # the sender looks every 10 s
+        said = noise(page)[before:]
+        self.assertEqual([text for _, text in said if collector.url in text], [])
+        # The board's reads after the game fail once each, and nothing says so again.
+        self.assertLessEqual(len(said), 2, said)
+        self.assertEqual(len(collector.posts), sent)
+        # Back online: the game's events reach the collector at the sender's next look.
+        page.call("Network.emulateNetworkConditions", dict(offline, offline=False))
+        page.wait(lambda: any("Fail Score" in json.dumps(post) for post in collector.posts[sent:]), 20,
+                  "the kept events")
+        self.assertEqual(noise(page)[before + len(said):], [])
 
     def test_a_touch_plays_a_whole_game_and_the_server_keeps_its_record(self):
         page = open_game(self.browser(), self.services)
@@ -148,8 +406,14 @@ class WebGame(unittest.TestCase):
 
         # The record on the server is this player's best, and the menu shows its rank.
         state = wait_probe(page, lambda s: s["best"] == str(end["score"]), 5, "the best score on the menu")
-        players = self.services.players()
-        mine = [p for p in players if p.get("Name") == state["name"]]
+        # The save lands once the server has checked its replay: a moment on a busy machine.
+        deadline = time.monotonic() + 10
+        while True:
+            players = self.services.players()
+            mine = [p for p in players if p.get("Name") == state["name"]]
+            if mine or time.monotonic() > deadline:
+                break
+            time.sleep(0.2)
         self.assertEqual(len(mine), 1, players)
         self.assertEqual(mine[0]["Score"], -end["score"])
         wait_probe(page, lambda s: s["rank"].startswith("1"), 5, "the rank on the menu")
@@ -249,8 +513,12 @@ class WebGame(unittest.TestCase):
         wait_probe(page, lambda s: "name" in s, 10, "the menu offline")
         end = play_until_the_end(page)
         self.assertIn(end["reason"], FAIL_REASONS)
-        # The leaderboard fails as it does on a desktop with no network, and says so.
+        # The leaderboard fails as it does on a desktop with no network, and says so, once.
         page.wait_for_console("Leaderboard fetch failed")
+        time.sleep(1)  # the reads after the game have failed too (at once: nothing listens)
+        said = noise(page)
+        time.sleep(12)  # longer than any of the page's own intervals
+        self.assertEqual(noise(page), said)
 
     def network(self, page, online, latency_ms=0):
         """The phone's network as the page sees it: offline (navigator.onLine false, the page

@@ -134,8 +134,8 @@ std::string report_text(const BalanceTotals& totals, int all_unlocked) {
                        percentile(lengths, 0.9), percentile(lengths, 1.0));
     out += skills_text(totals);
 
-    out += "\nLandings by score level (the track's level: the larger of the best and the current score;\n"
-           "share of the landings at that level)\n";
+    out += "\nLandings by score level (the track's level when the row landed on was built: the larger of\n"
+           "the best and the current score; share of the landings at that level)\n";
     std::map<int, std::map<std::string, std::uint64_t>> by_level;
     std::map<std::string, std::uint64_t> kinds;
     for (const auto& [level, counts] : totals.landings())

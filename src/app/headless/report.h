@@ -26,7 +26,7 @@ struct GameRecord {
 // of distinct scores, lengths, levels and kinds).
 class BalanceTotals {
 public:
-    // A landing at the game's score level as the track generator reckons it.
+    // A landing, at the score level its row was built at (the level its kinds were drawn at).
     void add_landing(int level, std::string_view type);
     void add_game(const GameRecord& game);
     void merge(const BalanceTotals& other);

@@ -31,8 +31,15 @@ Runner::~Runner() { trace_.unlisten(listening_); }
 
 void Runner::observe(std::string_view ev, const nlohmann::json& fields) {
     if (ev == "hop" && current_.started == 0) current_.started = session_.scene().time();
-    if (ev == "landing")
-        totals_.add_landing(session_.built().mapgenerator->currentscorelevel(), fields.value("type", ""));
+    // A row's kinds were drawn at the level it was built at, rows ahead of the ball: its
+    // landings count there, not at the level the game has reached by the time it lands.
+    if (ev == "row") {
+        const int index = fields.value("index", 0);
+        if (index == 0) row_levels_.clear();
+        if (index >= 0 && static_cast<std::size_t>(index) == row_levels_.size())
+            row_levels_.push_back(session_.built().mapgenerator->currentscorelevel());
+    }
+    if (ev == "landing") totals_.add_landing(level_of_row(fields.value("row", 0)), fields.value("type", ""));
     if (ev == "gameend") {
         current_.reason = fields.value("reason", "");
         current_.score = fields.value("score", 0);
@@ -44,6 +51,13 @@ void Runner::observe(std::string_view ev, const nlohmann::json& fields) {
         if (latest_.size() > latest_kept) latest_.pop_front();
         current_ = {};
     }
+}
+
+// Track row k (the start row is 0) is the row built with index k - 1 since the reset.
+int Runner::level_of_row(int row) const {
+    const int index = row - 1;
+    if (index >= 0 && static_cast<std::size_t>(index) < row_levels_.size()) return row_levels_[index];
+    return session_.built().mapgenerator->currentscorelevel();
 }
 
 // Presses a control of the menu as a finger would.

@@ -68,6 +68,7 @@ private:
     void press(std::string_view control);
     bool finished() const;
     void observe(std::string_view ev, const nlohmann::json& fields);
+    int level_of_row(int row) const;
     void hold_for_advert();
 
     app::Session& session_;
@@ -80,6 +81,8 @@ private:
     BalanceTotals totals_;
     std::deque<GameRecord> latest_;
     GameRecord current_;
+    // The score level each row of the running game was built at, by its index since the reset.
+    std::vector<int> row_levels_;
     double idle_since_ = -1;
     double hitch_ = 0; // the next frame's length when a script line asked for a long one
 };

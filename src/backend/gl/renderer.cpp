@@ -5,6 +5,7 @@
 #include "backend/gl/frame_target.h"
 #include "backend/gl/mesh_pass.h"
 #include "backend/gl/program_cache.h"
+#include "backend/gl/scaled_view.h"
 #include "backend/gl/sprite_cache.h"
 #include "backend/gl/text_cache.h"
 #include "backend/gl/ui_pass.h"
@@ -27,6 +28,7 @@ Renderer::Renderer(const std::filesystem::path& assets, platform::Log* log, Anti
     meshes_ = std::make_unique<MeshPass>(gles, programs);
     widgets_ = std::make_unique<UiPass>(gles, *sprites_, *texts_, programs);
     effects_ = std::make_unique<EffectsPass>(gles, programs);
+    scaled_ = std::make_unique<ScaledView>(gles, programs);
     for (const std::string* e : {&meshes_->error(), &widgets_->error(), &effects_->error(), &target_->error()})
         if (error_.empty() && !e->empty()) error_ = *e;
 }
@@ -57,11 +59,16 @@ void Renderer::draw(const engine::Scene& scene, glm::ivec2 drawable) {
     glClearColor(clear.r, clear.g, clear.b, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
+    // What lies under and in the 3D view may be drawn at a share of the resolution (into a
+    // buffer cleared to the same colour); the widgets over it always at the full one.
+    const glm::ivec2 view = scaled_->begin(drawable, view_scale_, {clear.r, clear.g, clear.b});
+    stats_.view_size = view;
     widgets_->begin_frame(clear);
-    widgets_->draw_screen(frame_.backdrops, drawable, frame_.interpolation);
+    widgets_->draw_screen(frame_.backdrops, view, frame_.interpolation);
     const bool plain_backdrop = widgets_->target_untouched();
     widgets_->forget_clear();
-    if (frame_.camera) draw_3d(scene, drawable, {clear.r, clear.g, clear.b}, plain_backdrop);
+    if (frame_.camera) draw_3d(scene, view, {clear.r, clear.g, clear.b}, plain_backdrop);
+    scaled_->finish();
     widgets_->draw_screen(frame_.overlay, drawable, frame_.interpolation);
     stats_.program_changes += target_->finish();
     texts_->end_frame();

@@ -25,6 +25,7 @@ class SpriteCache;
 class TextCache;
 class FrameTarget;
 class ProgramCache;
+class ScaledView;
 
 // What the last frame drew and the GL state it changed on the way; tests check instancing
 // and culling with it, the benches report it.
@@ -40,6 +41,7 @@ struct RenderStats {
     int program_changes = 0;
     int texture_binds = 0;
     bool drew_3d = false;
+    glm::ivec2 view_size{0}; // pixels the 3D view and what lies under it were drawn at
 
     int draw_calls() const { return mesh_draw_calls + widget_draw_calls + effect_draw_calls; }
 };
@@ -69,6 +71,11 @@ public:
 
     void draw(const engine::Scene& scene, glm::ivec2 drawable);
 
+    // The share of the drawable's resolution (0.25 to 1) that the 3D view and the widgets
+    // under it are drawn at; the widgets over it keep the full resolution. 1 unless set.
+    void set_view_scale(double scale) { view_scale_ = scale; }
+    double view_scale() const { return view_scale_; }
+
     RenderStyle& style() { return style_; }
     const RenderStats& stats() const { return stats_; }
     AntiAliasing antialiasing() const;
@@ -90,6 +97,8 @@ private:
     std::unique_ptr<UiPass> widgets_;
     std::unique_ptr<EffectsPass> effects_;
     std::unique_ptr<FrameTarget> target_;
+    std::unique_ptr<ScaledView> scaled_;
+    double view_scale_ = 1;
 };
 
 } // namespace vorla::gl

@@ -17,6 +17,7 @@ public:
 
 protected:
     void on_first_frame() override;
+    void on_reuse() override { position = 0; }
 
 private:
     void determineposition();

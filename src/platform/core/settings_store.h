@@ -30,8 +30,8 @@ class Log;
 enum class SettingsFile { Kept, Throwaway };
 std::unique_ptr<SettingsStore> open_sqlite_settings(const std::filesystem::path& file, Log& log,
                                                     SettingsFile kind = SettingsFile::Kept);
-// The same store held in memory, for a run that keeps nothing (a bot batch's player): each
-// write is still a committed transaction, with no file to lock or write.
+// The same values held in memory alone, for a run that keeps nothing (a bot batch's player):
+// no file, and no write can fail.
 std::unique_ptr<SettingsStore> open_memory_settings(Log& log);
 
 } // namespace vorla::platform

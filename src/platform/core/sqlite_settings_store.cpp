@@ -18,7 +18,55 @@ constexpr const char* schema = "CREATE TABLE IF NOT EXISTS settings ("
                                " kind TEXT NOT NULL CHECK (kind IN ('int', 'string')),"
                                " value NOT NULL)";
 
-class SqliteSettingsStore final : public SettingsStore {
+// The values in memory, where every read comes from: a store writes them through to its
+// medium first and keeps a value only once it is committed there.
+class CachedSettings : public SettingsStore {
+public:
+    int get_int(std::string_view key) override {
+        const auto it = values_.find(key);
+        return it != values_.end() && it->second.is_int ? it->second.number : 0;
+    }
+
+    std::string get_string(std::string_view key) override {
+        const auto it = values_.find(key);
+        return it != values_.end() && !it->second.is_int ? it->second.text : std::string{};
+    }
+
+    void set_int(std::string_view key, int value) override {
+        if (commit_int(key, value)) values_.insert_or_assign(std::string(key), Value{true, value, {}});
+    }
+
+    void set_string(std::string_view key, std::string_view value) override {
+        if (commit_string(key, value)) values_.insert_or_assign(std::string(key), Value{false, 0, std::string(value)});
+    }
+
+    bool has_key(std::string_view key) override { return values_.find(key) != values_.end(); }
+
+    void delete_all() override {
+        if (commit_delete_all()) values_.clear();
+    }
+
+protected:
+    struct Value {
+        bool is_int;
+        int number;
+        std::string text;
+    };
+    virtual bool commit_int(std::string_view key, int value) = 0;
+    virtual bool commit_string(std::string_view key, std::string_view value) = 0;
+    virtual bool commit_delete_all() = 0;
+
+    std::map<std::string, Value, std::less<>> values_;
+};
+
+// Nothing behind the values: a bot player's store, which keeps nothing past its run.
+class MemorySettingsStore final : public CachedSettings {
+    bool commit_int(std::string_view, int) override { return true; }
+    bool commit_string(std::string_view, std::string_view) override { return true; }
+    bool commit_delete_all() override { return true; }
+};
+
+class SqliteSettingsStore final : public CachedSettings {
 public:
     SqliteSettingsStore(const std::filesystem::path& file, Log& log, SettingsFile kind) : db_(open(file)), log_(log) {
         // A file that is not a database opens fine and fails here, at its first use.
@@ -37,47 +85,33 @@ public:
         }
     }
 
+private:
     // Reads come from memory: the game is the file's one writer, and reads happen every
     // frame (the score level of each draw reads the best score).
-    int get_int(std::string_view key) override {
-        const auto it = values_.find(key);
-        return it != values_.end() && it->second.is_int ? it->second.number : 0;
-    }
-
-    std::string get_string(std::string_view key) override {
-        const auto it = values_.find(key);
-        return it != values_.end() && !it->second.is_int ? it->second.text : std::string{};
-    }
-
-    // A value is kept in memory only once it is committed to the file.
-    void set_int(std::string_view key, int value) override {
-        const bool stored = write(key, [&](SQLite::Statement& st) {
+    bool commit_int(std::string_view key, int value) override {
+        return write(key, [&](SQLite::Statement& st) {
             st.bind(2, "int");
             st.bind(3, value);
         });
-        if (stored) values_.insert_or_assign(std::string(key), Value{true, value, {}});
     }
 
-    void set_string(std::string_view key, std::string_view value) override {
-        const bool stored = write(key, [&](SQLite::Statement& st) {
+    bool commit_string(std::string_view key, std::string_view value) override {
+        return write(key, [&](SQLite::Statement& st) {
             st.bind(2, "string");
             st.bind(3, std::string(value));
         });
-        if (stored) values_.insert_or_assign(std::string(key), Value{false, 0, std::string(value)});
     }
 
-    bool has_key(std::string_view key) override { return values_.find(key) != values_.end(); }
-
-    void delete_all() override {
+    bool commit_delete_all() override {
         try {
             db_.exec("DELETE FROM settings");
-            values_.clear();
+            return true;
         } catch (const SQLite::Exception& e) {
             log_.write(fmt::format("Settings: could not delete all keys: {}", e.what()));
+            return false;
         }
     }
 
-private:
     static std::runtime_error open_error(const std::filesystem::path& file, const std::exception& e) {
         return std::runtime_error(fmt::format("{}: cannot open the settings store: {}", file.string(), e.what()));
     }
@@ -90,12 +124,6 @@ private:
             throw open_error(file, e);
         }
     }
-
-    struct Value {
-        bool is_int;
-        int number;
-        std::string text;
-    };
 
     void load() {
         SQLite::Statement st(db_, "SELECT key, kind, value FROM settings");
@@ -127,7 +155,6 @@ private:
     SQLite::Database db_;
     Log& log_;
     std::optional<SQLite::Statement> upsert_;
-    std::map<std::string, Value, std::less<>> values_;
 };
 
 } // namespace
@@ -136,8 +163,6 @@ std::unique_ptr<SettingsStore> open_sqlite_settings(const std::filesystem::path&
     return std::make_unique<SqliteSettingsStore>(file, log, kind);
 }
 
-std::unique_ptr<SettingsStore> open_memory_settings(Log& log) {
-    return std::make_unique<SqliteSettingsStore>(":memory:", log, SettingsFile::Throwaway);
-}
+std::unique_ptr<SettingsStore> open_memory_settings(Log&) { return std::make_unique<MemorySettingsStore>(); }
 
 } // namespace vorla::platform

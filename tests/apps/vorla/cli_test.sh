@@ -48,6 +48,19 @@ check "with its chart" grep -q '<svg' "$dir/report.svg"
 "$vorla" --headless --autopilot --games 6 --bot-skill blind,expert --report "$dir/skills.txt" > /dev/null
 check "a batch at two skill levels plays both" grep -q 'Balance report: 12 games' "$dir/skills.txt"
 check "and reports each level's fates and length" test "$(grep -cE '^  (blind|expert) +6 ' "$dir/skills.txt")" -eq 2
+"$vorla" --headless --autopilot --games 1 --bot-skill blind,expert --report "$dir/one.txt" > /dev/null
+check "one game at two skill levels plays one at each" grep -q 'Balance report: 2 games' "$dir/one.txt"
+# Several levels play a batch each; what a single session would keep is refused, not dropped.
+for extra in "--trace $dir/t.jsonl" "--settings $dir/s4.sqlite" "--script $dir/game.txt" "--seconds 30" \
+  "--replays $dir/replays"; do
+  flag="${extra%% *}"
+  "$vorla" --headless --autopilot --games 2 --bot-skill blind,expert $extra > /dev/null 2> "$dir/err4.txt"
+  check "two skill levels with $flag exit 2" test $? -eq 2
+  check "and say that $flag cannot go with them" grep -q -- "more than one level .*cannot take $flag" "$dir/err4.txt"
+done
+"$vorla" --headless --bot-skill blind,expert --games 2 > /dev/null 2> "$dir/err5.txt"
+check "two skill levels without the autopilot exit 2 and say what they need" \
+  grep -q -- "more than one level needs --autopilot and --games" "$dir/err5.txt"
 "$vorla" --headless --autopilot --bot-skill wizard 2> "$dir/err3.txt"
 check "an unknown skill level exits non-zero" test $? -ne 0
 check "and names it" grep -q '"wizard" is not a level' "$dir/err3.txt"

@@ -76,6 +76,12 @@ protected:
         image.size = {0, 0};
         image.color = colour;
     }
+    // A green cube in the middle of the frame, over the backdrop, seen by a track camera.
+    static void add_cube_over_backdrop(Scene& scene) {
+        add_backdrop(scene);
+        add_track_camera(scene, {0, 0, -10}, 0);
+        add_cube(scene, {0, 0, 0}, {3, 3, 1}, pastel(60, 200, 90));
+    }
     // A 400 x 400 reference-pixel image in the middle of the canvas: 200 x 200 pixels at
     // (170..370, 380..580) in the 540 x 960 window.
     static engine::Image& add_centre_image(Scene& scene, Color colour = paint_red, GameObject* parent = nullptr) {
@@ -181,10 +187,7 @@ TEST_F(RenderBehaviour, OpacityGroupsMultiplyAlpha) {
 
 TEST_F(RenderBehaviour, BackdropsBehindTheWorldAndOverlayOnTop) {
     Scene scene;
-    add_backdrop(scene);
-    add_track_camera(scene, {0, 0, -10}, 0);
-    const Color green = pastel(60, 200, 90);
-    add_cube(scene, {0, 0, 0}, {3, 3, 1}, green);
+    add_cube_over_backdrop(scene);
     auto frame = rig->draw(scene);
     const Pixel centre = pixel_at(frame, 270, 480);
     EXPECT_GT(centre.g, centre.b + 40) << "the cube covers the backdrop";
@@ -631,6 +634,49 @@ TEST_F(RenderBehaviour, TextCacheForgetsStringsNoLongerShown) {
         rig->renderer->draw(scene, rig->window->drawable_size());
     }
     EXPECT_LE(rig->renderer->cached_texts(), 122u);
+}
+
+// The 3D view at a share of the resolution: it still fills the frame, widgets over it keep
+// every pixel (text stays sharp), the frame stays opaque, and scale 1 is the full frame.
+TEST_F(RenderBehaviour, AScaledViewFillsTheFrameAndLeavesTheWidgetsOverItSharp) {
+    Scene scene;
+    add_cube_over_backdrop(scene);
+    add_centre_text(scene, "Vorla", engine::TextAlign::Center).font_size = 40;
+    const auto full = rig->draw(scene);
+
+    struct Case {
+        double scale;
+        glm::ivec2 view;
+    };
+    for (const Case& c : {Case{0.5, {270, 480}}, Case{0.3, {162, 288}}, Case{0.1, {135, 240}}}) {
+        SCOPED_TRACE(c.scale);
+        rig->renderer->set_view_scale(c.scale);
+        const auto scaled = rig->draw(scene);
+        EXPECT_EQ(rig->renderer->stats().view_size, c.view) << "0.25 at least";
+        EXPECT_EQ(scaled.size, full.size);
+        EXPECT_TRUE(pixel_at(scaled, 10, 10).near(backdrop_blue)) << "the backdrop reaches the corners";
+        EXPECT_TRUE(pixel_at(scaled, 529, 949).near(backdrop_blue));
+        EXPECT_GT(pixel_at(scaled, 200, 420).g, pixel_at(scaled, 200, 420).b + 40) << "the cube where it was";
+        // The text's pixels are the full frame's: drawn after the view, at full resolution.
+        int differing = 0, ink = 0;
+        for (int y = 455; y < 505; ++y)
+            for (int x = 200; x < 340; ++x) {
+                const Pixel a = pixel_at(full, x, y), b = pixel_at(scaled, x, y);
+                if (a.near(pastel(255, 255, 255), 8)) {
+                    ++ink;
+                    const bool same = std::abs(a.r - b.r) <= 8 && std::abs(a.g - b.g) <= 8 && std::abs(a.b - b.b) <= 8;
+                    differing += same ? 0 : 1;
+                }
+            }
+        EXPECT_GT(ink, 50); // the text is there to compare
+        EXPECT_EQ(differing, 0);
+        std::size_t see_through = 0;
+        for (std::size_t i = 3; i < scaled.pixels.size(); i += 4) see_through += scaled.pixels[i] != 255 ? 1 : 0;
+        EXPECT_EQ(see_through, 0u);
+    }
+    rig->renderer->set_view_scale(1);
+    EXPECT_EQ(rig->draw(scene).pixels, full.pixels);
+    EXPECT_EQ(rig->renderer->stats().view_size, glm::ivec2(540, 960));
 }
 
 } // namespace

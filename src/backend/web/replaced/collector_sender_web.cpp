@@ -1,9 +1,9 @@
 // The analytics sender in the page: no threads, so a browser timer looks for unsent lines and
 // fetch posts them, one batch at a time, with the desktop sender's rules (2xx only counts,
-// doubling waits while the collector fails). When the page is hidden, every unsent batch goes
-// out at once as a beacon, which the browser delivers even if the page is closed; beacons
-// carry no answer, so their lines stay unsent and go again later (the collector tells
-// repeats by service and seq).
+// doubling waits while the collector fails); while the browser knows it is offline it posts
+// nothing. When the page is hidden, every unsent batch goes out at once as a beacon, which
+// the browser delivers even if the page is closed; beacons carry no answer, so their lines
+// stay unsent and go again later (the collector tells repeats by service and seq).
 #include "platform/analytics/collector_sender.h"
 
 #include "backend/web/page/page_hidden.h"
@@ -22,8 +22,14 @@
 
 EM_JS(bool, vorla_send_beacon, (const char* url, const char* body), {
     if (!navigator.sendBeacon) return false;
-    return navigator.sendBeacon(UTF8ToString(url), new Blob([UTF8ToString(body)], { type : "application/json" }));
+    return navigator.sendBeacon(UTF8ToString(url), new Blob([UTF8ToString(body)], {
+                                    type:
+                                        "application/json"
+                                }));
 });
+
+// A browser that knows it has no network: a post would only fail, and say so on the console.
+EM_JS(bool, vorla_offline, (), { return navigator.onLine == false; });
 
 namespace vorla::platform {
 
@@ -59,8 +65,8 @@ struct CollectorSender::Pump : std::enable_shared_from_this<Pump> {
                     continue;
                 }
                 if (batch.dropped > 0)
-                    report(fmt::format("Analytics: {} unsent {} events were dropped to bound the files",
-                                       batch.dropped, journal->stem()));
+                    report(fmt::format("Analytics: {} unsent {} events were dropped to bound the files", batch.dropped,
+                                       journal->stem()));
                 return Batch{journal, batch.last_seq,
                              collector_batch_body(journal->stem(), options.install_id, batch.lines)};
             }
@@ -81,6 +87,7 @@ struct CollectorSender::Pump : std::enable_shared_from_this<Pump> {
 
     void tick() {
         if (stopped || sending) return;
+        if (vorla_offline()) return schedule(options.interval); // looks again later, quietly
         auto batch = next_batch();
         if (!batch) {
             if (failing) report("Analytics: the collector is reachable again");
@@ -123,7 +130,9 @@ struct CollectorSender::Pump : std::enable_shared_from_this<Pump> {
         if (stopped) return;
         if (status < 200 || status >= 300) {
             const std::string error = status == 0 ? "no answer" : fmt::format("HTTP {}", status);
-            if (!failing) report(fmt::format("Analytics: the collector cannot be reached ({}); events are kept for later", error));
+            if (!failing)
+                report(
+                    fmt::format("Analytics: the collector cannot be reached ({}); events are kept for later", error));
             failing = true;
             wait = std::min(wait * 2, options.longest_wait);
             return schedule(wait);
