@@ -1,15 +1,14 @@
-# vorla_header_check(target [FIRST header]): every header below the calling folder must compile on
-# its own, and, when FIRST is given, also right after that header. Built by default, so a header
-# that leans on what its includer happened to include before it breaks the build, not the next user.
+# vorla_header_check(target HEADERS ... [FIRST header]): each header must compile on its own
+# and, when FIRST is given, also right after that header. Built by default, so a header that
+# leans on what its includer happened to include before it breaks the build, not the next user.
 function(vorla_header_check target)
-  cmake_parse_arguments(ARG "" "FIRST" "" ${ARGN})
-  file(GLOB_RECURSE headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
-  if(NOT headers)
+  cmake_parse_arguments(ARG "" "FIRST" "HEADERS" ${ARGN})
+  if(NOT ARG_HEADERS)
     return()
   endif()
-  set(out ${CMAKE_CURRENT_BINARY_DIR}/header_check)
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/header_check_${target})
   set(sources)
-  foreach(header IN LISTS headers)
+  foreach(header IN LISTS ARG_HEADERS)
     file(RELATIVE_PATH include ${PROJECT_SOURCE_DIR}/src ${header})
     string(MAKE_C_IDENTIFIER ${include} stem)
     set(alone ${out}/${stem}.cpp)

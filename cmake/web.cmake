@@ -45,7 +45,7 @@ web_interface(PkgConfig::SDL2
 web_interface(PkgConfig::EPOXY INCLUDES "${PROJECT_SOURCE_DIR}/src/backend/web/gl")
 # PNG through stb (Debian's libstb-dev): the web build has no libpng.
 web_interface(PkgConfig::PNG)
-# SHA-256 is our own in the web build (src/backend/web/replaced/sha256.cpp).
+# SHA-256 is our own in the web build (src/leaderboard_store/web/sha256.cpp).
 web_interface(PkgConfig::CRYPTO)
 # HTTP goes through the browser's fetch (the web forms of the REST client and the sender).
 web_interface(PkgConfig::HTTPLIB)
@@ -59,21 +59,12 @@ function(pkg_check_modules prefix)
   endif()
 endfunction()
 
-# Desktop sources whose job the browser does differently, and their web form, library by library.
-set(VORLA_WEB_LEAVES_OUT rest_client.cpp worker_pool.cpp make_database_client.cpp sha256.cpp creative_png.cpp
-    png_io.cpp redis_store.cpp redis_async_reads.cpp rank_index.cpp CACHE INTERNAL "")
-set(replaced "${PROJECT_SOURCE_DIR}/src/backend/web/replaced")
-set(VORLA_WEB_SOURCES_vorla_database ${replaced}/fetch_rest_client.cpp ${replaced}/make_database_client.cpp
-    CACHE INTERNAL "")
-set(VORLA_WEB_SOURCES_vorla_leaderboard_store ${replaced}/sha256.cpp ${replaced}/rank_index.cpp CACHE INTERNAL "")
-set(VORLA_WEB_SOURCES_vorla_analytics ${replaced}/collector_sender_web.cpp CACHE INTERNAL "")
-set(VORLA_WEB_SOURCES_vorla_adverts ${replaced}/creative_png.cpp CACHE INTERNAL "")
-set(VORLA_WEB_SOURCES_vorla_gl ${replaced}/png_io.cpp CACHE INTERNAL "")
-
 # What the page cannot run: servers and the replay verifier, the headless runner, the desktop
 # program, tests, tools, and clips saved to a pictures folder (the page has none).
 list(REMOVE_ITEM VORLA_MODULES src/server src/verifier apps/vorla apps/vorla-leaderboard fuzz
      tools/soundgen tests bench src/platform/media)
-list(PREPEND VORLA_MODULES src/backend/web/page)
+# The page's forms of a library's pieces are listed in that library's own CMakeLists.txt
+# (WEB_SOURCES); these are the page's own libraries, linked only by what needs them.
+list(PREPEND VORLA_MODULES src/backend/web/page src/backend/web/png)
 list(APPEND VORLA_MODULES src/backend/web/browser)
 list(APPEND VORLA_MODULES apps/vorla-web)

@@ -1,5 +1,4 @@
 #pragma once
-#include "app/local_services.h"
 #include "app/replay_watch.h"
 #include "app/session.h"
 #include "backend/gl/gl_screen_capture.h"
@@ -13,6 +12,7 @@
 #include "backend/web/browser/page_focus.h"
 #include "backend/web/browser/page_text_field.h"
 #include "platform/core/trace.h"
+#include "wiring/local_services.h"
 
 #include <chrono>
 #include <filesystem>

@@ -9,6 +9,13 @@
 
 namespace vorla::app {
 
+void check_clip_folder(const std::filesystem::path& file) {
+    std::error_code error;
+    const std::filesystem::path folder = file.parent_path();
+    if (!folder.empty() && !std::filesystem::is_directory(folder, error))
+        throw std::runtime_error(fmt::format("{}: clip not saved: the folder is not there", file.string()));
+}
+
 HeadlessClip::HeadlessClip(const std::filesystem::path& assets, int capture_height) {
     // No display is needed: the offscreen driver gives a real context.
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");

@@ -10,6 +10,10 @@
 
 namespace vorla::app {
 
+// Throws std::runtime_error when the folder `file` would go into is not there: looked at
+// before the game, which a clip run draws frame by frame only to lose at the end.
+void check_clip_folder(const std::filesystem::path& file);
+
 // What a headless run needs to save the last game's clip: the frames drawn by the real
 // renderer into an offscreen window and captured as the game's window would.
 class HeadlessClip {

@@ -5,7 +5,6 @@
 #include "app/headless/replay_run.h"
 #include "app/headless/report.h"
 #include "app/headless/runner.h"
-#include "app/local_services.h"
 #include "app/session.h"
 #include "backend/headless/headless_advert_presenter.h"
 #include "backend/headless/headless_capture.h"
@@ -15,6 +14,7 @@
 #include "backend/headless/scripted_keyboard.h"
 #include "game/rules/manager.h"
 #include "platform/core/log.h"
+#include "wiring/local_services.h"
 
 #include <fmt/format.h>
 
@@ -161,6 +161,7 @@ int run_headless(const Options& options, const scene::SceneData& data, const std
         if (!options.report.empty()) headless::write_report(options.report, totals, data);
         return 0;
     }
+    if (!options.clip.empty()) check_clip_folder(options.clip);
     std::vector<headless::ScriptEvent> script;
     if (!options.script.empty()) script = headless::load_script(options.script);
 

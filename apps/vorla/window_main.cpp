@@ -1,7 +1,6 @@
 // Plays in a window: SDL events in, the scene's frame, the renderer, the swap.
 #include "window_main.h"
 
-#include "app/local_services.h"
 #include "app/replay_watch.h"
 #include "app/session.h"
 #include "backend/gl/gl_screen_capture.h"
@@ -17,6 +16,7 @@
 #include "platform/core/trace.h"
 #include "platform/media/folder_clip_saver.h"
 #include "platform/media/pictures_folder.h"
+#include "wiring/local_services.h"
 
 #include <SDL.h>
 

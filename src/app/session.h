@@ -9,6 +9,7 @@
 #include "scene/scene_data.h"
 
 #include <memory>
+#include <utility>
 
 namespace vorla::app {
 
@@ -18,7 +19,7 @@ class Session {
 public:
     Session(const scene::SceneData& data, platform::SettingsStore& settings, platform::Log& log, platform::Trace& trace,
             std::uint64_t seed, game::Services services = {}, platform::MainThreadQueue* queue = nullptr)
-        : queue_(queue ? queue : &own_queue_), context_{scene_, settings, log, trace, services} {
+        : queue_(queue ? queue : &own_queue_), context_{scene_, settings, log, trace, std::move(services)} {
         scene_.random().seed(seed);
         context_.seeds = game::GameSeeds(seed);
         built_ = scene::build_scene(data, context_);

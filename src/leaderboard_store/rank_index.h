@@ -41,6 +41,8 @@ struct RankKey {
 // The leaderboard order of one game's records, kept in memory so a rank is a look-up rather
 // than a count over the table. An order-statistic tree (libstdc++'s policy-based tree):
 // rank, insert and erase are all O(log n), so a save stays cheap at a million records.
+// The page's libc++ has no such tree: its form (web/rank_index.cpp) keeps the keys sorted in
+// a vector, with the same ranks and the same answers to every call below.
 class RankIndex {
 public:
     void assign(const std::vector<RankKey>& keys); // any order

@@ -140,7 +140,10 @@ struct RedisAsyncReads::Loop {
                 woken = false;
             }
             connect_problem.clear();
-            for (auto& read : reads) send(std::move(read), first_step(read.kind));
+            for (auto& read : reads) {
+                const Step first = first_step(read.kind);
+                send(std::move(read), first);
+            }
             wait_and_handle();
             expire();
         }

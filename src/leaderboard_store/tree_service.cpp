@@ -151,13 +151,13 @@ void TreeService::read_text(std::string_view path, const std::optional<ChildQuer
     if (auto* collection = std::get_if<CollectionPath>(&target)) {
         if (auto refusal = query_refusal(query)) return refuse(*refusal);
         return reads.first_by_score(collection->app, *query->limit_to_first,
-                                    [done = std::move(done)](ReadOutcome o) { done(text_of_outcome(o, true)); });
+                                    [done = std::move(done)](const ReadOutcome& o) { done(text_of_outcome(o, true)); });
     }
     if (query) return refuse(Reply::error(400, "a record read takes no query"));
     // Replays are watched now and then: the blocking read serves them.
     if (std::holds_alternative<ReplayPath>(target)) return done(read_text(path, query));
     const auto& at = std::get<RecordPath>(target);
-    reads.find(at.app, at.id, [done = std::move(done)](ReadOutcome o) { done(text_of_outcome(o, false)); });
+    reads.find(at.app, at.id, [done = std::move(done)](const ReadOutcome& o) { done(text_of_outcome(o, false)); });
 }
 
 std::string text_of(const Reply& reply) {

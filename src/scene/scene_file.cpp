@@ -12,7 +12,6 @@ namespace vorla::scene {
 
 namespace {
 
-constexpr float big = 1e6f;
 const char* const landing_types[] = {"Normal", "Booster", "Perfect", "Mover", "Large", "Small", "Turnspike", "Spiked"};
 
 ManagerData read_manager(const JsonReader& r) {

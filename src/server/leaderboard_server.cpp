@@ -88,11 +88,11 @@ void LeaderboardServer::answer(const HttpRequest& request, std::function<void(Ht
     // The request may be gone by the time the store answers: the log line keeps its own copy.
     auto& pending = std::get<PendingRead>(routed);
     try {
-        tree_.read_text(
-            pending.tree_path, pending.query, *reads,
-            [this, method = request.method, target = request.target(), done](leaderboard_store::TextReply text) {
-                done(logged(method, target, json_reply(text.status, std::move(text.text))));
-            });
+        tree_.read_text(pending.tree_path, pending.query, *reads,
+                        [this, method = request.method, target = request.target(),
+                         done = std::move(done)](leaderboard_store::TextReply text) {
+                            done(logged(method, target, json_reply(text.status, std::move(text.text))));
+                        });
     } catch (const std::exception& e) {
         // The read never reached the store: the request still gets its answer.
         log_.write(fmt::format("vorla-leaderboard: request failed: {}", e.what()));
@@ -105,7 +105,7 @@ void LeaderboardServer::answer(const HttpRequest& request, std::function<void(Ht
 void LeaderboardServer::answer_checked(const HttpRequest& request, PendingCheck check,
                                        std::function<void(HttpResponse)> done) {
     replays_->check(std::move(check.write), std::move(check.install),
-                    [this, request, done](const ReplayGate::Refusal& refusal) {
+                    [this, request, done = std::move(done)](const ReplayGate::Refusal& refusal) {
                         done(logged(request.method, request.target(), after_check(request, refusal)));
                     });
 }

@@ -50,7 +50,8 @@ void ReplayGate::check(leaderboard_store::RecordWrite write, std::string install
                       }
                       done(std::move(refusal));
                   },
-                  [done](std::string_view why) { done(busy(why)); }});
+                  // The list is built in order: the job above has its copy before this move.
+                  [done = std::move(done)](std::string_view why) { done(busy(why)); }});
 }
 
 ReplayGate::Refusal ReplayGate::check_now(const leaderboard_store::RecordWrite& write, const std::string& install) {

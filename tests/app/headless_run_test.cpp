@@ -161,7 +161,7 @@ TEST(HeadlessSixGames, EverySessionAndGameEventCarriesItsNamesValuesAndPayload) 
         for (const auto& [name, value] : ends[i].items()) members.push_back(name);
         EXPECT_EQ(members, (std::vector<std::string>{"Fails", "Fail Duration", "Fail Score", reason}));
         EXPECT_EQ(ends[i]["Fails"], 1);
-        EXPECT_EQ(ends[i]["Fail Score"], reported[i]["score"]);
+        EXPECT_EQ(ends[i]["Fail Score"].dump(), reported[i]["score"].dump());
         EXPECT_EQ(ends[i][reason], 1);
         EXPECT_GT(ends[i]["Fail Duration"].get<double>(), 0);
     }

@@ -295,12 +295,14 @@ TEST(TurningTiles, EachTurnAddsHalfATurnOfYawAndTwoTurnsComeBackToTheStart) {
 
 // Near the seam of a turning tile the ball's sphere reaches over both halves; the half
 // under its centre decides, on either side of the seam, whichever way the tile is turned.
+// Exactly on the seam the centre is over the half to the right (+x): one of them reports,
+// never both and never neither.
 TEST(TurningTiles, TheHalfUnderTheBallsCentreDecidesRightBesideTheSeam) {
     struct Case {
-        float off_seam; // the ball's centre across the lane from the seam, toward the safe half when > 0
-        bool spiked;
+        float off_seam;             // the ball's centre across the lane from the seam, toward the safe half when > 0
+        std::optional<bool> spiked; // unset: the half to the right of the seam decides
     };
-    for (const Case c : {Case{0.1f, false}, Case{-0.1f, true}, Case{0.2f, false}, Case{-0.2f, true}}) {
+    for (const Case c : {Case{0.0f, {}}, Case{0.1f, false}, Case{-0.1f, true}, Case{0.2f, false}, Case{-0.2f, true}}) {
         SCOPED_TRACE(c.off_seam);
         Game g;
         start_next_game(g);
@@ -325,7 +327,9 @@ TEST(TurningTiles, TheHalfUnderTheBallsCentreDecidesRightBesideTheSeam) {
         step_fixed(g);
         ball.set_position(over + offset);
         step_fixed(g);
-        if (c.spiked) {
+        if (c.spiked.value_or(spikes.x > safe.x)) {
+            for (std::size_t i = landings; i < g.count("landing"); ++i)
+                EXPECT_NE(g.of("landing")[i].fields["type"], "Turnspike") << "the safe half stood aside";
             ASSERT_EQ(g.count("gameend"), ends + 1);
             EXPECT_EQ(g.of("gameend").back().fields["reason"], "Spiked");
         } else {

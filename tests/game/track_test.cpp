@@ -161,8 +161,8 @@ TEST(KindSelection, TheNormalTableLaneIsUniformAndTheOtherTwoAreDrawnIndependent
         others_equal += a == b;
         zeros += (a == 0) + (b == 0);
     }
-    for (int j = 0; j < 3; ++j) EXPECT_NEAR(normal_lane[j], rows / 3, 120) << "lane " << j;
-    EXPECT_NEAR(others_equal, rows / 2, 150);
+    for (int j = 0; j < 3; ++j) EXPECT_NEAR(normal_lane[j], rows / 3.0, 120) << "lane " << j;
+    EXPECT_NEAR(others_equal, rows / 2.0, 150);
     EXPECT_NEAR(zeros, rows, 200);
 }
 

@@ -113,7 +113,7 @@ TEST_P(Stores, TheTopFollowsWritesThatEnterLeaveMoveInsideAndRenameIt) {
     std::vector<std::string> ids;
     for (int i = 0; i < 150; ++i) ids.push_back(new_id());
     int saves = 0;
-    auto save = [&](const std::string& id, std::int64_t score, std::optional<std::string> name = std::nullopt) {
+    auto save = [&](const std::string& id, std::int64_t score, const std::optional<std::string>& name = std::nullopt) {
         ASSERT_EQ(store_->write({"Vorla", id, name, score, token_of(id)}).status, WriteStatus::written);
         if (!model.count(id) || model[id].score != score) model[id].reached = saves;
         model[id].score = score;
@@ -172,7 +172,7 @@ TEST_P(Stores, ReadRepliesWrittenAsTextAreTheBytesOfTheJsonTree) {
             WriteStatus::written);
     }
     auto query = [](std::optional<std::int64_t> limit, std::string order = "Score") {
-        return std::optional<ChildQuery>(ChildQuery{order, limit});
+        return std::optional<ChildQuery>(ChildQuery{std::move(order), limit});
     };
     struct Case {
         std::string path;

@@ -31,7 +31,7 @@ Replay sample() {
 }
 
 TEST(ReplayFormat, WhatIsWrittenIsReadBack) {
-    for (Replay r : {sample(), Replay{}}) {
+    for (const Replay& r : {sample(), Replay{}}) {
         EXPECT_EQ(decode(encode(r)), r);
         EXPECT_EQ(decode(from_base64(to_base64(encode(r)))), r);
     }

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,8 @@ public:
             sockaddr_in from{};
             from.sin_family = AF_INET;
             inet_pton(AF_INET, source, &from.sin_addr);
-            ::bind(fd_, reinterpret_cast<sockaddr*>(&from), sizeof from);
+            if (::bind(fd_, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0)
+                throw std::runtime_error(std::string("cannot bind a test connection to ") + source);
         }
         sockaddr_in address{};
         address.sin_family = AF_INET;

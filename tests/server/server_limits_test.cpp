@@ -23,7 +23,7 @@ const std::string list_target = "/Vorla/Users.json?orderBy=%22Score%22&limitToFi
 
 class Limits : public testing::Test {
 protected:
-    void start(ServerOptions options) {
+    void start(const ServerOptions& options) {
         server_ = std::make_unique<LeaderboardServer>(dir_ / "server.db", log_, options);
         port_ = server_->start("127.0.0.1", 0);
     }

@@ -49,7 +49,7 @@ protected:
         port_ = server_->start("127.0.0.1", 0);
     }
 
-    httplib::Result get(const std::string& target, httplib::Headers headers = {}) {
+    httplib::Result get(const std::string& target, const httplib::Headers& headers = {}) {
         httplib::Client c("127.0.0.1", port_);
         c.set_url_encode(false);
         c.set_decompress(false);
@@ -92,11 +92,11 @@ TEST_F(WebFiles, ServesEachFileWithItsTypeAndNoCache) {
 // the headers that keep it out of other sites' frames and windows.
 TEST_F(WebFiles, APageAllowsItsOwnInlineCodeByHashAndEveryFileKeepsToItsOrigin) {
     auto policy = get("/game.html")->get_header_value("Content-Security-Policy");
-    for (const char* part :
-         {"script-src 'self' 'wasm-unsafe-eval' 'sha256-CihokcEcBW4atb/CW/XWsvWwbTjqwQlE9nj9ii5ww5M=' 'unsafe-hashes' "
-          "'sha256-cwPror8N/Ds4hiaerviPOQ1rJd1zjNrEPnNZvr5x7Z8=';",
-          "style-src 'self' 'sha256-ypIZpeWh67Lh3q46jpjGW7VCAJpmEqcFe8Dl5B2rXQU=';", "frame-ancestors 'none'",
-          "connect-src 'self'", "object-src 'none'", "base-uri 'none'"})
+    const char* const scripts =
+        "script-src 'self' 'wasm-unsafe-eval' 'sha256-CihokcEcBW4atb/CW/XWsvWwbTjqwQlE9nj9ii5ww5M=' 'unsafe-hashes' "
+        "'sha256-cwPror8N/Ds4hiaerviPOQ1rJd1zjNrEPnNZvr5x7Z8=';";
+    for (const char* part : {scripts, "style-src 'self' 'sha256-ypIZpeWh67Lh3q46jpjGW7VCAJpmEqcFe8Dl5B2rXQU=';",
+                             "frame-ancestors 'none'", "connect-src 'self'", "object-src 'none'", "base-uri 'none'"})
         EXPECT_NE(policy.find(part), std::string::npos) << part << " in " << policy;
     std::size_t hashes = 0;
     for (auto at = policy.find("sha256-"); at != std::string::npos; at = policy.find("sha256-", at + 1)) ++hashes;

@@ -35,7 +35,10 @@ public:
         bool fsync_always = false; // append-only file, fsync on every write
     };
 
-    static bool installed() { return std::system("command -v redis-server >/dev/null 2>&1") == 0; }
+    // A fixed command line of our own: nothing from outside reaches the shell.
+    static bool installed() {
+        return std::system("command -v redis-server >/dev/null 2>&1") == 0; // NOLINT(cert-env33-c)
+    }
 
     RedisServer() : RedisServer(Options{false, false}) {}
     explicit RedisServer(Options options) : options_(options) {

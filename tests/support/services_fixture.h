@@ -4,7 +4,6 @@
 // closed by the headless presenter after 3 s of game time. The trace is kept in memory,
 // with the thread that recorded each event.
 #include "app/headless/runner.h"
-#include "app/local_services.h"
 #include "app/session.h"
 #include "backend/headless/headless_advert_presenter.h"
 #include "backend/headless/jsonl_trace.h"
@@ -15,6 +14,7 @@
 #include "platform/core/main_thread_queue.h"
 #include "scene/scene_file.h"
 #include "support/scratch_folder.h"
+#include "wiring/local_services.h"
 
 #include <nlohmann/json.hpp>
 

@@ -44,7 +44,7 @@ std::vector<Played> bot_games(std::uint64_t seed, int games) {
     return out;
 }
 
-std::string reencoded(replay::Replay r) { return replay::to_base64(replay::encode(r)); }
+std::string reencoded(const replay::Replay& r) { return replay::to_base64(replay::encode(r)); }
 
 class Verifier : public ::testing::Test {
 protected:

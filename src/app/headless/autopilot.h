@@ -34,7 +34,7 @@ struct BotSkill {
 // sloppy drag), so that it meets every fate.
 class Autopilot {
 public:
-    explicit Autopilot(std::uint64_t seed, BotSkill skill = {"player"})
+    explicit Autopilot(std::uint64_t seed, const BotSkill& skill = {"player"})
         : random_(seed ^ 0x5eedf00dULL), skill_(1 - skill.lapse), meter_(skill.meter),
           hungry_below_(skill.hungry_below) {}
 

@@ -33,7 +33,7 @@ GLuint frame_texture(glm::ivec2 size) {
 
 } // namespace
 
-FrameTarget::FrameTarget(bool gles, AntiAliasing mode, const ProgramCache* programs) : gles_(gles), mode_(mode) {
+FrameTarget::FrameTarget(bool gles, AntiAliasing mode, const ProgramCache* programs) : mode_(mode) {
     if (mode_ == AntiAliasing::Auto) mode_ = AntiAliasing::None;
     if (mode_ != AntiAliasing::Fxaa) return;
     fxaa_ = GlProgram(gles, shaders::fxaa_vertex, shaders::fxaa_fragment, programs);

@@ -34,7 +34,6 @@ private:
     bool resize(glm::ivec2 size);
     void release();
 
-    bool gles_;
     AntiAliasing mode_;
     std::string error_;
     GlProgram fxaa_;

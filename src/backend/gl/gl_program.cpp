@@ -52,9 +52,7 @@ GlProgram::GlProgram(bool gles, std::string_view vertex_body, std::string_view f
     }
     GLuint program = glCreateProgram();
     const bool keep = cache && cache->enabled();
-#ifndef __EMSCRIPTEN__
-    if (keep) glProgramParameteri(program, GL_PROGRAM_BINARY_RETRIEVABLE_HINT, GL_TRUE);
-#endif
+    if (keep) cache->prepare(program);
     glAttachShader(program, vs);
     glAttachShader(program, fs);
     glLinkProgram(program);

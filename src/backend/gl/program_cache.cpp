@@ -27,13 +27,11 @@ std::uint64_t fnv1a(std::uint64_t hash, std::string_view text) {
 } // namespace
 
 ProgramCache::ProgramCache(std::filesystem::path folder) : folder_(std::move(folder)) {
-#ifndef __EMSCRIPTEN__
     GLint formats = 0;
     glGetIntegerv(GL_NUM_PROGRAM_BINARY_FORMATS, &formats);
     formats_.resize(std::size_t(std::max(formats, 0)));
     if (formats > 0) glGetIntegerv(GL_PROGRAM_BINARY_FORMATS, formats_.data());
     enabled_ = !folder_.empty() && formats > 0;
-#endif
     driver_ = gl_string(GL_VENDOR) + '\n' + gl_string(GL_RENDERER) + '\n' + gl_string(GL_VERSION);
 }
 
@@ -56,9 +54,7 @@ GLuint ProgramCache::load(std::string_view vertex, std::string_view fragment) co
     // A format this driver does not take would only raise a GL error.
     if (std::find(formats_.begin(), formats_.end(), GLint(format)) == formats_.end()) return 0;
     const GLuint program = glCreateProgram();
-#ifndef __EMSCRIPTEN__
     glProgramBinary(program, GLenum(format), bytes.data() + header, GLsizei(bytes.size() - header));
-#endif
     GLint linked = 0;
     glGetProgramiv(program, GL_LINK_STATUS, &linked);
     if (linked) return program;
@@ -68,7 +64,6 @@ GLuint ProgramCache::load(std::string_view vertex, std::string_view fragment) co
 
 void ProgramCache::store(std::string_view vertex, std::string_view fragment, GLuint program) const {
     if (!enabled_) return;
-#ifndef __EMSCRIPTEN__
     GLint length = 0;
     glGetProgramiv(program, GL_PROGRAM_BINARY_LENGTH, &length);
     if (length <= 0) return;
@@ -96,11 +91,10 @@ void ProgramCache::store(std::string_view vertex, std::string_view fragment, GLu
     }
     std::filesystem::rename(part, file, ec);
     if (ec) std::filesystem::remove(part, ec);
-#else
-    (void)vertex;
-    (void)fragment;
-    (void)program;
-#endif
+}
+
+void ProgramCache::prepare(GLuint program) const {
+    if (enabled_) glProgramParameteri(program, GL_PROGRAM_BINARY_RETRIEVABLE_HINT, GL_TRUE);
 }
 
 } // namespace vorla::gl

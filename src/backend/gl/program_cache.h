@@ -13,7 +13,9 @@ namespace vorla::gl {
 // spends most of a cold start there). A file is named for the shaders' sources and the
 // driver that made it; a driver that refuses one (updated, or the file damaged) gets the
 // program compiled as usual, and the file is written anew. Without a folder, or on a
-// context that offers no binary format (WebGL), nothing is kept.
+// context that offers no binary format, nothing is kept. Two forms: the desktop's
+// (program_cache.cpp); the page's (web/program_cache.cpp), which keeps nothing, as WebGL has
+// no program binaries. Both leave a program that is not kept to be linked as usual.
 class ProgramCache {
 public:
     // Needs the current context; `folder` is made when the first program is kept.
@@ -25,6 +27,8 @@ public:
     // Keeps a linked program made with GL_PROGRAM_BINARY_RETRIEVABLE_HINT. Failing to write
     // loses nothing but the next start's time.
     void store(std::string_view vertex, std::string_view fragment, GLuint program) const;
+    // Before linking a program to store: asks the driver to keep its binary retrievable.
+    void prepare(GLuint program) const;
     std::filesystem::path file_for(std::string_view vertex, std::string_view fragment) const;
 
 private:

@@ -1,52 +1,18 @@
 #include "platform/adverts/local_advert_sdk.h"
 
+#include "platform/adverts/advert_load_worker.h"
 #include "platform/adverts/creative_file.h"
 #include "platform/core/log.h"
 #include "platform/core/main_thread_queue.h"
 
 #include <fmt/format.h>
 
-#include <condition_variable>
-#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
-
-#ifdef __EMSCRIPTEN__
-#include <emscripten.h>
-#endif
 
 namespace vorla::platform {
-
-// Runs advert loads one after another on its own thread, off the main thread as a real
-// SDK's network fetch would be. Jobs still queued when it is destroyed are run first, so
-// every completion the main thread expects is posted.
-class AdvertLoadWorker {
-public:
-    AdvertLoadWorker();
-    ~AdvertLoadWorker();
-    AdvertLoadWorker(const AdvertLoadWorker&) = delete;
-    AdvertLoadWorker& operator=(const AdvertLoadWorker&) = delete;
-
-    void submit(std::function<void()> job);
-
-private:
-#ifdef __EMSCRIPTEN__
-    // A page has no threads: each load runs as an asynchronous call of the browser's loop.
-    // The calls share the queue, so one that runs after the worker is gone finds it empty.
-    std::shared_ptr<std::deque<std::function<void()>>> jobs_ = std::make_shared<std::deque<std::function<void()>>>();
-#else
-    void run(std::stop_token stop);
-
-    std::mutex mutex_;
-    std::condition_variable_any wake_;
-    std::deque<std::function<void()>> jobs_;
-    std::jthread thread_; // last: it stops before the queue it reads goes away
-#endif
-};
 
 // Where a load finds its creative: the file, or why there is none to load.
 struct CreativeSource {
@@ -90,62 +56,6 @@ private:
     Log& log_;
     std::shared_ptr<State> state_ = std::make_shared<State>();
 };
-
-#ifdef __EMSCRIPTEN__
-AdvertLoadWorker::AdvertLoadWorker() = default;
-
-AdvertLoadWorker::~AdvertLoadWorker() {
-    // Jobs not yet run finish now, so every completion the main thread expects is posted.
-    while (!jobs_->empty()) {
-        auto job = std::move(jobs_->front());
-        jobs_->pop_front();
-        job();
-    }
-}
-
-void AdvertLoadWorker::submit(std::function<void()> job) {
-    jobs_->push_back(std::move(job));
-    using Jobs = std::deque<std::function<void()>>;
-    emscripten_async_call(
-        [](void* arg) {
-            std::unique_ptr<std::shared_ptr<Jobs>> jobs(static_cast<std::shared_ptr<Jobs>*>(arg));
-            if ((*jobs)->empty()) return;
-            auto next = std::move((*jobs)->front());
-            (*jobs)->pop_front();
-            next();
-        },
-        new std::shared_ptr<Jobs>(jobs_), 0);
-}
-#else
-AdvertLoadWorker::AdvertLoadWorker() : thread_([this](std::stop_token stop) { run(stop); }) {}
-
-AdvertLoadWorker::~AdvertLoadWorker() {
-    thread_.request_stop();
-    if (thread_.joinable()) thread_.join();
-}
-
-void AdvertLoadWorker::submit(std::function<void()> job) {
-    {
-        std::lock_guard lock(mutex_);
-        jobs_.push_back(std::move(job));
-    }
-    wake_.notify_one();
-}
-
-void AdvertLoadWorker::run(std::stop_token stop) {
-    for (;;) {
-        std::function<void()> job;
-        {
-            std::unique_lock lock(mutex_);
-            wake_.wait(lock, stop, [this] { return !jobs_.empty(); });
-            if (jobs_.empty()) return; // stopped, and nothing left to finish
-            job = std::move(jobs_.front());
-            jobs_.pop_front();
-        }
-        job();
-    }
-}
-#endif
 
 namespace {
 

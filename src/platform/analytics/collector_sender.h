@@ -3,9 +3,6 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
-#ifndef __EMSCRIPTEN__
-#include <stop_token>
-#endif
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,31 +44,15 @@ public:
     CollectorSender(const CollectorSender&) = delete;
     CollectorSender& operator=(const CollectorSender&) = delete;
 
-#ifdef __EMSCRIPTEN__
-    // True when the address was usable and the sender's timer runs.
+    // True when the address was usable and the sender runs.
     bool running() const { return pump_ != nullptr; }
 
 private:
-    // The page has no threads: a timer and the browser's fetch do the thread's work, and a
-    // beacon carries what is unsent when the page is hidden.
+    // The form's own machinery: a thread and its HTTP client on the desktop
+    // (collector_sender.cpp); a browser timer, fetch and beacons in the page
+    // (web/collector_sender.cpp).
     struct Pump;
     std::shared_ptr<Pump> pump_;
-#else
-    // True when the address was usable and the thread runs.
-    bool running() const { return running_; }
-
-private:
-    struct Shared;
-    struct Connection;
-
-    static void run(std::stop_token stop, Shared& shared, const Connection& connection);
-    static bool ship_all(std::stop_token stop, Shared& shared, const Connection& connection);
-    static bool ship(Shared& shared, EventJournal& journal, const Connection& connection);
-
-    std::shared_ptr<Shared> shared_;
-    bool running_ = false;
-    std::stop_source stop_;
-#endif
 };
 
 // A collector address split the way the HTTP client takes it.

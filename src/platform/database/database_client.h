@@ -1,10 +1,10 @@
 #pragma once
-#include "leaderboard_store/tree_path.h"
 #include "platform/database/push_id.h"
 #include "platform/database/snapshot.h"
 #include "platform/database/value.h"
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -21,8 +21,11 @@ class SettingsStore;
 
 namespace vorla::platform::database {
 
-// The shape of an ordered, limited read is the leaderboard store's own.
-using leaderboard_store::ChildQuery;
+// An ordered, limited read: children by the named child's value, the first N of them.
+struct ChildQuery {
+    std::string order_by_child;
+    std::optional<std::int64_t> limit_to_first;
+};
 
 // Why a request failed, in words fit for the log, and whether asking again can help.
 struct Fault {
@@ -138,7 +141,9 @@ inline constexpr const char* install_token_key = "usertoken";
 // store, then read back on every later call. Main thread, like the settings store.
 std::string install_token(SettingsStore& settings);
 
-// The embedded client when `config.url` is empty, the REST client otherwise.
+// The embedded client when `config.url` is empty, the REST client otherwise: RestClient on
+// the desktop (make_database_client.cpp), FetchRestClient in the page
+// (web/make_database_client.cpp). Both keep DatabaseClient's contract above.
 std::unique_ptr<DatabaseClient> make_database_client(const DatabaseConfig& config, MainThreadQueue& queue,
                                                      SettingsStore& settings, Log& log);
 

@@ -31,7 +31,9 @@ void EmbeddedClient::update(const std::string& path, ChildValues values, WriteCo
 
 void EmbeddedClient::read(const std::string& path, const std::optional<ChildQuery>& query, ReadCompletion done) {
     queue_.expect();
-    auto outcome = tree_ ? read_outcome(tree_->read(path, query), path, query)
+    std::optional<leaderboard_store::ChildQuery> store_query;
+    if (query) store_query = leaderboard_store::ChildQuery{query->order_by_child, query->limit_to_first};
+    auto outcome = tree_ ? read_outcome(tree_->read(path, store_query), path, query)
                          : ReadOutcome{Fault{open_error_, Fault::Kind::broken}, {}};
     queue_.post([done = std::move(done), outcome = std::move(outcome)] { done(outcome); }, true);
 }

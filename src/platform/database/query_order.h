@@ -1,10 +1,8 @@
 #pragma once
-#include "leaderboard_store/tree_path.h"
+#include "platform/database/database_client.h"
 #include "platform/database/snapshot.h"
 
 namespace vorla::platform::database {
-
-using leaderboard_store::ChildQuery;
 
 // Puts a query's result in query order: children by the value of the ordering child (absent
 // first), ties by the leaderboard's Rank when both have one, else by key, then keeps the first `limit_to_first`. A JSON

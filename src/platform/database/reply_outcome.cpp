@@ -1,5 +1,6 @@
 #include "platform/database/reply_outcome.h"
 #include "platform/database/query_order.h"
+#include "platform/database/value_json.h"
 
 #include <fmt/format.h>
 

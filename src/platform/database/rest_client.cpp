@@ -51,9 +51,9 @@ std::variant<Reply, Fault> send(httplib::Client& client, const RestClient::HttpR
 }
 
 template <typename Outcome>
-Outcome faulted(Fault fault) {
+Outcome faulted(const Fault& fault) {
     Outcome outcome;
-    outcome.fault = std::move(fault);
+    outcome.fault = fault;
     return outcome;
 }
 

@@ -1,13 +1,9 @@
 #pragma once
-#include "leaderboard_store/tree_path.h"
+#include "platform/database/database_client.h"
 
 #include <optional>
 #include <string>
 #include <string_view>
-
-namespace vorla::platform::database {
-using leaderboard_store::ChildQuery;
-}
 
 namespace vorla::platform::database::rest {
 

@@ -22,17 +22,4 @@ Snapshot Snapshot::child(std::string_view name) const {
     return *it;
 }
 
-Snapshot snapshot_from_json(std::string key, const nlohmann::ordered_json& json) {
-    if (!json.is_structured()) return Snapshot(std::move(key), scalar_from_json(json));
-    std::vector<Snapshot> children;
-    children.reserve(json.size());
-    if (json.is_object()) {
-        for (const auto& [name, member] : json.items()) children.push_back(snapshot_from_json(name, member));
-    } else {
-        for (std::size_t i = 0; i < json.size(); ++i)
-            children.push_back(snapshot_from_json(std::to_string(i), json[i]));
-    }
-    return Snapshot(std::move(key), std::move(children));
-}
-
 } // namespace vorla::platform::database

@@ -1,8 +1,6 @@
 #pragma once
 #include "platform/database/value.h"
 
-#include <nlohmann/json.hpp>
-
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,9 +30,4 @@ private:
     Value value_;
     std::vector<Snapshot> children_;
 };
-
-// Builds a snapshot from the JSON at a path, keeping the order of the object's members as
-// they stand in the text. Arrays become children keyed "0", "1", ...
-Snapshot snapshot_from_json(std::string key, const nlohmann::ordered_json& json);
-
 } // namespace vorla::platform::database

@@ -2,8 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <limits>
-
 namespace vorla::platform::database {
 namespace {
 
@@ -54,31 +52,6 @@ int compare_values(const Value& a, const Value& b) {
     if (ra == 3) return compare_numbers(a, b);
     if (ra == 4) return sign(std::get<std::string>(a).compare(std::get<std::string>(b)));
     return 0;
-}
-
-nlohmann::ordered_json to_json(const Value& value) {
-    struct Visitor {
-        nlohmann::ordered_json operator()(std::monostate) const { return nullptr; }
-        nlohmann::ordered_json operator()(bool b) const { return b; }
-        nlohmann::ordered_json operator()(std::int64_t i) const { return i; }
-        nlohmann::ordered_json operator()(double d) const { return d; }
-        nlohmann::ordered_json operator()(const std::string& s) const { return s; }
-    };
-    return std::visit(Visitor{}, value);
-}
-
-Value scalar_from_json(const nlohmann::ordered_json& json) {
-    if (json.is_boolean()) return json.get<bool>();
-    if (json.is_number_unsigned()) {
-        auto u = json.get<std::uint64_t>();
-        if (u <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
-            return static_cast<std::int64_t>(u);
-        return static_cast<double>(u);
-    }
-    if (json.is_number_integer()) return json.get<std::int64_t>();
-    if (json.is_number_float()) return json.get<double>();
-    if (json.is_string()) return json.get<std::string>();
-    return std::monostate{};
 }
 
 } // namespace vorla::platform::database

@@ -1,6 +1,4 @@
 #pragma once
-#include <nlohmann/json.hpp>
-
 #include <cstdint>
 #include <string>
 #include <variant>
@@ -16,10 +14,4 @@ std::string to_text(const Value& value);
 // The tree's ordering of child values: null first, then false, true, numbers by size, texts by
 // their bytes. Returns <0, 0 or >0.
 int compare_values(const Value& a, const Value& b);
-
-nlohmann::ordered_json to_json(const Value& value);
-
-// A JSON scalar as a Value; objects and arrays read as null.
-Value scalar_from_json(const nlohmann::ordered_json& json);
-
 } // namespace vorla::platform::database

@@ -26,9 +26,10 @@ check "and plays the same game, byte for byte" cmp -s "$dir/a.jsonl" "$dir/c.jso
 check "it says what it saved" grep -q "^clip of [0-9]* frames, 270 x 480, saved to $dir/clip.webp" "$dir/clip.txt"
 check "an animated WebP file" test "$(head -c 4 "$dir/clip.webp")$(tail -c +9 "$dir/clip.webp" | head -c 4)" = RIFFWEBP
 check "with its animation frames" grep -q ANMF "$dir/clip.webp"
-"${gl_run[@]}" "$vorla" --headless --seed 3 --script "$dir/game.txt" --clip "$dir/no/such/folder/clip.webp" > /dev/null 2> "$dir/clip_err.txt"
+"$vorla" --headless --seed 3 --script "$dir/game.txt" --trace "$dir/unplayed.jsonl" --clip "$dir/no/such/folder/clip.webp" > /dev/null 2> "$dir/clip_err.txt"
 check "a clip that cannot be written exits non-zero" test $? -ne 0
 check "and says why" grep -q "clip.webp: clip not saved: the folder is not there" "$dir/clip_err.txt"
+check "before it plays or opens anything" test ! -e "$dir/unplayed.jsonl"
 
 printf '1 down\n2 hop\n' > "$dir/bad.txt"
 "$vorla" --headless --script "$dir/bad.txt" 2> "$dir/err.txt"

@@ -229,8 +229,10 @@ TEST_F(RenderBehaviour, CameraConvention) {
 TEST_F(RenderBehaviour, OneDrawCallPerMeshKindAndPass) {
     Scene scene;
     add_track_camera(scene);
-    for (int i = 0; i < 30; ++i)
-        add_cube(scene, {float(i % 3 - 1) * 5, 0, float(i / 3) * 10}, {4, 0.5f, 7}, paint_red, engine::Mesh::Tile);
+    for (int i = 0; i < 30; ++i) {
+        const int lane = i % 3 - 1, row = i / 3;
+        add_cube(scene, {float(lane) * 5, 0, float(row) * 10}, {4, 0.5f, 7}, paint_red, engine::Mesh::Tile);
+    }
     for (int i = 0; i < 4; ++i) add_cube(scene, {float(i), 2, 5}, engine::Vec3(1), paint_red, engine::Mesh::Ball);
     add_cube(scene, {0, 2, 8}, engine::Vec3(1), pastel(255, 255, 255, 0.5f), engine::Mesh::Ball);
     add_cube(scene, {1, 2, 8}, engine::Vec3(1), pastel(255, 255, 255, 0.3f), engine::Mesh::Ball);

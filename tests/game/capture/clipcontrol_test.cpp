@@ -27,7 +27,7 @@ class ClipControl : public ::testing::Test {
 protected:
     // A game played to its restart screen, untouched after the first tap: the ball falls.
     void play(std::optional<std::filesystem::path> pictures) {
-        folder = pictures;
+        folder = std::move(pictures);
         saver = std::make_unique<platform::FolderClipSaver>([this] { return folder; }, queue);
         settings = platform::open_sqlite_settings(scratch / "settings.sqlite", log);
         game::Services services;

@@ -341,7 +341,7 @@ TEST(SecondGame, StartsWithTheTrackInSightAndNothingLeftFromTheLast) {
         EXPECT_TRUE(covered || seen.drawn > 0.15) << "an empty screen " << t << " s into the game";
         for (const double at : {0.05, 0.2, 0.35, 0.6})
             if (std::abs(t - at) < 0.5 / 60) {
-                const std::string name = "secondgame_" + std::to_string(int(at * 100 + 0.5));
+                const std::string name = "secondgame_" + std::to_string(std::lround(at * 100));
                 EXPECT_TRUE(golden.matches(name, rendered->last_frame()));
             }
     }

@@ -26,7 +26,7 @@ public:
         });
     }
 
-    void read(const std::string& path, const std::optional<leaderboard_store::ChildQuery>& query,
+    void read(const std::string& path, const std::optional<platform::database::ChildQuery>& query,
               platform::database::ReadCompletion done) override {
         const std::string what = query ? "list" : "record";
         notes.push_back(what + " " + path);

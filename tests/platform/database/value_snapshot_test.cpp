@@ -1,6 +1,7 @@
 #include "platform/database/query_order.h"
 #include "platform/database/snapshot.h"
 #include "platform/database/value.h"
+#include "platform/database/value_json.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@ namespace vorla {
 namespace {
 
 platform::EnvironmentLookup environment(std::map<std::string, std::string> values) {
-    return [values](const char* name) -> std::optional<std::string> {
+    return [values = std::move(values)](const char* name) -> std::optional<std::string> {
         auto it = values.find(name);
         if (it == values.end()) return std::nullopt;
         return it->second;

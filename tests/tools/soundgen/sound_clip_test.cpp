@@ -158,7 +158,7 @@ TEST(SoundClips, MusicLoopsShareTheirLengthJoinUpAndDoNotClipTogether) {
 TEST(SoundClips, TheGeneratorRebuildsTheCommittedFiles) {
     ClipFolder out;
     const std::string command = std::string("\"") + VORLA_SOUNDGEN + "\" \"" + out.path().string() + "\" > /dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    ASSERT_EQ(std::system(command.c_str()), 0); // NOLINT(cert-env33-c): the test's own paths
     for (const Expected& clip : expected_clips) {
         SCOPED_TRACE(clip.file);
         const WavSamples kept = committed(clip.file);

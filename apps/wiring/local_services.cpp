@@ -1,4 +1,4 @@
-#include "app/local_services.h"
+#include "wiring/local_services.h"
 
 #include "platform/adverts/local_advert_sdk.h"
 #include "platform/adverts/traced_advert_sdk.h"

@@ -1,6 +1,6 @@
 // The web build's database clients: the device's store, or the server over fetch.
-#include "fetch_rest_client.h"
 #include "platform/database/embedded_client.h"
+#include "platform/database/web/fetch_rest_client.h"
 
 namespace vorla::platform::database {
 

@@ -1,7 +1,7 @@
 // The leaderboard's REST client over the browser's fetch: the page has no sockets or threads,
 // and fetch is asynchronous already, so each request is one emscripten_fetch whose answer
 // is posted to the main-thread queue like the desktop workers' answers.
-#include "fetch_rest_client.h"
+#include "platform/database/web/fetch_rest_client.h"
 
 #include "leaderboard_store/tree_service.h"
 #include "platform/core/log.h"
