@@ -262,17 +262,18 @@ HttpResponse LeaderboardServer::after_write(const PendingWrite& pending,
 void LeaderboardServer::write_later(const HttpRequest& request, PendingWrite pending,
                                     leaderboard_store::AsyncReads& calls, std::function<void(HttpResponse)> done) {
     auto write = pending.write;
-    calls.write(std::move(write), [this, method = request.method, target = request.target(),
-                                   pending = std::move(pending), done](leaderboard_store::WriteResult outcome) {
-        HttpResponse response;
-        try {
-            response = for_writers(after_write(pending, outcome));
-        } catch (const std::exception& e) {
-            log_.write(fmt::format("vorla-leaderboard: request failed: {}", e.what()));
-            response = for_writers(json_reply(500, R"({"error":"the server failed"})"));
-        }
-        done(logged(method, target, std::move(response)));
-    });
+    calls.write(std::move(write),
+                [this, method = request.method, target = request.target(), pending = std::move(pending),
+                 done = std::move(done)](const leaderboard_store::WriteResult& outcome) {
+                    HttpResponse response;
+                    try {
+                        response = for_writers(after_write(pending, outcome));
+                    } catch (const std::exception& e) {
+                        log_.write(fmt::format("vorla-leaderboard: request failed: {}", e.what()));
+                        response = for_writers(json_reply(500, R"({"error":"the server failed"})"));
+                    }
+                    done(logged(method, target, std::move(response)));
+                });
 }
 
 HttpResponse LeaderboardServer::too_many(const std::string& what, int wait) {

@@ -467,7 +467,7 @@ TEST(RedisStore, WritesThatDoNotWaitKeepTheRulesAndTheirOrderWithReads) {
     EXPECT_TRUE(made.created);
     EXPECT_EQ(write_later(store, score_write(id, -6, token_a)).status, WriteStatus::not_owner);
     std::promise<ReadOutcome> read;
-    store.async_reads()->write(score_write(id, -8), [](WriteResult) {});
+    store.async_reads()->write(score_write(id, -8), [](const WriteResult&) {});
     store.async_reads()->find("Vorla", id, [&](ReadOutcome outcome) { read.set_value(std::move(outcome)); });
     auto outcome = read.get_future().get();
     ASSERT_EQ(outcome.records.size(), 1u);

@@ -212,17 +212,19 @@ void databasemanager::getdata() {
 void databasemanager::readreplay(std::size_t row, std::function<void(const std::optional<std::string>&)> done) {
     if (!database || row >= leaderboardids.size()) return;
     note("readreplay");
-    root->child(leaderboardids[row]).child("Replay").get(guard_.wrap([this, done](const ReadOutcome& outcome) {
-        if (outcome.fault) {
-            ctx.write_log("Replay fetch failed");
-            done(std::nullopt);
-            return;
-        }
-        const std::string replay = vorla::platform::database::to_text(outcome.snapshot.value());
-        // A record from before replays were kept has none to show.
-        if (replay.empty()) ctx.write_log("No replay for that record");
-        done(replay);
-    }));
+    root->child(leaderboardids[row])
+        .child("Replay")
+        .get(guard_.wrap([this, done = std::move(done)](const ReadOutcome& outcome) {
+            if (outcome.fault) {
+                ctx.write_log("Replay fetch failed");
+                done(std::nullopt);
+                return;
+            }
+            const std::string replay = vorla::platform::database::to_text(outcome.snapshot.value());
+            // A record from before replays were kept has none to show.
+            if (replay.empty()) ctx.write_log("No replay for that record");
+            done(replay);
+        }));
 }
 
 void databasemanager::processleaderboard(const Snapshot& leaderboarddetails) {
