@@ -386,6 +386,7 @@ void Scene::free_destroyed() {
 }
 
 void Scene::pointer_down(Vec2 point) {
+    pointer_down_point_ = point;
     dragging_ = hit_test_ ? hit_test_(point) : nullptr;
     // Looked up once here rather than for every component destroyed while it drags.
     dragged_component_ = dynamic_cast<Component*>(dragging_);

@@ -92,6 +92,8 @@ public:
     void pointer_down(Vec2 point);
     void pointer_drag(Vec2 delta);
     void pointer_up();
+    // Where the pointer last went down, on the canvas: for a control made of parts.
+    Vec2 pointer_down_point() const { return pointer_down_point_; }
     void set_focus(bool focused);
     void press_back() { back_pressed_ = true; }
     bool back_pressed() const { return back_pressed_; }
@@ -186,6 +188,7 @@ private:
     PointerHitTest hit_test_;
     ScreenArea screen_;
     PointerHandler* dragging_ = nullptr;
+    Vec2 pointer_down_point_{0};
     Component* dragged_component_ = nullptr; // the component that is dragging_, if it is one
     double time_ = 0;
     double delta_ = 0;

@@ -64,15 +64,19 @@ struct ReadOutcome {
     std::vector<StoredRecord> records;
 };
 using ReadDone = std::function<void(ReadOutcome)>;
+using WriteDone = std::function<void(WriteResult)>;
 
-// Reads that do not hold the caller's thread while the store answers: `done` is called
-// exactly once, on a thread of the store's own (or at once, on the caller's, when the read
-// cannot even be sent), within the store's timeout.
+// Reads, and writes, that do not hold the caller's thread while the store answers: `done`
+// is called exactly once, on a thread of the store's own (or at once, on the caller's, when
+// the call cannot even be sent, or is made in place), within the store's timeout. A read
+// sent after a write has been answered sees it.
 class AsyncReads {
 public:
     virtual ~AsyncReads() = default;
     virtual void first_by_score(std::string_view app, std::int64_t limit, ReadDone done) = 0;
     virtual void find(std::string_view app, std::string_view id, ReadDone done) = 0;
+    // RecordStore::write's answer, later.
+    virtual void write(RecordWrite write, WriteDone done) = 0;
 };
 
 // Where the records live. Replays are kept only for the first rules::kept_replays records of

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -20,20 +21,31 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// One read on its way: what to ask and whom to tell.
+// One read or write on its way: what to ask and whom to tell.
 struct Read {
-    enum class Kind { top, record };
+    enum class Kind { top, record, write };
     Kind kind = Kind::top;
     std::string app;
     std::string id;
     std::int64_t limit = 0;
     ReadDone done;
+    std::optional<RecordWrite> write; // with `wrote`, for a write
+    WriteDone wrote;
 };
 
-// Which command a read is at: a top read is a GET, and the script that rebuilds the kept
-// top when it is missing; a record read names its script by digest, and sends it whole when
-// Redis has forgotten it.
-enum class Step { get_top, rebuild_top, find, find_whole, select_db };
+// Which command a call is at: a top read is a GET, and the script that rebuilds the kept
+// top when it is missing; a record read and a write name their scripts by digest, and send
+// them whole when Redis has forgotten them.
+enum class Step { get_top, rebuild_top, find, find_whole, write, write_whole, select_db };
+
+Step first_step(Read::Kind kind) {
+    switch (kind) {
+    case Read::Kind::top: return Step::get_top;
+    case Read::Kind::record: return Step::find;
+    case Read::Kind::write: return Step::write;
+    }
+    return Step::get_top;
+}
 
 ReadOutcome unavailable(std::string detail) { return {ReadOutcome::Status::unavailable, std::move(detail), {}}; }
 ReadOutcome failed(std::string detail) { return {ReadOutcome::Status::failed, std::move(detail), {}}; }
@@ -47,6 +59,8 @@ std::vector<std::string> command_args(const Read& read, Step step) {
     case Step::rebuild_top: return rebuild_top_command(read.app, true);
     case Step::find: return find_command(read.app, read.id, false);
     case Step::find_whole: return find_command(read.app, read.id, true);
+    case Step::write: return write_command(*read.write, false);
+    case Step::write_whole: return write_command(*read.write, true);
     case Step::select_db: break;
     }
     return {};
@@ -113,7 +127,7 @@ struct RedisAsyncReads::Loop {
                 return;
             }
         }
-        read.done(unavailable("the leaderboard store is stopping"));
+        finish(read, unavailable("the leaderboard store is stopping"));
     }
 
     void run() {
@@ -127,7 +141,7 @@ struct RedisAsyncReads::Loop {
             }
             connect_problem.clear();
             for (auto& read : reads) {
-                const Step first = read.kind == Read::Kind::top ? Step::get_top : Step::find;
+                const Step first = first_step(read.kind);
                 send(std::move(read), first);
             }
             wait_and_handle();
@@ -135,7 +149,7 @@ struct RedisAsyncReads::Loop {
         }
         if (context) drop("the server is stopping");
         std::lock_guard lock(mutex);
-        for (auto& read : queued) read.done(unavailable("the leaderboard store is stopping"));
+        for (auto& read : queued) finish(read, unavailable("the leaderboard store is stopping"));
         queued.clear();
     }
 
@@ -224,8 +238,16 @@ struct RedisAsyncReads::Loop {
                                        context->errstr[0] ? context->errstr : "the connection is closing")));
     }
 
+    // A write that could not be made is told as the blocking store tells it.
     static void finish(Read& read, ReadOutcome outcome) {
-        if (read.done) read.done(std::move(outcome));
+        if (read.kind != Read::Kind::write) {
+            if (read.done) read.done(std::move(outcome));
+            return;
+        }
+        if (!read.wrote) return;
+        auto status =
+            outcome.status == ReadOutcome::Status::unavailable ? WriteStatus::unavailable : WriteStatus::failed;
+        read.wrote({status, std::move(outcome.detail)});
     }
 
     static void on_reply(redisAsyncContext* ac, void* raw, void* data) {
@@ -259,6 +281,10 @@ struct RedisAsyncReads::Loop {
                 auto record = redis_layout::record_of(reply, command.read.id);
                 return finish(command.read, found(record ? std::vector{*record} : std::vector<StoredRecord>{}));
             }
+            case Step::write:
+            case Step::write_whole:
+                if (command.read.wrote) command.read.wrote(redis_layout::write_result(reply));
+                return;
             case Step::select_db: return;
             }
         } catch (const StoreError& e) {
@@ -267,8 +293,8 @@ struct RedisAsyncReads::Loop {
     }
 
     void answer_error(Command& command, const std::string& error) {
-        if (command.step == Step::find && error.find("NOSCRIPT") != std::string::npos)
-            return send(std::move(command.read), Step::find_whole);
+        if (error.find("NOSCRIPT") != std::string::npos && (command.step == Step::find || command.step == Step::write))
+            return send(std::move(command.read), command.step == Step::find ? Step::find_whole : Step::write_whole);
         if (redis_layout::is_passing(error))
             return finish(command.read, unavailable(fmt::format("Redis at {} is not ready: {}", url, error)));
         finish(command.read, failed(fmt::format("Redis at {} refused a command: {}", url, error)));
@@ -279,18 +305,24 @@ struct RedisAsyncReads::Loop {
     }
 };
 
-RedisAsyncReads::RedisAsyncReads(RedisAddress address, std::string url, std::chrono::milliseconds timeout,
-                                 RedisSilence& silence)
-    : loop_(std::make_unique<Loop>(std::move(address), std::move(url), timeout, silence)) {}
+RedisAsyncReads::RedisAsyncReads(RedisStore& store, RedisAddress address, std::string url,
+                                 std::chrono::milliseconds timeout, RedisSilence& silence)
+    : store_(store), loop_(std::make_unique<Loop>(std::move(address), std::move(url), timeout, silence)) {}
 
 RedisAsyncReads::~RedisAsyncReads() = default;
 
 void RedisAsyncReads::first_by_score(std::string_view app, std::int64_t limit, ReadDone done) {
-    loop_->submit({Read::Kind::top, std::string(app), {}, limit, std::move(done)});
+    loop_->submit({Read::Kind::top, std::string(app), {}, limit, std::move(done), {}, {}});
 }
 
 void RedisAsyncReads::find(std::string_view app, std::string_view id, ReadDone done) {
-    loop_->submit({Read::Kind::record, std::string(app), std::string(id), 0, std::move(done)});
+    loop_->submit({Read::Kind::record, std::string(app), std::string(id), 0, std::move(done), {}, {}});
+}
+
+void RedisAsyncReads::write(RecordWrite write, WriteDone done) {
+    // Until old boards are moved over, a write takes the way that moves them first.
+    if (!store_.boards_moved()) return done(store_.write(write));
+    loop_->submit({Read::Kind::write, {}, {}, 0, {}, std::move(write), std::move(done)});
 }
 
 } // namespace vorla::leaderboard_store

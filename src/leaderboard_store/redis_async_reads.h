@@ -9,24 +9,29 @@
 
 namespace vorla::leaderboard_store {
 
-// Reads from Redis that hold no caller's thread: a thread of its own runs one connection
-// through hiredis's asynchronous API, so the reads of many requests go out together
-// (pipelined) and each reply is read as it comes. A read that has no answer within the
-// timeout ends the connection, failing it and every read behind it as unavailable; the next
-// read connects again.
+// Reads and writes to Redis that hold no caller's thread: a thread of its own runs one
+// connection through hiredis's asynchronous API, so the calls of many requests go out
+// together (pipelined), in the order they came, and each reply is read as it comes. A call
+// that has no answer within the timeout ends the connection, failing it and every call
+// behind it as unavailable (a write then may or may not have been made, as with a blocking
+// call); the next call connects again.
 class RedisAsyncReads final : public AsyncReads {
 public:
-    RedisAsyncReads(RedisAddress address, std::string url, std::chrono::milliseconds timeout, RedisSilence& silence);
+    // `store` makes the writes that come before it has moved old boards over.
+    RedisAsyncReads(RedisStore& store, RedisAddress address, std::string url, std::chrono::milliseconds timeout,
+                    RedisSilence& silence);
     ~RedisAsyncReads() override; // fails what is still waiting
     RedisAsyncReads(const RedisAsyncReads&) = delete;
     RedisAsyncReads& operator=(const RedisAsyncReads&) = delete;
 
     void first_by_score(std::string_view app, std::int64_t limit, ReadDone done) override;
     void find(std::string_view app, std::string_view id, ReadDone done) override;
+    void write(RecordWrite write, WriteDone done) override;
 
     struct Loop;
 
 private:
+    RedisStore& store_;
     std::unique_ptr<Loop> loop_;
 };
 

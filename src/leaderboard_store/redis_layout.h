@@ -33,6 +33,10 @@ const Script& find_script();
 // `whole` (Redis has forgotten the script, or is sure to).
 std::vector<std::string> rebuild_top_command(std::string_view app, bool whole);
 std::vector<std::string> find_command(std::string_view app, std::string_view id, bool whole);
+// A write as one script, named by digest or sent whole.
+std::vector<std::string> write_command(const RecordWrite& write, bool whole);
+// What the write script's reply says.
+WriteResult write_result(const redisReply* reply);
 
 // The first `limit` records of a kept top's text.
 std::vector<StoredRecord> read_top(std::string_view text, std::int64_t limit);

@@ -250,12 +250,11 @@ bool is_passing(std::string_view error) {
     return false;
 }
 
-namespace {
-
-std::vector<std::string> write_args(const RecordWrite& w) {
+std::vector<std::string> write_command(const RecordWrite& w, bool whole) {
+    const Script& s = script(ScriptName::write);
     auto prefix = key_prefix(w.app);
-    return {"EVALSHA",
-            script(ScriptName::write).digest,
+    return {whole ? "EVAL" : "EVALSHA",
+            whole ? s.text : s.digest,
             "7",
             prefix + "record:" + w.id,
             prefix + "scores",
@@ -277,7 +276,7 @@ std::vector<std::string> write_args(const RecordWrite& w) {
             prefix + "record:"};
 }
 
-WriteResult result_of(const redisReply* reply) {
+WriteResult write_result(const redisReply* reply) {
     auto status = is_text(reply) ? text_of(reply) : std::string();
     if (status == "written") return {};
     if (status == "created") return {WriteStatus::written, {}, true};
@@ -287,8 +286,6 @@ WriteResult result_of(const redisReply* reply) {
     if (status == "has_record") return {WriteStatus::has_record, {}};
     return {WriteStatus::failed, "Redis gave an unexpected answer to a write"};
 }
-
-} // namespace
 
 std::vector<StoredRecord> read_top(std::string_view text, std::int64_t limit) {
     std::vector<StoredRecord> records;
@@ -445,7 +442,7 @@ RedisStore::~RedisStore() = default;
 
 AsyncReads* RedisStore::async_reads() {
     std::call_once(async_started_,
-                   [this] { async_ = std::make_unique<RedisAsyncReads>(address_, url_, timeout_, silence_); });
+                   [this] { async_ = std::make_unique<RedisAsyncReads>(*this, address_, url_, timeout_, silence_); });
     return async_.get();
 }
 
@@ -539,12 +536,12 @@ WriteResult RedisStore::write_many(const std::vector<RecordWrite>& writes) {
             [&](Connection& c) {
                 // The first write makes sure Redis knows the script; the rest go out together.
                 if (writes.empty()) return WriteResult{};
-                auto first = result_of(c.run(write_args(writes.front())).get());
+                auto first = write_result(c.run(write_command(writes.front(), false)).get());
                 if (first.status != WriteStatus::written || writes.size() == 1) return first;
-                for (std::size_t i = 1; i < writes.size(); ++i) c.append(write_args(writes[i]));
+                for (std::size_t i = 1; i < writes.size(); ++i) c.append(write_command(writes[i], false));
                 WriteResult result;
                 for (std::size_t i = 1; i < writes.size(); ++i) {
-                    auto one = result_of(c.next_reply().get());
+                    auto one = write_result(c.next_reply().get());
                     if (result.status == WriteStatus::written) result = one;
                 }
                 return result;

@@ -57,6 +57,9 @@ public:
     // long as that takes; for the start of the server. Throws StoreUnavailable when Redis
     // cannot be reached, and the first call that reaches it tries again.
     void prepare();
+    // Whether boards written by an older server have been moved over (by prepare(), or the
+    // first connection that reached Redis).
+    bool boards_moved() const { return layout_checked_; }
     // Started on first use: a thread with one connection of its own.
     AsyncReads* async_reads() override;
 

@@ -90,6 +90,10 @@ std::variant<RecordWrite, Reply> TreeService::check_update(std::string_view path
     return std::move(*parsed.write);
 }
 
+Reply TreeService::written(const WriteResult& result, const nlohmann::ordered_json& body) {
+    return write_reply(result, body);
+}
+
 Reply TreeService::commit(const RecordWrite& write, const nlohmann::ordered_json& body, WriteResult* outcome) {
     auto result = store_.write(write);
     if (outcome) *outcome = result;

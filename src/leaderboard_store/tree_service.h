@@ -52,6 +52,8 @@ public:
                                                   std::string_view token) const;
     // `outcome`, when given, gets what the store said.
     Reply commit(const RecordWrite& write, const nlohmann::ordered_json& body, WriteResult* outcome = nullptr);
+    // The reply commit() gives, for a write the store has answered elsewhere.
+    static Reply written(const WriteResult& result, const nlohmann::ordered_json& body);
 
     // A record, or with a query the first records of a collection in order, or the replay of
     // a record in the first rules::watchable_rank (null for any other).

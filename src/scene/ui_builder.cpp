@@ -11,10 +11,10 @@
 #include "game/audio/soundmanager.h"
 #include "game/capture/clipcontrol.h"
 #include "game/rules/manager.h"
-#include "game/services/databasemanager.h"
 #include "game/ui/Tutorial.h"
 #include "game/ui/finger_swipe.h"
 #include "game/ui/leaderboard_pager.h"
+#include "game/ui/leaderboard_picker.h"
 #include "game/ui/newbest_badge.h"
 #include "game/ui/newbest_watch.h"
 #include "game/ui/portrait_cover.h"
@@ -141,19 +141,28 @@ void newbest_badge(Layout& l, GameObject& parent, Vec2 anchor, Vec2 offset, cons
     cue.face = &face;
 }
 
+// Lights the chosen leaderboard line: ink reads on it at 4.5:1 and more.
+constexpr Color chosen_line{1, 0.85f, 0.3f, 1};
+
 // The leaderboard card: three columns of up to 40 lines, shown 15 at a time at a size that
 // reads on a phone, with a tab per page when there are more. It sits in the middle block
 // (anchored to the safe area's centre, laid out for a 9:16 screen: y is 960 less). Where
-// the game can show a record's replay, a touch on a line watches that record's game.
-void leaderboard(Layout& l, GameObject& panel, game::uimanager& ui, bool watchable) {
+// the game can show a record's replay (`watch`), a touch on a line chooses it, and a watch
+// button in the card's bottom strip, beside the tabs, plays the chosen record's game.
+void leaderboard(Layout& l, GameObject& panel, game::uimanager& ui, engine::PointerHandler& surface,
+                 const std::function<void(const std::string&)>& watch) {
     constexpr int lines = 15;
     constexpr float top = 515 - 960, height = 935, font = min_font;
     // The font's line skip (40 at 34 reference pixels, in proportion): where each line of the
     // columns stands.
     constexpr float line_height = font * 40 / 34;
     constexpr float columns_top = top + 24, columns_height = 750;
+    constexpr float margin = 16, strip = top + height - margin - min_control / 2;
     const Vec2 anchor{0.5f, 0.5f};
     l.image(panel, "leaderboardcard", anchor, {0, top + height / 2}, {900, height}, white, 40);
+    // Under the columns, so the chosen line's text stays on top.
+    Image& lit = l.image(panel, "leaderboardchosen", anchor, {0, 0}, {900 - 2 * margin, line_height}, chosen_line, 12);
+    lit.object().set_active(false);
     auto column = [&](const char* name, float x, float width, engine::TextAlign align) {
         Text& t = l.text(panel, name, anchor, {x, columns_top + columns_height / 2}, {width, columns_height}, font, ink,
                          align);
@@ -178,32 +187,39 @@ void leaderboard(Layout& l, GameObject& panel, game::uimanager& ui, bool watchab
                                        white, engine::TextAlign::Center),
                                 4);
     ui.leaderboardpager = &pager;
-    const Vec2 tab{220, min_control};
+    // With a watch button the tabs are narrower and keep to the left, leaving it the right.
+    const Vec2 tab{watch ? 180.0f : 220.0f, min_control};
+    const float gap = watch ? margin : 20, first = watch ? -450 + margin + tab.x / 2 : -(tab.x + gap);
     for (int k = 0; k < int(pager.tabs.size()); ++k) {
         GameObject& tab_object = l.scene.create("leaderboardtab", &pages);
-        auto& button = l.place<engine::Button>(tab_object, anchor,
-                                               {(float(k) - 1) * (tab.x + 20), top + height - 16 - tab.y / 2}, tab);
+        auto& button = l.place<engine::Button>(tab_object, anchor, {first + float(k) * (tab.x + gap), strip}, tab);
         button.action = [&pager, k] { pager.showpage(k); };
         pager.tabbacks[k] = &l.image(tab_object, "tabback", {0.5f, 0.5f}, {0, 0}, tab, pager.unchosen, 32);
         pager.tablabels[k] = &l.text(tab_object, "tablabel", {0.5f, 0.5f}, {0, 0}, tab, 44, ink);
         tab_object.set_active(false);
         pager.tabs[k] = &tab_object;
     }
-    if (!watchable) return;
-    for (int i = 0; i < pager.lines_per_page; ++i) {
-        GameObject& row = l.scene.create("leaderboardrow", &pages);
-        auto& button = l.place<engine::Button>(row, anchor, {0, columns_top + line_height * (float(i) + 0.5f)},
-                                               {900, line_height});
-        button.action = [&pager, i] {
-            if (auto* db = game::databasemanager::ins())
-                db->watchreplay(static_cast<std::size_t>(pager.page() * pager.lines_per_page + i));
-        };
-        row.set_active(false);
-        pager.rows.push_back(&row);
-    }
+    if (!watch) return;
+    // One control over all the lines: a line alone is too thin to be one.
+    auto& picker =
+        l.place<game::leaderboard_picker>(l.scene.create("leaderboardpicker", &pages), anchor,
+                                          {0, columns_top + line_height * lines / 2}, {900, line_height * lines});
+    picker.pager = &pager;
+    picker.surface = &surface;
+    picker.highlight = &lit;
+    picker.watchreplay = watch;
+    const Vec2 pill{900 - 2 * margin - 3 * (tab.x + gap), min_control};
+    GameObject& button = l.scene.create("watchbutton", &pages);
+    l.place<engine::Button>(button, anchor, {450 - margin - pill.x / 2, strip}, pill).action = [&picker] {
+        picker.watch();
+    };
+    l.image(button, "watchback", {0.5f, 0.5f}, {0, 0}, pill, ink, 32);
+    l.text(button, "watchlabel", {0.5f, 0.5f}, {0, 0}, pill, 48, white, engine::TextAlign::Center, "WATCH").bold = true;
+    button.set_active(false);
+    picker.watchbutton = &button;
 }
 
-void menu(Layout& l, const UiData& data, game::uimanager& ui, game::Context& ctx) {
+void menu(Layout& l, const UiData& data, game::uimanager& ui, game::Context& ctx, engine::PointerHandler& surface) {
     GameObject& panel = l.panel(nullptr, "menupanel");
     ui.menupanel = &panel;
     // Dims the track behind the menu (under the notch too) so its white texts read at 4.5:1
@@ -225,7 +241,7 @@ void menu(Layout& l, const UiData& data, game::uimanager& ui, game::Context& ctx
     ui.highscorerank =
         &l.text(panel, "highscorerank", middle, {350, best}, {160, 80}, 54, ink, engine::TextAlign::Right);
 
-    leaderboard(l, panel, ui, static_cast<bool>(ctx.services.watchreplay));
+    leaderboard(l, panel, ui, surface, ctx.services.watchreplay);
 
     // The switches in the safe area's top right corner.
     constexpr float margin = 24, half = min_control / 2;
@@ -384,7 +400,7 @@ game::uimanager& build_ui(const SceneData& data, game::Context& ctx) {
     auto& touch = surface.add<game::input>();
     touch.stretch_x = touch.stretch_y = true;
     touch.size = {0, 0};
-    menu(l, data.ui, ui, ctx);
+    menu(l, data.ui, ui, ctx, touch);
     hud(l, data.ui, ui, ctx);
     // Pinned to the best-score card on the restart menu after a new best.
     newbest_badge(l, *ui.restartmenu, {0.5f, 0.5f}, {250, 340 - 960}, *ui.gamepanel->get<game::newbest_watch>());

@@ -83,6 +83,8 @@ void LeaderboardServer::answer(const HttpRequest& request, std::function<void(Ht
     if (auto* response = std::get_if<HttpResponse>(&routed))
         return done(logged(request.method, request.target(), std::move(*response)));
     if (auto* check = std::get_if<PendingCheck>(&routed)) return answer_checked(request, std::move(*check), done);
+    if (auto* pending = std::get_if<PendingWrite>(&routed))
+        return write_later(request, std::move(*pending), *reads, std::move(done));
     // The request may be gone by the time the store answers: the log line keeps its own copy.
     auto& pending = std::get<PendingRead>(routed);
     try {
@@ -164,7 +166,7 @@ LeaderboardServer::Routed LeaderboardServer::api(const HttpRequest& request, con
     if (request.method == "GET" || request.method == "HEAD") return read(*tree_path, request, may_wait);
     if (request.method == "PATCH") {
         // A save whose replay is checked first gets these when it is made.
-        auto written = write(*tree_path, request, replay_checked);
+        auto written = write(*tree_path, request, may_wait, replay_checked);
         if (auto* response = std::get_if<HttpResponse>(&written)) return for_writers(std::move(*response));
         return written;
     }
@@ -213,7 +215,7 @@ HttpResponse LeaderboardServer::send_list(const std::string& tree_path, const le
 }
 
 LeaderboardServer::Routed LeaderboardServer::write(const std::string& tree_path, const HttpRequest& request,
-                                                   bool replay_checked) {
+                                                   bool may_wait, bool replay_checked) {
     auto body = parse_json_body(request.body, options_.max_json_depth);
     if (!body.json) return reply(Reply::error(400, body.problem));
     auto token = request.header(platform::database::rest::token_header);
@@ -233,21 +235,44 @@ LeaderboardServer::Routed LeaderboardServer::write(const std::string& tree_path,
     }
     // New records from one address have a budget of their own: tokens cost nothing, so the
     // per-install limits alone do not bound what one machine can make.
-    auto client = client_of(request);
-    auto new_records_wait = new_records_.wait(client);
-    record_write.may_create = !new_records_wait;
+    PendingWrite pending{std::move(record_write), std::move(*body.json), std::move(install), client_of(request), {}};
+    pending.new_records_wait = new_records_.wait(pending.client);
+    pending.write.may_create = !pending.new_records_wait;
+    // A write that waited for Redis on its event loop held every connection of that loop.
+    if (may_wait) return pending;
     leaderboard_store::WriteResult outcome;
-    Reply answer;
     {
         auto lock = store_lock();
-        answer = tree_.commit(record_write, *body.json, &outcome);
+        outcome = store_->write(pending.write);
     }
+    return after_write(pending, outcome);
+}
+
+HttpResponse LeaderboardServer::after_write(const PendingWrite& pending,
+                                            const leaderboard_store::WriteResult& outcome) {
     // Only writes that are stored count: a refused one changes nothing.
-    if (outcome.status != leaderboard_store::WriteStatus::written) by_token_.give_back(install);
-    if (outcome.created) new_records_.take(client);
+    if (outcome.status != leaderboard_store::WriteStatus::written) by_token_.give_back(pending.install);
+    if (outcome.created) new_records_.take(pending.client);
     if (outcome.status == leaderboard_store::WriteStatus::not_created)
-        return too_many("new records from this address", new_records_wait.value_or(1));
-    return reply(answer);
+        return too_many("new records from this address", pending.new_records_wait.value_or(1));
+    return reply(leaderboard_store::TreeService::written(outcome, pending.body));
+}
+
+// The answer comes from the store's thread; the request may be gone by then.
+void LeaderboardServer::write_later(const HttpRequest& request, PendingWrite pending,
+                                    leaderboard_store::AsyncReads& calls, std::function<void(HttpResponse)> done) {
+    auto write = pending.write;
+    calls.write(std::move(write), [this, method = request.method, target = request.target(),
+                                   pending = std::move(pending), done](leaderboard_store::WriteResult outcome) {
+        HttpResponse response;
+        try {
+            response = for_writers(after_write(pending, outcome));
+        } catch (const std::exception& e) {
+            log_.write(fmt::format("vorla-leaderboard: request failed: {}", e.what()));
+            response = for_writers(json_reply(500, R"({"error":"the server failed"})"));
+        }
+        done(logged(method, target, std::move(response)));
+    });
 }
 
 HttpResponse LeaderboardServer::too_many(const std::string& what, int wait) {

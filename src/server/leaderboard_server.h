@@ -77,13 +77,26 @@ private:
         leaderboard_store::RecordWrite write;
         std::string install;
     };
-    using Routed = std::variant<HttpResponse, PendingRead, PendingCheck>;
+    // A save that meets every rule that needs no store, for the store to make later, and
+    // what its answer needs.
+    struct PendingWrite {
+        leaderboard_store::RecordWrite write;
+        nlohmann::ordered_json body;
+        std::string install;
+        std::string client;
+        std::optional<int> new_records_wait;
+    };
+    using Routed = std::variant<HttpResponse, PendingRead, PendingCheck, PendingWrite>;
 
     Routed route(const HttpRequest& request, bool may_wait, bool replay_checked = false);
     Routed api(const HttpRequest& request, const std::string& path, bool may_wait, bool replay_checked);
     Routed read(const std::string& tree_path, const HttpRequest& request, bool may_wait);
     HttpResponse logged(const std::string& method, const std::string& target, HttpResponse response);
-    Routed write(const std::string& tree_path, const HttpRequest& request, bool replay_checked);
+    Routed write(const std::string& tree_path, const HttpRequest& request, bool may_wait, bool replay_checked);
+    // The answer to a save once the store has answered it, and the budgets it uses up.
+    HttpResponse after_write(const PendingWrite& pending, const leaderboard_store::WriteResult& outcome);
+    void write_later(const HttpRequest& request, PendingWrite pending, leaderboard_store::AsyncReads& calls,
+                     std::function<void(HttpResponse)> done);
     void answer_checked(const HttpRequest& request, PendingCheck check, std::function<void(HttpResponse)> done);
     HttpResponse after_check(const HttpRequest& request, const ReplayGate::Refusal& refusal);
     HttpResponse send_list(const std::string& tree_path, const leaderboard_store::ChildQuery& query);

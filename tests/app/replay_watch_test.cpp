@@ -3,8 +3,9 @@
 // settings are as they were.
 #include "app/headless/replay_run.h"
 #include "app/replay_watch.h"
+#include "game/ball/ball.h"
 #include "game/services/device.h"
-#include "game/ui/leaderboard_pager.h"
+#include "game/ui/leaderboard_picker.h"
 #include "support/gl_rig.h"
 #include "support/scratch_folder.h"
 
@@ -37,12 +38,25 @@ Recorded short_bot_game(const scene::SceneData& data) {
     return best;
 }
 
+game::leaderboard_picker* picker_of(Device& device) {
+    engine::GameObject* o = device.scene().find("leaderboardpicker");
+    return o ? o->get<game::leaderboard_picker>() : nullptr;
+}
+
 // A finger on leaderboard line `line` of the page on show.
-void touch_line(Device& device, std::size_t line) {
-    auto* pager = device.scene().find("leaderboardpages")->get<game::leaderboard_pager>();
-    ASSERT_LT(line, pager->rows.size());
-    ASSERT_TRUE(pager->rows[line]->active_in_hierarchy()) << "line " << line << " has no record";
-    const engine::Rect rect = engine::layout_rect(*pager->rows[line]->get<engine::Button>());
+void touch_line(Device& device, int line) {
+    game::leaderboard_picker* picker = picker_of(device);
+    ASSERT_NE(picker, nullptr);
+    const engine::Rect rect = picker->line_rect(line);
+    device.scene().pointer_down(rect.min + rect.size * 0.5f);
+    device.scene().pointer_up();
+}
+
+// A finger on the watch button, which shows while a line is chosen.
+void touch_watch(Device& device) {
+    engine::GameObject* button = device.scene().find("watchbutton");
+    ASSERT_TRUE(button && button->active_in_hierarchy()) << "no watch button on show";
+    const engine::Rect rect = engine::layout_rect(*button->get<engine::Button>());
     device.scene().pointer_down(rect.min + rect.size * 0.5f);
     device.scene().pointer_up();
 }
@@ -93,10 +107,11 @@ protected:
     std::unique_ptr<gl::Renderer> renderer_;
 };
 
-TEST_F(Watching, ALineWithNoReplayLeavesTheMenuAndWithoutAWatchScreenALineStartsAGame) {
+TEST_F(Watching, ALineWithNoReplayIsNotChosenAndWithoutAWatchScreenTheMenuIsAsBefore) {
     Board board(Backend::embedded);
     OtherPlayers others(board);
     const std::string old = others.add("Before replays", -300);
+    const std::string read = "record Vorla/Users/" + old + "/Replay";
     {
         WatchingDevice watched(board, data_, log_);
         app::WatchScreen& watching = watched.watching;
@@ -104,18 +119,25 @@ TEST_F(Watching, ALineWithNoReplayLeavesTheMenuAndWithoutAWatchScreenALineStarts
         ASSERT_TRUE(device.run_until([&] { return device.names()[0] == "Before replays"; }));
         touch_line(device, 0);
         device.settle();
-        EXPECT_EQ(device.client().count("record Vorla/Users/" + old + "/Replay"), 1u);
-        // A record kept from before replays has none to show: the menu stays, and no game starts.
+        EXPECT_EQ(device.client().count(read), 1u);
+        // A record kept from before replays has none to show: nothing is chosen, and no game starts.
         EXPECT_TRUE(device.logged_line("No replay for that record"));
-        EXPECT_EQ(watching.update(), nullptr);
+        EXPECT_EQ(picker_of(device)->chosen(), -1);
+        EXPECT_FALSE(device.scene().find("watchbutton")->active_in_hierarchy());
         EXPECT_FALSE(device.manager().gameactive);
+        // Known to have none, its line is the menu's again: a touch there plays, and asks nothing.
+        touch_line(device, 0);
+        EXPECT_TRUE(device.manager().gameactive);
+        EXPECT_EQ(device.client().count(read), 1u);
+        EXPECT_EQ(watching.update(), nullptr);
     }
     // Without a watch screen the lines are the menu's as before: a touch there starts a game.
     Device plain(board, DeviceOptions().named("plain"));
     ASSERT_TRUE(plain.run_until([&] { return plain.names()[0] == "Before replays"; }));
-    auto* pager = plain.scene().find("leaderboardpages")->get<game::leaderboard_pager>();
-    EXPECT_TRUE(pager->rows.empty());
-    plain.scene().pointer_down({540, 640});
+    EXPECT_EQ(picker_of(plain), nullptr);
+    EXPECT_EQ(plain.scene().find("watchbutton"), nullptr);
+    const engine::Rect names = engine::layout_rect(*plain.ui().leaderboardnametext);
+    plain.scene().pointer_down(names.min + engine::Vec2{100, 20});
     EXPECT_TRUE(plain.manager().gameactive);
 }
 
@@ -125,19 +147,31 @@ TEST_F(Watching, ATopLinesReplayPlaysBackOnScreenToItsScoreAndTheMenuComesBack) 
     Board board(Backend::embedded);
     OtherPlayers others(board);
     const std::string ace = others.add("Ace", -record.score, record.replay);
-    others.add("Second", -(record.score / 2));
+    const std::string second = others.add("Second", -(record.score / 2), record.replay);
     WatchingDevice watched(board, data_, log_);
     app::WatchScreen& watching = watched.watching;
     Device& device = watched.device;
+    game::leaderboard_picker& picker = *picker_of(device);
     ASSERT_TRUE(device.run_until([&] { return device.names()[0] == "Ace"; }));
 
-    // The top line's record: its replay is read and its game plays in the player's place.
+    // A touch on the top line reads its record's replay and chooses the line: it lights up and
+    // the watch button shows. Nothing is watched or played yet.
     const gl::RgbaImage menu = draw(device.scene());
     touch_line(device, 0);
-    app::ReplayWatch* watch = nullptr;
-    ASSERT_TRUE(device.run_until([&] { return (watch = watching.update()) != nullptr; }));
+    ASSERT_TRUE(device.run_until([&] { return picker.chosen() == 0; }));
     EXPECT_EQ(device.client().count("record Vorla/Users/" + ace + "/Replay"), 1u);
+    EXPECT_EQ(watching.update(), nullptr);
+    EXPECT_FALSE(device.manager().gameactive);
+    const engine::Rect line = picker.line_rect(0);
+    const engine::Rect lit = engine::layout_rect(*device.scene().find("leaderboardchosen")->get<engine::Image>());
+    EXPECT_TRUE(lit.contains(line.min + line.size * 0.5f)) << "the chosen line is the one lit";
+
+    // The watch button plays the record's game in the player's place.
+    touch_watch(device);
+    app::ReplayWatch* watch = watching.update();
+    ASSERT_NE(watch, nullptr);
     EXPECT_FALSE(device.manager().gameactive) << "the touch watches; it starts no game of the player's";
+    EXPECT_EQ(picker.chosen(), -1);
     gl::RgbaImage in_play;
     for (int frames = 0; !watch->game_ended() && frames < 60 * 600; ++frames) {
         gl::RgbaImage drawn = watch_frame(*watch);
@@ -175,14 +209,26 @@ TEST_F(Watching, ATopLinesReplayPlaysBackOnScreenToItsScoreAndTheMenuComesBack) 
     EXPECT_EQ(watching.update(), nullptr);
     EXPECT_FALSE(device.scene().quit_requested());
 
-    // The player's own session has its controllers back: a touch starts the player's game.
-    device.scene().pointer_down({540, 1700});
+    // The player's own session has its controllers back. With a line chosen, a touch anywhere
+    // but the watch button (here another line, whose record has a replay too) plays as the menu
+    // always did, and the gesture steers; the choice goes, and nothing is watched.
+    touch_line(device, 0);
+    ASSERT_TRUE(device.run_until([&] { return picker.chosen() == 0; }));
+    const engine::Rect other = picker.line_rect(1);
+    device.scene().pointer_down(other.min + other.size * 0.5f);
     EXPECT_TRUE(device.manager().gameactive);
+    EXPECT_EQ(picker.chosen(), -1);
+    const float aim = device.manager().ball->position;
+    device.scene().pointer_drag({300, 0});
+    device.scene().pointer_up();
+    EXPECT_NE(device.manager().ball->position, aim) << "the touch's drag steers";
+    EXPECT_EQ(device.client().count("record Vorla/Users/" + second + "/Replay"), 0u);
+    EXPECT_EQ(watching.update(), nullptr);
     ASSERT_TRUE(device.run_until([&] { return !device.manager().gameactive; }, 30));
     EXPECT_EQ(device.settings().get_int("playcount"), 1);
 }
 
-TEST_F(Watching, OverTheServerALinesReplayComesFromItsReplayResource) {
+TEST_F(Watching, OverTheServerALinesReplayComesFromItsReplayResourceAndAFailedReadIsAskedAgain) {
     const Recorded record = short_bot_game(data_);
     Board board(Backend::rest);
     OtherPlayers others(board);
@@ -191,9 +237,19 @@ TEST_F(Watching, OverTheServerALinesReplayComesFromItsReplayResource) {
     app::WatchScreen& watching = watched.watching;
     Device& device = watched.device;
     ASSERT_TRUE(device.run_until([&] { return device.names()[0] == "Ace"; }));
+    // With the server down the read fails: nothing is chosen, and the line is not given up on.
+    board.stop();
     touch_line(device, 0);
-    app::ReplayWatch* watch = nullptr;
-    ASSERT_TRUE(device.run_until([&] { return (watch = watching.update()) != nullptr; }));
+    device.settle();
+    EXPECT_TRUE(device.logged_line("Replay fetch failed"));
+    EXPECT_EQ(picker_of(device)->chosen(), -1);
+    EXPECT_FALSE(device.manager().gameactive);
+    board.start_again();
+    touch_line(device, 0);
+    ASSERT_TRUE(device.run_until([&] { return picker_of(device)->chosen() == 0; }));
+    touch_watch(device);
+    app::ReplayWatch* watch = watching.update();
+    ASSERT_NE(watch, nullptr);
     EXPECT_EQ(replay::to_base64(replay::encode(watch->replay())), record.replay);
 }
 

@@ -446,6 +446,47 @@ TEST(RedisStore, AfterASilentRedisTheNextCallsFailAtOnceUntilItAnswers) {
     EXPECT_EQ(store.find("Vorla", id)->score, -7);
 }
 
+WriteResult write_later(RedisStore& store, RecordWrite write) {
+    std::promise<WriteResult> result;
+    store.async_reads()->write(std::move(write), [&](WriteResult r) { result.set_value(std::move(r)); });
+    return result.get_future().get();
+}
+
+// Writes that do not wait answer as the blocking ones do: the owner check, a read sent
+// right after one sees it, a script Redis has forgotten is sent again, and a Redis that is
+// gone makes them unavailable.
+TEST(RedisStore, WritesThatDoNotWaitKeepTheRulesAndTheirOrderWithReads) {
+    VORLA_SKIP_WITHOUT_REDIS();
+    test::RedisServer redis({.unix_socket = true});
+    RedisStore store(redis.url(), std::chrono::milliseconds(300));
+    store.prepare();
+    platform::database::PushIdGenerator ids;
+    auto id = ids.next();
+    auto made = write_later(store, {"Vorla", id, "Ann", -5, token_of(id)});
+    EXPECT_EQ(made.status, WriteStatus::written);
+    EXPECT_TRUE(made.created);
+    EXPECT_EQ(write_later(store, score_write(id, -6, token_a)).status, WriteStatus::not_owner);
+    std::promise<ReadOutcome> read;
+    store.async_reads()->write(score_write(id, -8), [](WriteResult) {});
+    store.async_reads()->find("Vorla", id, [&](ReadOutcome outcome) { read.set_value(std::move(outcome)); });
+    auto outcome = read.get_future().get();
+    ASSERT_EQ(outcome.records.size(), 1u);
+    EXPECT_EQ(outcome.records[0].score, -8);
+    EXPECT_EQ(outcome.records[0].name, "Ann");
+
+    auto* raw = redisConnectUnix(redis.url().substr(7).c_str());
+    ASSERT_TRUE(raw && !raw->err);
+    freeReplyObject(redisCommand(raw, "SCRIPT FLUSH"));
+    redisFree(raw);
+    EXPECT_EQ(write_later(store, score_write(id, -9)).status, WriteStatus::written);
+    EXPECT_EQ(store.find("Vorla", id)->score, -9);
+
+    redis.stop();
+    auto refused = write_later(store, score_write(id, -10));
+    EXPECT_EQ(refused.status, WriteStatus::unavailable);
+    EXPECT_NE(refused.detail.find("cannot be reached"), std::string::npos) << refused.detail;
+}
+
 // A board written before its top was kept in Redis (or whose kept top was deleted by hand)
 // is read from the sorted set, and the top is kept from then on.
 TEST(RedisStore, ABoardWithoutItsKeptTopIsReadRightAndGetsItBack) {
@@ -499,9 +540,10 @@ TEST(RedisStore, ABoardFromBeforeTiesWentByTimeIsMovedOverInItsOrder) {
     redisFree(raw);
 
     RedisStore store(redis.url());
+    // The first call is a write that does not wait: the board is moved before it is made.
+    ASSERT_EQ(write_later(store, score_write(late, -7)).status, WriteStatus::written);
     EXPECT_EQ(store.find("Vorla", first)->rank, 1);
     EXPECT_EQ(store.find("Vorla", second)->rank, 2);
-    ASSERT_EQ(store.write(score_write(late, -7)).status, WriteStatus::written);
     auto top = store.first_by_score("Vorla", 40);
     ASSERT_EQ(top.size(), 3u);
     EXPECT_EQ(top[0].id, first);

@@ -74,7 +74,9 @@ TEST_F(SlowClients, ATricklingHeadIsClosedAtItsDeadlineAndAKeptConnectionWaitsNo
 }
 
 TEST_F(SlowClients, OneClientGetsItsShareAndWhenAllSlotsAreTakenTheSlowestGiveWay) {
-    start(24, 8, 4000); // long enough for the checks to end before it
+    // A deadline far beyond the checks, so that under a slow build none of the heads reaches it
+    // and every one that closes gave way.
+    start(24, 8, 8000);
     std::vector<std::unique_ptr<test::RawConnection>> held;
     for (const char* source : {"127.0.0.2", "127.0.0.3", "127.0.0.4"})
         for (int i = 0; i < 8; ++i) held.push_back(slow(source));
@@ -84,7 +86,7 @@ TEST_F(SlowClients, OneClientGetsItsShareAndWhenAllSlotsAreTakenTheSlowestGiveWa
     EXPECT_TRUE(ninth->closed_by_server(std::chrono::seconds(2)));
     // Every slot is held by a slow head. Once they have waited a quarter of their deadline, a
     // new client's read is answered at once, by closing the slowest of them, not at the end.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
     for (int i = 0; i < 5; ++i) EXPECT_TRUE(answered("127.0.0.9")) << i;
     std::size_t gave_way = 0;
     for (auto& h : held) gave_way += h->closed_by_server(std::chrono::milliseconds(10));

@@ -54,14 +54,14 @@ using TempDir = vorla::test::ScratchFolder;
 class Game {
 public:
     explicit Game(const nlohmann::json& scene_json = default_scene_json(), std::uint64_t seed = 7,
-                  std::filesystem::path settings_file = {}, headless::RunOptions run = {})
+                  std::filesystem::path settings_file = {}, headless::RunOptions run = {}, game::Services services = {})
         : data_(scene::parse_scene(scene_json.dump(), "test scene")), trace_(nullptr, nullptr) {
         if (settings_file.empty()) settings_file = dir_.path() / "settings.sqlite";
         settings_ = platform::open_sqlite_settings(settings_file, log_);
         trace_.listen([this](std::string_view ev, const nlohmann::json& fields) {
             events.push_back({session_ ? session_->scene().time() : 0.0, std::string(ev), fields});
         });
-        session_ = std::make_unique<app::Session>(data_, *settings_, log_, trace_, seed);
+        session_ = std::make_unique<app::Session>(data_, *settings_, log_, trace_, seed, std::move(services));
         runner_ = std::make_unique<headless::Runner>(*session_, trace_, std::move(run), seed);
     }
 

@@ -209,18 +209,19 @@ void databasemanager::getdata() {
     getuserdata();
 }
 
-void databasemanager::watchreplay(std::size_t row) {
-    if (!database || !ctx.services.watchreplay || row >= leaderboardids.size()) return;
-    note("watchreplay");
-    root->child(leaderboardids[row]).child("Replay").get(guard_.wrap([this](const ReadOutcome& outcome) {
+void databasemanager::readreplay(std::size_t row, std::function<void(const std::optional<std::string>&)> done) {
+    if (!database || row >= leaderboardids.size()) return;
+    note("readreplay");
+    root->child(leaderboardids[row]).child("Replay").get(guard_.wrap([this, done](const ReadOutcome& outcome) {
         if (outcome.fault) {
             ctx.write_log("Replay fetch failed");
+            done(std::nullopt);
             return;
         }
         const std::string replay = vorla::platform::database::to_text(outcome.snapshot.value());
         // A record from before replays were kept has none to show.
         if (replay.empty()) ctx.write_log("No replay for that record");
-        else ctx.services.watchreplay(replay);
+        done(replay);
     }));
 }
 

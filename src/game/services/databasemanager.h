@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,9 +39,10 @@ public:
     // The player's record, whose "Rank" goes to the rank display.
     void getuserdata();
     void getdata();
-    // The replay of the record on leaderboard line `row` (0 the best), to the watch screen.
-    // Nothing happens without a client, a watch screen or such a line.
-    void watchreplay(std::size_t row);
+    // Reads the replay of the record on leaderboard line `row` (0 the best) and hands it to
+    // `done`: an empty text when the record has none, nothing when it cannot be read. Nothing
+    // happens without a client or such a line.
+    void readreplay(std::size_t row, std::function<void(const std::optional<std::string>& replay)> done);
 
     // The record ids of the leaderboard lines on show, best first.
     std::vector<std::string> leaderboardids;

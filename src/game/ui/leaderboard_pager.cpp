@@ -54,7 +54,6 @@ void leaderboard_pager::refresh() {
         statenote->text = statetexts[state];
         statenote->object().set_active(lines_ > 0 && !current);
     }
-    for (std::size_t i = 0; i < rows.size(); ++i) rows[i]->set_active(page_ * lines_per_page + int(i) < lines_);
     const bool paged = pages() > 1;
     for (std::size_t k = 0; k < tabs.size(); ++k) {
         if (tabs[k]) tabs[k]->set_active(paged && int(k) < pages());

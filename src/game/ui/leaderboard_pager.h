@@ -4,7 +4,6 @@
 
 #include <array>
 #include <string>
-#include <vector>
 
 namespace vorla::game {
 
@@ -35,12 +34,11 @@ public:
     std::array<std::string, 4> emptytexts{"NO SCORES YET", "LOADING SCORES...", "OFFLINE", "CAN'T LOAD SCORES"};
     std::array<std::string, 4> statetexts{"", "LOADING - SCORES AS LAST SEEN", "OFFLINE - SCORES AS LAST SEEN",
                                           "CAN'T LOAD SCORES - AS LAST SEEN"};
-    // A control over each line of a page (none where records cannot be watched): active
-    // where the page has a line.
-    std::vector<engine::GameObject*> rows;
 
     void showpage(int page);
     int page() const { return page_; }
+    // The lines on the board, over all pages.
+    int lines() const { return lines_; }
     int pages() const;
     void showstate(boardstate state);
     boardstate state() const { return state_; }

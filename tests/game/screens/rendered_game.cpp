@@ -7,7 +7,7 @@
 namespace vorla::test {
 
 std::unique_ptr<RenderedGame> RenderedGame::open(glm::ivec2 size, std::uint64_t seed, std::string& error,
-                                                 const gl::SafeInsets& insets) {
+                                                 const gl::SafeInsets& insets, game::Services services) {
     auto rendered = std::make_unique<RenderedGame>();
     rendered->insets_ = insets;
     rendered->window_ = open_offscreen_window(size, error);
@@ -17,7 +17,8 @@ std::unique_ptr<RenderedGame> RenderedGame::open(glm::ivec2 size, std::uint64_t 
         error = rendered->renderer_->error();
         return nullptr;
     }
-    rendered->game_ = std::make_unique<Game>(default_scene_json(), seed);
+    rendered->game_ = std::make_unique<Game>(default_scene_json(), seed, std::filesystem::path{},
+                                             headless::RunOptions{}, std::move(services));
     // As the window does when it first shows.
     rendered->game_->scene().set_focus(true);
     rendered->game_->scene().set_screen(gl::screen_area(rendered->window_->drawable_size(), insets));

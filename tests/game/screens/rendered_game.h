@@ -15,9 +15,9 @@ class RenderedGame {
 public:
     // Null with `error` set when no offscreen context could be made.
     // The screen's safe area is the window less `insets` (drawable pixels), as a phone's
-    // notch and home bar leave it.
+    // notch and home bar leave it; the game has `services`.
     static std::unique_ptr<RenderedGame> open(glm::ivec2 size, std::uint64_t seed, std::string& error,
-                                              const gl::SafeInsets& insets = {});
+                                              const gl::SafeInsets& insets = {}, game::Services services = {});
 
     // One frame; with `capture` the frame drawn is read back into last_frame().
     void frame(bool capture = false);

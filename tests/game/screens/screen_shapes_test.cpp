@@ -4,6 +4,8 @@
 // moments of a second game, where the camera glides back after a reset.
 #include "rendered_game.h"
 
+#include "app/replay_watch.h"
+
 #include "backend/gl/camera_view.h"
 #include "backend/gl/render_style.h"
 #include "backend/text_entry/text_field_panel.h"
@@ -11,6 +13,7 @@
 #include "engine/render.h"
 #include "engine/ui.h"
 #include "game/tiles/platform.h"
+#include "game/ui/leaderboard_picker.h"
 #include "support/golden.h"
 
 #include <gtest/gtest.h>
@@ -59,14 +62,24 @@ engine::Rect drawable_rect(const engine::Widget& widget, glm::ivec2 drawable) {
     return {fit.to_drawable(r.min), r.size * fit.scale};
 }
 
-// Every control shown is at least 48 CSS px each way (whole-screen touch catchers aside).
+// The controls shown that are under 48 CSS px either way: every widget that takes the pointer,
+// buttons and the leaderboard's lines alike (whole-screen touch catchers aside).
+std::vector<std::string> controls_too_small(const engine::Scene& scene) {
+    std::vector<std::string> small;
+    for (const auto& o : scene.objects())
+        for (const auto& c : o->components()) {
+            const auto* widget = dynamic_cast<const engine::Widget*>(c.get());
+            if (!widget || !dynamic_cast<const engine::PointerHandler*>(c.get()) || !shown(*widget) ||
+                widget->stretch_x || widget->stretch_y)
+                continue;
+            const engine::Rect r = engine::layout_rect(*widget);
+            if (std::min(r.size.x, r.size.y) < min_control - 0.5f) small.push_back(o->name());
+        }
+    return small;
+}
+
 void expect_controls_large_enough(const engine::Scene& scene) {
-    for (const auto& o : scene.objects()) {
-        const auto* button = o->get<engine::Button>();
-        if (!button || !shown(*button) || button->stretch_x || button->stretch_y) continue;
-        const engine::Rect r = engine::layout_rect(*button);
-        EXPECT_GE(std::min(r.size.x, r.size.y), min_control - 0.5f) << o->name() << " is too small to touch";
-    }
+    for (const std::string& name : controls_too_small(scene)) ADD_FAILURE() << name << " is too small to touch";
 }
 
 // Every text shown is at least 14 CSS px, and reads against what is drawn under it: the frame
@@ -166,6 +179,44 @@ TEST(ScreenAspects, TheHudNeverLiesOverTheTrack) {
     }
 }
 
+bool overlap(const engine::Rect& a, const engine::Rect& b) {
+    return a.min.x < b.max().x && b.min.x < a.max().x && a.min.y < b.max().y && b.min.y < a.max().y;
+}
+bool inside(const engine::Rect& inner, const engine::Rect& outer) {
+    return inner.min.x >= outer.min.x - 0.5f && inner.min.y >= outer.min.y - 0.5f &&
+           inner.max().x <= outer.max().x + 0.5f && inner.max().y <= outer.max().y + 0.5f;
+}
+
+// What the desktop and the page have: a screen that shows a leaderboard record's game.
+struct WatchService {
+    scene::SceneData data = scene::parse_scene(default_scene_json().dump(), "test scene");
+    platform::NullLog log;
+    app::WatchScreen screen{data, log};
+    game::Services services() {
+        game::Services s;
+        s.watchreplay = screen.requests();
+        return s;
+    }
+};
+
+// A leaderboard line chosen as a touch chooses it once its record's replay is here; its watch
+// button stands in the card's bottom strip, in the safe area, clear of the lines and the tabs.
+void choose_a_line(Game& g) {
+    engine::Scene& scene = g.scene();
+    auto* picker = scene.find("leaderboardpicker")->get<game::leaderboard_picker>();
+    picker->choose(2, "a record's replay");
+    engine::GameObject* button = scene.find("watchbutton");
+    ASSERT_TRUE(button->active_in_hierarchy());
+    const engine::Rect watch = engine::layout_rect(*button->get<engine::Button>());
+    EXPECT_TRUE(inside(watch, scene.screen().safe));
+    EXPECT_TRUE(inside(watch, engine::layout_rect(*scene.find("leaderboardcard")->get<engine::Image>())));
+    EXPECT_FALSE(overlap(watch, engine::layout_rect(*picker))) << "the watch button covers lines";
+    for (const engine::GameObject* tab : g.ui().leaderboardpager->tabs) {
+        if (!tab->active_in_hierarchy()) continue;
+        EXPECT_FALSE(overlap(watch, engine::layout_rect(*tab->get<engine::Button>()))) << "over a tab";
+    }
+}
+
 struct ShapeCase {
     const char* name;
     glm::ivec2 size;
@@ -175,12 +226,13 @@ struct ShapeCase {
 class ScreenShapes : public ::testing::TestWithParam<ShapeCase> {};
 
 // The menu and play on each shape (half the drawable of the phone or tablet named), with
-// every control's size and every text's contrast checked on the menu with a full board,
-// the countdown, the end card and the restart menu.
+// every control's size and every text's contrast checked on the menu with a full board and a
+// line chosen to watch, the countdown, the end card and the restart menu.
 TEST_P(ScreenShapes, EachScreenFitsTheShape) {
     const ShapeCase& shape = GetParam();
     std::string error;
-    auto rendered = RenderedGame::open(shape.size, 7, error, shape.insets);
+    WatchService watching;
+    auto rendered = RenderedGame::open(shape.size, 7, error, shape.insets, watching.services());
     ASSERT_TRUE(rendered) << "no offscreen GL: " << error;
     Game& g = rendered->game();
     game::uimanager& ui = g.ui();
@@ -191,6 +243,8 @@ TEST_P(ScreenShapes, EachScreenFitsTheShape) {
     for (int i = 0; i < 40; ++i)
         rows.push_back("Player " + std::to_string(i + 1) + "," + std::to_string(4000 - 90 * i));
     ui.updateleaderboard(rows);
+    rendered->run(0.1);
+    choose_a_line(g);
     rendered->run(0.1);
     ASSERT_TRUE(ui.startmenu->active_in_hierarchy());
     EXPECT_TRUE(golden.matches(std::string(shape.name) + "_menu", rendered->last_frame()));
@@ -224,6 +278,8 @@ TEST_P(ScreenShapes, EachScreenFitsTheShape) {
     ui.showrestartmenu();
     rendered->run(0.5);
     ASSERT_TRUE(ui.restartmenu->active_in_hierarchy());
+    choose_a_line(g);
+    rendered->frame(true);
     expect_controls_large_enough(g.scene());
     expect_texts_readable(*rendered, "restart menu");
 
@@ -242,6 +298,20 @@ INSTANTIATE_TEST_SUITE_P(Shapes, ScreenShapes,
                                            ShapeCase{"notched20x9", {540, 1200}, {48, 0, 24, 0}},
                                            ShapeCase{"tablet4x3", {768, 1024}, {}}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The size check finds a control too thin to touch: a tap target per leaderboard line, at the
+// lines' own height, is one.
+TEST(ControlSizes, ALineTallTargetIsTooSmall) {
+    WatchService watching;
+    Game g(default_scene_json(), 7, {}, {}, watching.services());
+    g.run(0.2);
+    EXPECT_TRUE(controls_too_small(g.scene()).empty());
+    engine::GameObject& line = g.scene().create("lineontheboard", g.ui().menupanel);
+    auto& target = line.add<engine::Button>();
+    target.size = engine::layout_rect(*g.scene().find("leaderboardpicker")->get<engine::Widget>()).size;
+    target.size.y /= float(g.ui().leaderboardpager->lines_per_page);
+    EXPECT_EQ(controls_too_small(g.scene()), std::vector<std::string>{"lineontheboard"});
+}
 
 // On its side the game shows the "turn it upright" card over everything, holds its clock and
 // takes no touch as a start.
