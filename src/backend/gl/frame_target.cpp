@@ -1,35 +1,13 @@
 #include "backend/gl/frame_target.h"
 
 #include "backend/gl/capture_format.h"
+#include "backend/gl/render_targets.h"
 #include "backend/gl/shader_sources.h"
 
 namespace vorla::gl {
 namespace {
 
 constexpr int msaa_samples = 4;
-
-GLuint renderbuffer(GLenum format, glm::ivec2 size, int samples) {
-    GLuint id = 0;
-    glGenRenderbuffers(1, &id);
-    glBindRenderbuffer(GL_RENDERBUFFER, id);
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, format, size.x, size.y);
-    glBindRenderbuffer(GL_RENDERBUFFER, 0);
-    return id;
-}
-
-GLuint frame_texture(glm::ivec2 size) {
-    GLuint id = 0;
-    glGenTextures(1, &id);
-    glBindTexture(GL_TEXTURE_2D, id);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.x, size.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    // Linear: the pass samples between pixels along an edge.
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    return id;
-}
 
 } // namespace
 
@@ -74,7 +52,7 @@ bool FrameTarget::resize(glm::ivec2 size) {
         color_ = renderbuffer(format, size, msaa_samples);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color_);
     } else {
-        texture_ = frame_texture(size);
+        texture_ = linear_texture(size);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture_, 0);
     }
     depth_ = renderbuffer(GL_DEPTH_COMPONENT24, size, mode_ == AntiAliasing::Msaa ? msaa_samples : 0);

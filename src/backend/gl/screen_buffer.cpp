@@ -1,20 +1,9 @@
 #include "backend/gl/screen_buffer.h"
 
 #include "backend/gl/capture_format.h"
+#include "backend/gl/render_targets.h"
 
 namespace vorla::gl {
-namespace {
-
-GLuint renderbuffer(GLenum format, glm::ivec2 size) {
-    GLuint id = 0;
-    glGenRenderbuffers(1, &id);
-    glBindRenderbuffer(GL_RENDERBUFFER, id);
-    glRenderbufferStorage(GL_RENDERBUFFER, format, size.x, size.y);
-    glBindRenderbuffer(GL_RENDERBUFFER, 0);
-    return id;
-}
-
-} // namespace
 
 ScreenBuffer::ScreenBuffer(bool own) {
     if (own) glGenFramebuffers(1, &fbo_);
