@@ -75,14 +75,7 @@ public:
                       std::chrono::milliseconds delay = std::chrono::milliseconds(0))
         : fault_(fault), list_(std::move(list)), record_(std::move(record)), delay_(delay),
           fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&address), size), 0);
-        EXPECT_EQ(::listen(fd_, 64), 0);
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size);
-        port_ = ntohs(address.sin_port);
+        port_ = listen_on_loopback(fd_);
         acceptor_ = std::thread([this] { accept_all(); });
     }
     ~MisbehavingServer() {
