@@ -322,7 +322,7 @@ def capture(b):
     if not b.capture_bench(b.baseline_build):
         b.notes.append("Capture rows: the baseline build has no capture bench; the rows compare capture on and off "
                        "in the current build.")
-    load = fl.load_label()
+    load_at_start = fl.load_label()
     results = {}
     for run in range(b.plan.capture_runs):
         for w, h in CAPTURE_SIZES:
@@ -330,6 +330,7 @@ def capture(b):
             results.setdefault(f"{w}x{h}", []).append(sample)
             fl.note(f"capture {w}x{h} run {run}: {sample}")
     b.raw["capture"] = results
+    load = f"{load_at_start} at the start, {fl.load_label()} at the end"
     for w, h in CAPTURE_SIZES:
         _capture_rows(b, results[f"{w}x{h}"], w, h, load)
 
