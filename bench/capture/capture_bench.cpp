@@ -247,6 +247,8 @@ void BM_CaptureOnOff(benchmark::State& state) {
     state.counters["cpu_off_ms"] = median(cpu_off_ms);
     state.counters["pairs"] = double(cpu_cost.size());
     state.counters["copies_while_off"] = play.switched->copies_while_off;
+    // A copy made while off (nothing to hand back yet) makes the pairs compare copy with copy.
+    if (play.switched->copies_while_off > 0) state.SkipWithError("the capture budget was not full after the warm-up");
 }
 // Arguments: width, height, frames a block.
 BENCHMARK(BM_CaptureOnOff)
