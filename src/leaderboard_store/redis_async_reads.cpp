@@ -6,10 +6,12 @@
 #include <hiredis/hiredis.h>
 
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <deque>
 #include <mutex>
 #include <optional>
@@ -131,6 +133,7 @@ struct RedisAsyncReads::Loop {
     }
 
     void run() {
+        pthread_setname_np(pthread_self(), "redis-calls");
         for (;;) {
             std::vector<Read> reads;
             {
@@ -305,24 +308,35 @@ struct RedisAsyncReads::Loop {
     }
 };
 
-RedisAsyncReads::RedisAsyncReads(RedisStore& store, RedisAddress address, std::string url,
-                                 std::chrono::milliseconds timeout, RedisSilence& silence)
-    : store_(store), loop_(std::make_unique<Loop>(std::move(address), std::move(url), timeout, silence)) {}
+RedisAsyncReads::RedisAsyncReads(RedisStore& store, const RedisAddress& address, const std::string& url,
+                                 std::chrono::milliseconds timeout, RedisSilence& silence, std::size_t connections)
+    : store_(store) {
+    for (std::size_t i = 0; i < std::max<std::size_t>(1, connections); ++i)
+        loops_.push_back(std::make_unique<Loop>(address, url, timeout, silence));
+}
 
 RedisAsyncReads::~RedisAsyncReads() = default;
 
+RedisAsyncReads::Loop& RedisAsyncReads::loop_of_caller() {
+    // Threads are numbered as they first call; an event loop's requests then always share
+    // one connection, and the event loops spread over the connections evenly.
+    static std::atomic<std::size_t> next_caller{0};
+    thread_local const std::size_t caller = next_caller++;
+    return *loops_[caller % loops_.size()];
+}
+
 void RedisAsyncReads::first_by_score(std::string_view app, std::int64_t limit, ReadDone done) {
-    loop_->submit({Read::Kind::top, std::string(app), {}, limit, std::move(done), {}, {}});
+    loop_of_caller().submit({Read::Kind::top, std::string(app), {}, limit, std::move(done), {}, {}});
 }
 
 void RedisAsyncReads::find(std::string_view app, std::string_view id, ReadDone done) {
-    loop_->submit({Read::Kind::record, std::string(app), std::string(id), 0, std::move(done), {}, {}});
+    loop_of_caller().submit({Read::Kind::record, std::string(app), std::string(id), 0, std::move(done), {}, {}});
 }
 
 void RedisAsyncReads::write(RecordWrite write, WriteDone done) {
     // Until old boards are moved over, a write takes the way that moves them first.
     if (!store_.boards_moved()) return done(store_.write(write));
-    loop_->submit({Read::Kind::write, {}, {}, 0, {}, std::move(write), std::move(done)});
+    loop_of_caller().submit({Read::Kind::write, {}, {}, 0, {}, std::move(write), std::move(done)});
 }
 
 } // namespace vorla::leaderboard_store

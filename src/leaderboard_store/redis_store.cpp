@@ -428,7 +428,8 @@ struct RedisStore::Connection {
     }
 };
 
-RedisStore::RedisStore(std::string_view url, std::chrono::milliseconds timeout) : url_(url), timeout_(timeout) {
+RedisStore::RedisStore(std::string_view url, std::chrono::milliseconds timeout, std::size_t pipelines)
+    : url_(url), timeout_(timeout), pipelines_(pipelines) {
     // hiredis writes with write(2): a Redis that went away would raise SIGPIPE and end the
     // process, where a failed call is what every caller handles.
     std::signal(SIGPIPE, SIG_IGN);
@@ -441,8 +442,9 @@ RedisStore::RedisStore(std::string_view url, std::chrono::milliseconds timeout) 
 RedisStore::~RedisStore() = default;
 
 AsyncReads* RedisStore::async_reads() {
-    std::call_once(async_started_,
-                   [this] { async_ = std::make_unique<RedisAsyncReads>(*this, address_, url_, timeout_, silence_); });
+    std::call_once(async_started_, [this] {
+        async_ = std::make_unique<RedisAsyncReads>(*this, address_, url_, timeout_, silence_, pipelines_);
+    });
     return async_.get();
 }
 

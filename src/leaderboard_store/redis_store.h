@@ -38,8 +38,10 @@ std::optional<RedisAddress> parse_redis_url(std::string_view url, std::string& p
 // itself. Safe from many threads: each call borrows one of a pool of connections.
 class RedisStore final : public RecordStore {
 public:
-    // Throws StoreError when the URL is malformed; Redis need not be up yet.
-    explicit RedisStore(std::string_view url, std::chrono::milliseconds timeout = std::chrono::milliseconds(1000));
+    // Throws StoreError when the URL is malformed; Redis need not be up yet. The calls that
+    // do not wait share `pipelines` connections, each with a thread of its own.
+    explicit RedisStore(std::string_view url, std::chrono::milliseconds timeout = std::chrono::milliseconds(1000),
+                        std::size_t pipelines = 1);
     ~RedisStore() override;
     RedisStore(const RedisStore&) = delete;
     RedisStore& operator=(const RedisStore&) = delete;
@@ -60,7 +62,7 @@ public:
     // Whether boards written by an older server have been moved over (by prepare(), or the
     // first connection that reached Redis).
     bool boards_moved() const { return layout_checked_; }
-    // Started on first use: a thread with one connection of its own.
+    // Started on first use: `pipelines` threads, each with one connection of its own.
     AsyncReads* async_reads() override;
 
     struct Connection;
@@ -76,6 +78,7 @@ private:
     RedisAddress address_;
     std::string url_;
     std::chrono::milliseconds timeout_;
+    std::size_t pipelines_;
     RedisSilence silence_{timeout_};
     std::mutex mutex_;
     std::vector<std::unique_ptr<Connection>> idle_;

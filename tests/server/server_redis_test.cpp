@@ -52,7 +52,9 @@ protected:
         options.token_writes_per_minute = 0;
         options.address_new_records_per_minute = 0;
         for (int i = 0; i < instances; ++i) {
-            auto store = std::make_unique<leaderboard_store::RedisStore>(redis_->url(), std::chrono::milliseconds(500));
+            // As the program runs it: a pipelined connection for each event loop.
+            auto store = std::make_unique<leaderboard_store::RedisStore>(redis_->url(), std::chrono::milliseconds(500),
+                                                                         options.http.threads);
             servers_.push_back(std::make_unique<LeaderboardServer>(std::move(store), log_, options));
             ports_.push_back(servers_.back()->start("127.0.0.1", 0));
         }
