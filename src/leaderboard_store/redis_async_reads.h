@@ -1,5 +1,6 @@
 #pragma once
 #include "leaderboard_store/record_store.h"
+#include "leaderboard_store/redis_clock.h"
 #include "leaderboard_store/redis_silence.h"
 #include "leaderboard_store/redis_store.h"
 
@@ -22,7 +23,8 @@ class RedisAsyncReads final : public AsyncReads {
 public:
     // `store` makes the writes that come before it has moved old boards over.
     RedisAsyncReads(RedisStore& store, const RedisAddress& address, const std::string& url,
-                    std::chrono::milliseconds timeout, RedisSilence& silence, std::size_t connections);
+                    std::chrono::milliseconds timeout, RedisSilence& silence, RedisClock& clock,
+                    std::size_t connections);
     ~RedisAsyncReads() override; // fails what is still waiting
     RedisAsyncReads(const RedisAsyncReads&) = delete;
     RedisAsyncReads& operator=(const RedisAsyncReads&) = delete;

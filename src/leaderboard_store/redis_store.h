@@ -1,5 +1,6 @@
 #pragma once
 #include "leaderboard_store/record_store.h"
+#include "leaderboard_store/redis_clock.h"
 #include "leaderboard_store/redis_silence.h"
 
 #include <atomic>
@@ -47,9 +48,6 @@ public:
     RedisStore& operator=(const RedisStore&) = delete;
 
     WriteResult write(const RecordWrite& write) override;
-    // Many writes sent at once (each whole, as write() does, but not all-or-nothing
-    // together): for loading a large board. Stops at the first refusal and returns it.
-    WriteResult write_many(const std::vector<RecordWrite>& writes);
     std::vector<StoredRecord> first_by_score(std::string_view app, std::int64_t limit) override;
     std::optional<StoredRecord> find(std::string_view app, std::string_view id) override;
     std::optional<std::string> replay(std::string_view app, std::string_view id, std::int64_t within) override;
@@ -80,6 +78,7 @@ private:
     std::chrono::milliseconds timeout_;
     std::size_t pipelines_;
     RedisSilence silence_{timeout_};
+    RedisClock clock_{timeout_};
     std::mutex mutex_;
     std::vector<std::unique_ptr<Connection>> idle_;
     std::atomic<bool> layout_checked_{false};

@@ -442,6 +442,7 @@ TEST(RedisStore, AfterASilentRedisTheNextCallsFailAtOnceUntilItAnswers) {
     EXPECT_NE(outcome.detail.find("a moment ago"), std::string::npos) << outcome.detail;
     redis.thaw();
     std::this_thread::sleep_for(std::chrono::milliseconds(450)); // the window is over
+    EXPECT_EQ(store.find("Vorla", id)->score, -5) << "a write that timed out ran past its deadline and made nothing";
     EXPECT_EQ(store.write(score_write(id, -7)).status, WriteStatus::written);
     EXPECT_EQ(store.find("Vorla", id)->score, -7);
 }
