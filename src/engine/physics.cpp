@@ -3,6 +3,8 @@
 #include "engine/game_object.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <utility>
 
 namespace vorla::engine {
@@ -59,6 +61,54 @@ void Physics::refresh_stale() {
     }
     stale_.clear();
     if (reorder) sort_triggers();
+}
+
+void Physics::gather_triggers(GameObject& object, std::vector<TriggerShape*>& out) {
+    for (TriggerShape* c : object.colliders_)
+        if (c->trigger) out.push_back(c);
+    for (GameObject* child : object.children_) gather_triggers(*child, out);
+}
+
+// Below an unturned object every point's world z is the object's own plus its offset from
+// there times the object's z scale: each end of a trigger's z range moves linearly with the
+// scale, so the ranges at the two ends of the scale's span hold every one between.
+bool Physics::enclose_scaled(GameObject& object, float now, float from, float to) {
+    const float least = std::min({now, from, to});
+    const float most = std::max({now, from, to});
+    if (!std::isfinite(least) || !std::isfinite(most) || !(least > 0 || most < 0)) return false;
+    const float pivot = object.world_matrix()[3].z;
+    if (!object.aligned_ || !std::isfinite(pivot)) return false;
+    enclosed_.clear();
+    gather_triggers(object, enclosed_);
+    for (TriggerShape* c : enclosed_) {
+        if (c->z_stale_) return false;
+        c->object().world_matrix();
+        if (!c->object().aligned_) return false;
+    }
+    for (TriggerShape* c : enclosed_) {
+        const ShapeBounds b = c->world_bounds();
+        // Per unit of z scale: the centre's offset from the pivot and the half extent.
+        const float offset = (b.center.z - pivot) / now;
+        const float half = b.half_extents.z / std::abs(now);
+        float lo = std::numeric_limits<float>::infinity(), hi = -lo;
+        for (const float s : {least, most}) {
+            const float centre = pivot + offset * s;
+            const float reach = half * std::abs(s);
+            lo = std::min(lo, centre - reach);
+            hi = std::max(hi, centre + reach);
+        }
+        // Rounding of the products the exact bounds come from.
+        const float margin = slack + 1e-5f * std::max(std::abs(lo), std::abs(hi));
+        lo -= margin;
+        hi += margin;
+        const float min_z = c->bounds_.min_z();
+        c->bounds_.center.z = lo + (hi - lo) / 2;
+        c->bounds_.half_extents.z = (hi - lo) / 2 + margin;
+        c->stale_ = true;
+        longest_ = std::max(longest_, c->bounds_.max_z() - c->bounds_.min_z());
+        resort_ = resort_ || c->bounds_.min_z() != min_z;
+    }
+    return true;
 }
 
 // Nearly sorted as a rule (tiles rarely move along z): an insertion sort is about one pass.

@@ -343,7 +343,7 @@ void Scene::fixed_step_once() {
     run_first_frames();
     run_fixed_updates();
     scheduler_.resume_fixed_step();
-    tweens_.advance(static_cast<float>(settings_.fixed_step));
+    tweens_.advance_in_step(static_cast<float>(settings_.fixed_step), fixed_count_);
     scheduler_.resume_due(time_);
     physics_.step();
     resume_tween_waiters();
