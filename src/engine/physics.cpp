@@ -47,7 +47,7 @@ void Physics::moved(TriggerShape& collider, bool z) {
 
 void Physics::refresh(TriggerShape& c) {
     c.bounds_ = c.world_bounds();
-    c.stale_ = c.z_stale_ = false;
+    c.stale_ = c.z_stale_ = c.reach_ = false;
     longest_ = std::max(longest_, c.bounds_.max_z() - c.bounds_.min_z());
 }
 
@@ -71,25 +71,35 @@ void Physics::gather_triggers(GameObject& object, std::vector<TriggerShape*>& ou
 
 // Below an unturned object every point's world z is the object's own plus its offset from
 // there times the object's z scale: each end of a trigger's z range moves linearly with the
-// scale, so the ranges at the two ends of the scale's span hold every one between.
-bool Physics::enclose_scaled(GameObject& object, float now, float from, float to) {
-    const float least = std::min({now, from, to});
-    const float most = std::max({now, from, to});
-    if (!std::isfinite(least) || !std::isfinite(most) || !(least > 0 || most < 0)) return false;
-    const float pivot = object.world_matrix()[3].z;
-    if (!object.aligned_ || !std::isfinite(pivot)) return false;
+// scale, so the ranges at the two ends of the scale's span hold every one between. An exact
+// range a trigger keeps serves as its range now: a turn since its object's matrix was last
+// worked out would have left it to be worked out again.
+bool Physics::enclose_scaled(GameObject& object, float from, float to) {
     enclosed_.clear();
     gather_triggers(object, enclosed_);
+    if (enclosed_.empty()) return true;
+    const GameObject* parent = object.parent_;
+    const Mat4* frame = parent ? &parent->world_matrix() : nullptr;
+    if ((parent && !parent->aligned_) || !object.aligned_) return false;
+    for (TriggerShape* c : enclosed_)
+        if (c->z_stale_ || !c->object().aligned_ || !std::isfinite(c->bounds_.min_z()) ||
+            !std::isfinite(c->bounds_.max_z()))
+            return false;
+    // A reach kept from before would only grow: the bounds as they are now instead.
+    for (TriggerShape* c : enclosed_)
+        if (c->reach_) c->bounds_ = c->world_bounds();
+    // The z scale and the world z of the origin the kept bounds were worked out at (a position
+    // tween it may have left unwritten moves it across z only).
+    const float now = object.local_scale_.z;
+    const float pivot = frame ? (*frame)[2][2] * object.local_position_.z + (*frame)[3].z : object.local_position_.z;
+    const float least = std::min({now, from, to});
+    const float most = std::max({now, from, to});
+    if (!std::isfinite(least) || !std::isfinite(most) || !std::isfinite(pivot) || !(least > 0 || most < 0))
+        return false;
     for (TriggerShape* c : enclosed_) {
-        if (c->z_stale_) return false;
-        c->object().world_matrix();
-        if (!c->object().aligned_) return false;
-    }
-    for (TriggerShape* c : enclosed_) {
-        const ShapeBounds b = c->world_bounds();
         // Per unit of z scale: the centre's offset from the pivot and the half extent.
-        const float offset = (b.center.z - pivot) / now;
-        const float half = b.half_extents.z / std::abs(now);
+        const float offset = (c->bounds_.center.z - pivot) / now;
+        const float half = c->bounds_.half_extents.z / std::abs(now);
         float lo = std::numeric_limits<float>::infinity(), hi = -lo;
         for (const float s : {least, most}) {
             const float centre = pivot + offset * s;
@@ -104,7 +114,7 @@ bool Physics::enclose_scaled(GameObject& object, float now, float from, float to
         const float min_z = c->bounds_.min_z();
         c->bounds_.center.z = lo + (hi - lo) / 2;
         c->bounds_.half_extents.z = (hi - lo) / 2 + margin;
-        c->stale_ = true;
+        c->stale_ = c->reach_ = true;
         longest_ = std::max(longest_, c->bounds_.max_z() - c->bounds_.min_z());
         resort_ = resort_ || c->bounds_.min_z() != min_z;
     }

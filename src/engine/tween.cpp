@@ -145,7 +145,7 @@ void TweenSystem::step(Entry& e, float dt) {
     e.elapsed += dt;
     e.advanced_step = step_;
     const bool ends = !e.yoyo && (e.duration <= 0 || e.elapsed >= e.duration - slack);
-    if (!ends && step_ != 0 && defer(e)) return;
+    if (!ends && step_ != 0 && (e.deferred || defer(e))) return;
     apply(e, progress(e, e.elapsed));
     if (!ends) return;
     e.done = true;
@@ -160,7 +160,6 @@ bool overshoots(Ease ease) { return ease == Ease::InBack || ease == Ease::OutBac
 // looked at by nobody for most of it: its object is marked moved once and its channel written
 // when something reads or changes it.
 bool TweenSystem::defer(Entry& e) {
-    if (e.deferred) return true;
     if (e.looked >= 2 || !e.object) return false;
     GameObject& o = *e.object;
     // As a write would mark it: only colliders keep z ranges.
@@ -170,12 +169,12 @@ bool TweenSystem::defer(Entry& e) {
         // unscaled, as the write would go. A value that is not finite may shift world z.
         const GameObject* parent = o.parent();
         if (e.axis == 2 || (parent && !is_identity(parent->world_matrix()))) return false;
-        if (!std::isfinite(o.local_position()[e.axis]) || !std::isfinite(e.from.x) || !std::isfinite(e.to.x))
+        // Its own value as it stands: reading it would write the object's other tweens.
+        if (!std::isfinite(o.local_position_[e.axis]) || !std::isfinite(e.from.x) || !std::isfinite(e.to.x))
             return false;
     } else if (e.channel == Channel::Scale) {
         // The physics keeps the z range its triggers can reach between the tween's ends.
-        const float now = o.local_scale().z;
-        if (overshoots(e.ease) || !o.scene().physics().enclose_scaled(o, now, e.from.z, e.to.z)) return false;
+        if (overshoots(e.ease) || !o.scene().physics().enclose_scaled(o, e.from.z, e.to.z)) return false;
     } else {
         return false;
     }
