@@ -1,12 +1,15 @@
 // Plays in a window: SDL events in, the scene's frame, the renderer, the swap.
 #include "window_main.h"
 
+#include "pipeline_warmup_threads.h"
+
 #include "app/replay_watch.h"
 #include "app/session.h"
 #include "backend/gl/gl_screen_capture.h"
 #include "backend/gl/renderer.h"
 #include "backend/sdl/advert_hold.h"
 #include "backend/sdl/advert_overlay.h"
+#include "backend/sdl/gl_driver_preload.h"
 #include "backend/sdl/overlay_event_pump.h"
 #include "backend/sdl/sdl_input.h"
 #include "backend/sdl/sdl_mixer_device.h"
@@ -51,6 +54,8 @@ std::filesystem::path program_cache_folder() {
 
 int run_window(const Options& options, std::future<scene::SceneData> scene_data, const std::filesystem::path& assets,
                std::chrono::steady_clock::time_point started) {
+    // The GL driver loads on another thread while SDL's video starts.
+    sdl::GlDriverPreload driver_preload;
     auto log = platform::make_console_log();
     sdl::WindowOptions window_options;
     window_options.width = options.width;
@@ -66,6 +71,8 @@ int run_window(const Options& options, std::future<scene::SceneData> scene_data,
     }
     const scene::SceneData data = scene_data.get();
     const auto antialiasing = gl::parse_antialiasing(data.display.antialiasing).value_or(gl::AntiAliasing::Auto);
+    // The driver's code for the first frame is made on other threads while the game gets ready.
+    PipelineWarmupThreads warmup(*window, antialiasing, *log);
     gl::Renderer renderer(assets, log.get(), antialiasing, program_cache_folder());
     if (!renderer.ok()) {
         std::cerr << "vorla: cannot draw: " << renderer.error() << '\n';
@@ -96,6 +103,8 @@ int run_window(const Options& options, std::future<scene::SceneData> scene_data,
     Session session(data, *settings, *log, trace, seed, wired, &queue);
     services.keep_install_id(*settings);
 
+    // The parts the first frame draws go first; the rest once it is on the screen.
+    warmup.draw(gl::warmup_parts_of(session.scene()));
     sdl::Input input;
     engine::Scene& scene = session.scene();
     keyboard.set_scene(&scene);
@@ -109,6 +118,7 @@ int run_window(const Options& options, std::future<scene::SceneData> scene_data,
     sdl::AdvertHold hold(scene, overlay, audio);
     auto last = std::chrono::steady_clock::now();
     bool first = true;
+    double warmup_wait_ms = 0;
     for (;;) {
         if (keyboard.is_open() != input.text_entry_active())
             keyboard.is_open() ? input.start_text_entry() : input.stop_text_entry();
@@ -129,6 +139,7 @@ int run_window(const Options& options, std::future<scene::SceneData> scene_data,
         if (watch) watch->frame(played);
         else hold.frame(played);
         const glm::ivec2 drawable = window->drawable_size();
+        if (first) warmup_wait_ms = warmup.wait();
         renderer.draw(shown, drawable);
         // Captures at the end of the frame show what the player saw, the advert included.
         overlay.draw(drawable);
@@ -139,8 +150,12 @@ int run_window(const Options& options, std::future<scene::SceneData> scene_data,
         if (first) {
             const double ms =
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
-            log->write("first frame after " + std::to_string(static_cast<int>(ms)) + " ms");
+            log->write("first frame after " + std::to_string(static_cast<int>(ms)) + " ms, " +
+                       std::to_string(static_cast<int>(warmup_wait_ms)) +
+                       " ms of it waiting for the drawing's warm-up");
             first = false;
+            warmup.draw(warmup.parts_left());
+            driver_preload.finish();
         }
     }
     // The player is done: the window goes now, the rest is tidying up. Every setting and
