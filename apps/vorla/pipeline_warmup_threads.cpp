@@ -102,7 +102,10 @@ double PipelineWarmupThreads::wait() {
     std::vector<std::string> errors;
     {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return alive_ == 0 || (queue_.empty() && drawing_ == 0); });
+        // A driver that hangs on a side context holds the first frame no longer than this.
+        const bool done = changed_.wait_for(lock, std::chrono::seconds(2),
+                                            [this] { return alive_ == 0 || (queue_.empty() && drawing_ == 0); });
+        if (!done) errors_.push_back("not done after 2 s, not waited for");
         if (alive_ == 0) queue_.clear();
         errors.swap(errors_);
     }

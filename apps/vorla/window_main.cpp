@@ -71,14 +71,9 @@ int run_window(const Options& options, std::future<scene::SceneData> scene_data,
     }
     const scene::SceneData data = scene_data.get();
     const auto antialiasing = gl::parse_antialiasing(data.display.antialiasing).value_or(gl::AntiAliasing::Auto);
-    // The driver's code for the first frame is made on other threads while the game gets ready.
+    // The driver's code for the first frame is made on other threads while the game gets
+    // ready; the session comes first, so they know at once which parts the menu draws.
     PipelineWarmupThreads warmup(*window, antialiasing, *log);
-    gl::Renderer renderer(assets, log.get(), antialiasing, program_cache_folder());
-    if (!renderer.ok()) {
-        std::cerr << "vorla: cannot draw: " << renderer.error() << '\n';
-        return 1;
-    }
-    log->write(window->describe() + ", anti-aliasing " + gl::antialiasing_name(renderer.antialiasing()));
 
     const auto folder = data_folder();
     auto settings = platform::open_sqlite_settings(folder / "settings.sqlite", *log);
@@ -105,6 +100,13 @@ int run_window(const Options& options, std::future<scene::SceneData> scene_data,
 
     // The parts the first frame draws go first; the rest once it is on the screen.
     warmup.draw(gl::warmup_parts_of(session.scene()));
+    gl::Renderer renderer(assets, log.get(), antialiasing, program_cache_folder());
+    if (!renderer.ok()) {
+        std::cerr << "vorla: cannot draw: " << renderer.error() << '\n';
+        return 1;
+    }
+    log->write(window->describe() + ", anti-aliasing " + gl::antialiasing_name(renderer.antialiasing()));
+
     sdl::Input input;
     engine::Scene& scene = session.scene();
     keyboard.set_scene(&scene);

@@ -25,12 +25,17 @@ Function symbol(void* library, const char* name) {
 
 GlDriverPreload::GlDriverPreload() {
     if (!on_x11()) return;
+    x11_ = dlopen("libX11.so.6", RTLD_NOW | RTLD_GLOBAL);
+    if (!x11_) return;
+    // Xlib is used from several threads from now on (this one, the side contexts' GLX
+    // calls), which it must be told before its first call; libX11 1.8 and later do it
+    // themselves, and a second call changes nothing.
+    if (auto init_threads = symbol<int (*)()>(x11_, "XInitThreads"); !init_threads || !init_threads()) return;
     try {
         thread_ = std::thread([this] {
-            // The same libraries SDL opens for GLX; asking the display for its GLX extensions
-            // loads the driver that serves it.
-            x11_ = dlopen("libX11.so.6", RTLD_NOW | RTLD_GLOBAL);
-            gl_ = x11_ ? dlopen("libGL.so.1", RTLD_NOW | RTLD_GLOBAL) : nullptr;
+            // The library SDL opens for GLX; asking the display for its GLX extensions loads
+            // the driver that serves it.
+            gl_ = dlopen("libGL.so.1", RTLD_NOW | RTLD_GLOBAL);
             if (!gl_) return;
             auto open_display = symbol<void* (*)(const char*)>(x11_, "XOpenDisplay");
             auto default_screen = symbol<int (*)(void*)>(x11_, "XDefaultScreen");

@@ -9,7 +9,7 @@ namespace vorla::sdl {
 // video, that work overlaps SDL's start, and the window finds the libraries loaded. Only
 // where SDL would draw with GLX on an X server (DISPLAY set, SDL_VIDEODRIVER unset or x11);
 // anywhere else, or when a library or the display is missing, it does nothing and the
-// window loads the driver itself.
+// window loads the driver itself. It also readies Xlib for calls from several threads.
 class GlDriverPreload {
 public:
     GlDriverPreload();
