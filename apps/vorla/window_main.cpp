@@ -1,8 +1,6 @@
 // Plays in a window: SDL events in, the scene's frame, the renderer, the swap.
 #include "window_main.h"
 
-#include "pipeline_warmup_threads.h"
-
 #include "app/replay_watch.h"
 #include "app/session.h"
 #include "backend/gl/gl_screen_capture.h"
@@ -11,6 +9,7 @@
 #include "backend/sdl/advert_overlay.h"
 #include "backend/sdl/gl_driver_preload.h"
 #include "backend/sdl/overlay_event_pump.h"
+#include "backend/sdl/pipeline_warmup_threads.h"
 #include "backend/sdl/sdl_input.h"
 #include "backend/sdl/sdl_mixer_device.h"
 #include "backend/sdl/window.h"
@@ -73,7 +72,7 @@ int run_window(const Options& options, std::future<scene::SceneData> scene_data,
     const auto antialiasing = gl::parse_antialiasing(data.display.antialiasing).value_or(gl::AntiAliasing::Auto);
     // The driver's code for the first frame is made on other threads while the game gets
     // ready; the session comes first, so they know at once which parts the menu draws.
-    PipelineWarmupThreads warmup(*window, antialiasing, *log);
+    sdl::PipelineWarmupThreads warmup(*window, antialiasing, *log);
 
     const auto folder = data_folder();
     auto settings = platform::open_sqlite_settings(folder / "settings.sqlite", *log);

@@ -36,8 +36,9 @@ std::vector<WarmupPart> warmup_parts_of(const engine::Scene& scene);
 // no sprites (fonts and images stay with the game's renderer, on its thread).
 void build_warmup_scene(engine::Scene& scene, WarmupPart part);
 
-// A renderer like the game's (the same anti-aliasing) for drawing parts with the current
-// context, into its default framebuffer.
+// A renderer like the game's (the same anti-aliasing) for drawing a part with the current
+// context, into its default framebuffer. Draw one part with each: the window's first frame
+// is its renderer's first, and a renderer that has drawn before may pick other states.
 class PipelineWarmer {
 public:
     explicit PipelineWarmer(AntiAliasing antialiasing);

@@ -1,20 +1,22 @@
-#include "pipeline_warmup_threads.h"
-
-#include "platform/media/pictures_folder.h"
+#include "backend/sdl/pipeline_warmup_threads.h"
 
 #include <epoxy/gl.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <optional>
 #include <system_error>
 
-namespace vorla::app {
+namespace vorla::sdl {
 
-PipelineWarmupThreads::PipelineWarmupThreads(sdl::Window& window, gl::AntiAliasing antialiasing, platform::Log& log,
+PipelineWarmupThreads::PipelineWarmupThreads(Window& window, gl::AntiAliasing antialiasing, platform::Log& log,
                                              int threads)
     : log_(log) {
     const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    if (!gl::warmup_pays(renderer ? renderer : "", platform::process_environment()("MESA_SHADER_CACHE_DISABLE")))
+    const char* cache_disabled = std::getenv("MESA_SHADER_CACHE_DISABLE");
+    if (!gl::warmup_pays(renderer ? renderer : "",
+                         cache_disabled ? std::optional<std::string>(cache_disabled) : std::nullopt))
         return;
     workers_.reserve(std::size_t(threads));
     for (int i = 0; i < threads; ++i) {
@@ -55,17 +57,20 @@ PipelineWarmupThreads::~PipelineWarmupThreads() {
     workers_.clear(); // the contexts go on this thread, released by theirs
 }
 
-void PipelineWarmupThreads::run(sdl::SideContext& context, gl::AntiAliasing antialiasing) {
+void PipelineWarmupThreads::run(SideContext& context, gl::AntiAliasing antialiasing) {
     std::unique_ptr<gl::PipelineWarmer> warmer;
     std::string error;
-    if (!context.make_current()) error = "a side context could not be made current";
-    else {
+    // Each part is drawn as a renderer's first frame, as the window's first frame is: the
+    // next part's renderer is made as soon as one is drawn, before it is asked for.
+    auto make_warmer = [&] {
+        warmer.reset(); // its GL objects go first
         warmer = std::make_unique<gl::PipelineWarmer>(antialiasing);
         // A renderer that fails here fails the window's too, which says why.
         if (!warmer->ok()) error = warmer->error();
-    }
+    };
+    if (context.make_current()) make_warmer();
+    else error = "a side context could not be made current";
     std::unique_lock lock(mutex_);
-    if (!error.empty()) errors_.push_back(error);
     while (error.empty()) {
         changed_.wait(lock, [this] { return closing_ || !queue_.empty(); });
         if (closing_) break;
@@ -77,7 +82,11 @@ void PipelineWarmupThreads::run(sdl::SideContext& context, gl::AntiAliasing anti
         lock.lock();
         --drawing_;
         changed_.notify_all();
+        lock.unlock();
+        make_warmer();
+        lock.lock();
     }
+    if (!error.empty()) errors_.push_back(error);
     --alive_;
     lock.unlock();
     changed_.notify_all();
@@ -113,6 +122,10 @@ double PipelineWarmupThreads::wait() {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
+bool PipelineWarmupThreads::started() const {
+    return std::any_of(workers_.begin(), workers_.end(), [](const Worker& w) { return w.thread.joinable(); });
+}
+
 std::vector<gl::WarmupPart> PipelineWarmupThreads::parts_left() const {
     const std::lock_guard lock(mutex_);
     std::vector<gl::WarmupPart> left;
@@ -125,4 +138,4 @@ void PipelineWarmupThreads::report(const std::string& line) {
     log_.write("Drawing's warm-up: " + line + "; what it would have drawn is compiled at first use");
 }
 
-} // namespace vorla::app
+} // namespace vorla::sdl

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-namespace vorla::app {
+namespace vorla::sdl {
 
 // Draws parts of the frame (gl/pipeline_warmup.h) on threads of their own, each with a side
 // context, so that a driver that compiles at first draw finds the code in its cache when the
@@ -23,7 +23,7 @@ class PipelineWarmupThreads {
 public:
     // Starts nothing where the warm-up would not pay (gl::warmup_pays); needs the window's
     // context current, and is destroyed on the same thread.
-    PipelineWarmupThreads(sdl::Window& window, gl::AntiAliasing antialiasing, platform::Log& log, int threads = 2);
+    PipelineWarmupThreads(Window& window, gl::AntiAliasing antialiasing, platform::Log& log, int threads = 2);
     // Parts still queued are dropped; a part being drawn is finished first.
     ~PipelineWarmupThreads();
     PipelineWarmupThreads(const PipelineWarmupThreads&) = delete;
@@ -33,15 +33,17 @@ public:
     // Blocks until every part queued so far is drawn (or no thread is left to draw it);
     // the milliseconds it waited.
     double wait();
+    // Whether threads were started to draw parts (the warm-up pays, and they could be had).
+    bool started() const;
     // The parts not queued yet.
     std::vector<gl::WarmupPart> parts_left() const;
 
 private:
     struct Worker {
-        std::unique_ptr<sdl::SideContext> context;
+        std::unique_ptr<SideContext> context;
         std::thread thread;
     };
-    void run(sdl::SideContext& context, gl::AntiAliasing antialiasing);
+    void run(SideContext& context, gl::AntiAliasing antialiasing);
     void report(const std::string& line);
 
     platform::Log& log_;
@@ -56,4 +58,4 @@ private:
     bool closing_ = false;
 };
 
-} // namespace vorla::app
+} // namespace vorla::sdl
