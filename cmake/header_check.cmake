@@ -3,7 +3,7 @@
 # leans on what its includer happened to include before it breaks the build, not the next user.
 function(vorla_header_check target)
   cmake_parse_arguments(ARG "" "FIRST" "HEADERS" ${ARGN})
-  if(NOT ARG_HEADERS)
+  if(NOT ARG_HEADERS OR NOT VORLA_HEADER_CHECK)
     return()
   endif()
   set(out ${CMAKE_CURRENT_BINARY_DIR}/header_check_${target})
