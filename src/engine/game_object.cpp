@@ -17,6 +17,10 @@ GameObject::GameObject(Scene& scene, std::string name, std::uint64_t serial)
 
 // Only moves made in a step are drawn between steps; one made between them (a pointer
 // event, a frame's callback) shows as it is.
+void GameObject::settle_tweens(bool position_only) const {
+    scene_->tweens().settle(const_cast<GameObject&>(*this), position_only);
+}
+
 void GameObject::before_move() {
     if (!scene_->in_fixed_step()) return;
     const std::uint64_t step = scene_->steps_done();
@@ -56,16 +60,19 @@ Mat4 compose(Vec3 position, Quat rotation, Vec3 scale) {
 bool GameObject::moving() const { return pose_step_ == scene_->steps_done() && pose_step_ != born_step_; }
 
 void GameObject::restart_pose() {
+    settle();
     previous_ = {local_position_, local_rotation_, local_scale_};
     pose_step_ = scene_->motion_step();
 }
 
 Vec3 GameObject::interpolated_local_scale(float alpha) const {
+    settle();
     if (!moving() || alpha >= 1) return local_scale_;
     return glm::mix(previous_.scale, local_scale_, alpha);
 }
 
 Mat4 GameObject::interpolated_matrix(float alpha) const {
+    settle();
     const Mat4 local = moving() ? compose(glm::mix(previous_.position, local_position_, alpha),
                                           glm::slerp(previous_.rotation, local_rotation_, alpha),
                                           glm::mix(previous_.scale, local_scale_, alpha))
@@ -79,12 +86,14 @@ void GameObject::update_hierarchy() {
 }
 
 void GameObject::keep_as_made() {
+    settle();
     made_ = {local_position_, local_rotation_, local_scale_};
     made_active_ = active_;
     for (auto& c : components_) c->made_enabled_ = c->enabled_;
 }
 
 void GameObject::as_made(std::uint64_t step) {
+    settle();
     local_position_ = made_.position;
     local_rotation_ = made_.rotation;
     local_scale_ = made_.scale;
@@ -105,6 +114,7 @@ void GameObject::set_active(bool active) {
 
 void GameObject::detach_from_parent() {
     if (!parent_) return;
+    settle();
     std::erase(parent_->children_, this);
     parent_ = nullptr;
     update_hierarchy();
@@ -112,6 +122,7 @@ void GameObject::detach_from_parent() {
 }
 
 void GameObject::moved(bool z) {
+    settle();
     if (dirty_ && (z_dirty_ || !z)) return;
     dirty_ = true;
     z_dirty_ = z_dirty_ || z;
@@ -124,6 +135,7 @@ void GameObject::moved(bool z) {
 // share of world z in the parent's frame times the position along it. An axis with no share
 // (y under an unturned parent: a tile dropping in) adds a zero before and after the change.
 bool GameObject::shifts_world_z(Vec3 to) const {
+    settle();
     for (int i = 0; i < 3; ++i) {
         if (to[i] == local_position_[i]) continue;
         const float share = parent_ ? parent_->world_matrix()[i][2] : (i == 2 ? 1.0f : 0.0f);
@@ -133,6 +145,7 @@ bool GameObject::shifts_world_z(Vec3 to) const {
 }
 
 void GameObject::set_parent(GameObject* parent) {
+    settle();
     const Vec3 position = this->position();
     const Quat rotation = this->rotation();
     const Vec3 scale = world_scale();
@@ -164,6 +177,7 @@ GameObject* GameObject::find_child(std::string_view name) const {
 // an object's matrix from its parent's with a few products, each the one term of the full
 // product's sum that is not a zero.
 const Mat4& GameObject::recompute_world_matrix() const {
+    settle();
     const Mat4* parent = parent_ ? &parent_->world_matrix() : nullptr;
     aligned_ = unturned(local_rotation_) && (!parent_ || parent_->aligned_);
     if (aligned_ && parent) {
@@ -193,6 +207,7 @@ const Mat4& GameObject::inverse_world_matrix() const {
 // A moving object asks its place every step and is moved at once: the last column of the
 // world matrix alone, worked out as the full product would, spares a whole matrix product.
 Vec3 GameObject::position() const {
+    settle_position();
     if (!parent_) return local_position_;
     if (!dirty_) return Vec3(world_[3]);
     const Mat4& p = parent_->world_matrix();
@@ -201,6 +216,7 @@ Vec3 GameObject::position() const {
 }
 
 void GameObject::set_local_position(Vec3 p) {
+    settle();
     before_move();
     if (same_bits(p, local_position_)) return;
     // Only colliders keep z ranges: an object with none, here or below, need not ask.
@@ -210,6 +226,7 @@ void GameObject::set_local_position(Vec3 p) {
 }
 
 void GameObject::set_local_rotation(Quat q) {
+    settle();
     before_move();
     if (same_bits(q, local_rotation_)) return;
     local_rotation_ = q;
@@ -217,6 +234,7 @@ void GameObject::set_local_rotation(Quat q) {
 }
 
 void GameObject::set_local_scale(Vec3 s) {
+    settle();
     before_move();
     if (same_bits(s, local_scale_)) return;
     local_scale_ = s;
@@ -233,7 +251,10 @@ void GameObject::set_rotation(Quat rotation) {
     set_local_rotation(parent_ ? glm::inverse(parent_->rotation()) * rotation : rotation);
 }
 
-Vec3 GameObject::world_scale() const { return parent_ ? parent_->world_scale() * local_scale_ : local_scale_; }
+Vec3 GameObject::world_scale() const {
+    settle();
+    return parent_ ? parent_->world_scale() * local_scale_ : local_scale_;
+}
 
 Vec3 GameObject::local_euler_angles() const { return glm::degrees(glm::eulerAngles(local_rotation_)); }
 

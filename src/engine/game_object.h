@@ -47,7 +47,10 @@ public:
     void set_position(Vec3 position);
     Quat rotation() const;
     void set_rotation(Quat rotation);
-    const Mat4& world_matrix() const { return dirty_ ? recompute_world_matrix() : world_; }
+    const Mat4& world_matrix() const {
+        settle();
+        return dirty_ ? recompute_world_matrix() : world_;
+    }
     Vec3 world_scale() const;
     // Where to draw it between fixed steps: its world matrix as of `alpha` of the way from
     // the last step but one to the last step (see Scene::interpolation()).
@@ -59,11 +62,17 @@ public:
     void restart_pose();
 
     // Parent-relative transform.
-    Vec3 local_position() const { return local_position_; }
+    Vec3 local_position() const {
+        settle_position();
+        return local_position_;
+    }
     void set_local_position(Vec3 p);
     Quat local_rotation() const { return local_rotation_; }
     void set_local_rotation(Quat q);
-    Vec3 local_scale() const { return local_scale_; }
+    Vec3 local_scale() const {
+        settle();
+        return local_scale_;
+    }
     void set_local_scale(Vec3 s);
     // Degrees, yaw about y in .y.
     Vec3 local_euler_angles() const;
@@ -89,6 +98,17 @@ public:
 private:
     friend class Scene;
     friend class Physics;
+    friend class TweenSystem;
+    // Writes what tweens left unwritten while nobody looked at the object (TweenSystem::settle):
+    // first thing on every read or change of its transform, and on a move from above.
+    void settle() const {
+        if (!deferred_.empty()) settle_tweens(false);
+    }
+    // Only what its own position needs (a far tile's scale stays unwritten).
+    void settle_position() const {
+        if (deferred_axes_ > 0) settle_tweens(true);
+    }
+    void settle_tweens(bool position_only) const;
     void attach(std::unique_ptr<Component> component);
     void detach_from_parent();
     // The cached world matrix of this object and everything below it is out of date; `z`
@@ -136,6 +156,10 @@ private:
     // The inverse of world_, for placing children in world space; kept while it is clean.
     mutable Mat4 inverse_world_{1};
     mutable bool inverse_valid_ = false;
+    // The tweens that have left a channel of its local transform unwritten since they marked it
+    // moved (their serials; the room is kept, so a recycled object allocates nothing for it).
+    std::vector<std::uint64_t> deferred_;
+    std::uint32_t deferred_axes_ = 0; // of them, tweens of a position axis
     std::vector<std::unique_ptr<Component>> components_;
     // The local pose before its first change in fixed step `pose_step_`. An object made in
     // or just before step `born_step_` has no earlier pose and is drawn where it is.

@@ -3,6 +3,8 @@
 #include "engine/game_object.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <utility>
 
 namespace vorla::engine {
@@ -45,7 +47,7 @@ void Physics::moved(TriggerShape& collider, bool z) {
 
 void Physics::refresh(TriggerShape& c) {
     c.bounds_ = c.world_bounds();
-    c.stale_ = c.z_stale_ = false;
+    c.stale_ = c.z_stale_ = c.reach_ = false;
     longest_ = std::max(longest_, c.bounds_.max_z() - c.bounds_.min_z());
 }
 
@@ -59,6 +61,64 @@ void Physics::refresh_stale() {
     }
     stale_.clear();
     if (reorder) sort_triggers();
+}
+
+void Physics::gather_triggers(GameObject& object, std::vector<TriggerShape*>& out) {
+    for (TriggerShape* c : object.colliders_)
+        if (c->trigger) out.push_back(c);
+    for (GameObject* child : object.children_) gather_triggers(*child, out);
+}
+
+// Below an unturned object every point's world z is the object's own plus its offset from
+// there times the object's z scale: each end of a trigger's z range moves linearly with the
+// scale, so the ranges at the two ends of the scale's span hold every one between. An exact
+// range a trigger keeps serves as its range now: a turn since its object's matrix was last
+// worked out would have left it to be worked out again.
+bool Physics::enclose_scaled(GameObject& object, float from, float to) {
+    enclosed_.clear();
+    gather_triggers(object, enclosed_);
+    if (enclosed_.empty()) return true;
+    const GameObject* parent = object.parent_;
+    const Mat4* frame = parent ? &parent->world_matrix() : nullptr;
+    if ((parent && !parent->aligned_) || !object.aligned_) return false;
+    for (TriggerShape* c : enclosed_)
+        if (c->z_stale_ || !c->object().aligned_ || !std::isfinite(c->bounds_.min_z()) ||
+            !std::isfinite(c->bounds_.max_z()))
+            return false;
+    // A reach kept from before would only grow: the bounds as they are now instead.
+    for (TriggerShape* c : enclosed_)
+        if (c->reach_) c->bounds_ = c->world_bounds();
+    // The z scale and the world z of the origin the kept bounds were worked out at (a position
+    // tween it may have left unwritten moves it across z only).
+    const float now = object.local_scale_.z;
+    const float pivot = frame ? (*frame)[2][2] * object.local_position_.z + (*frame)[3].z : object.local_position_.z;
+    const float least = std::min({now, from, to});
+    const float most = std::max({now, from, to});
+    if (!std::isfinite(least) || !std::isfinite(most) || !std::isfinite(pivot) || !(least > 0 || most < 0))
+        return false;
+    for (TriggerShape* c : enclosed_) {
+        // Per unit of z scale: the centre's offset from the pivot and the half extent.
+        const float offset = (c->bounds_.center.z - pivot) / now;
+        const float half = c->bounds_.half_extents.z / std::abs(now);
+        float lo = std::numeric_limits<float>::infinity(), hi = -lo;
+        for (const float s : {least, most}) {
+            const float centre = pivot + offset * s;
+            const float reach = half * std::abs(s);
+            lo = std::min(lo, centre - reach);
+            hi = std::max(hi, centre + reach);
+        }
+        // Rounding of the products the exact bounds come from.
+        const float margin = slack + 1e-5f * std::max(std::abs(lo), std::abs(hi));
+        lo -= margin;
+        hi += margin;
+        const float min_z = c->bounds_.min_z();
+        c->bounds_.center.z = lo + (hi - lo) / 2;
+        c->bounds_.half_extents.z = (hi - lo) / 2 + margin;
+        c->stale_ = c->reach_ = true;
+        longest_ = std::max(longest_, c->bounds_.max_z() - c->bounds_.min_z());
+        resort_ = resort_ || c->bounds_.min_z() != min_z;
+    }
+    return true;
 }
 
 // Nearly sorted as a rule (tiles rarely move along z): an insertion sort is about one pass.

@@ -27,6 +27,13 @@ public:
     // is known to be as it was.
     void moved(TriggerShape& collider, bool z = true);
     void step();
+    // An unturned object is to be scaled along z anywhere between `from` and `to` while nobody
+    // looks: each trigger below it keeps, as its z range, the range its bounds can reach
+    // meanwhile, and has its bounds worked out when a mover comes near. False (nothing kept)
+    // when that range cannot be told: a turn or a scale through zero on the way, or a trigger
+    // below whose z range is still to be worked out. Reads nothing of the object that its
+    // tweens left unwritten, unless a trigger below keeps such a reach already.
+    bool enclose_scaled(GameObject& object, float from, float to);
     std::size_t collider_count() const { return movers_.size() + triggers_.size(); }
 
 private:
@@ -39,6 +46,7 @@ private:
     using Pair = std::pair<const TriggerShape*, const TriggerShape*>;
 
     void refresh_stale();
+    static void gather_triggers(GameObject& object, std::vector<TriggerShape*>& out);
     void refresh(TriggerShape& trigger);
     void find_contacts();
     void report(const Contact& contact);
@@ -55,6 +63,7 @@ private:
     // Scratch of the step, kept to save allocations.
     std::vector<Pair> now_;
     std::vector<Contact> entered_;
+    std::vector<TriggerShape*> enclosed_;
 };
 
 } // namespace vorla::engine

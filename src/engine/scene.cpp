@@ -70,21 +70,31 @@ std::size_t Scene::recycled_count(const ObjectTemplate& recipe) const {
 }
 
 void Scene::recycle(GameObject& root) {
-    if (root.destroyed_ || root.retired_) return;
-    if (!root.recipe_ || !root.recipe_->reset) {
-        destroy(root);
-        return;
+    GameObject* const roots[] = {&root};
+    recycle(roots);
+}
+
+void Scene::recycle(std::span<GameObject* const> roots) {
+    bool any = false;
+    for (GameObject* root : roots) {
+        if (root->destroyed_ || root->retired_) continue;
+        if (!root->recipe_ || !root->recipe_->reset) {
+            destroy(*root);
+            continue;
+        }
+        retire(*root);
+        root->detach_from_parent();
+        root->active_ = false;
+        root->update_hierarchy();
+        recycled_[root->recipe_].push_back(root);
+        any = true;
     }
-    retire(root);
-    // One pass over the routines and one over the tweens for the whole copy.
+    if (!any) return;
+    // One pass over the routines and one over the tweens for all the copies.
     scheduler_.stop_where([](const Component& c) { return c.object().retired(); });
     tweens_.kill_owners_where([](const GameObject& o) { return o.retired(); });
-    root.detach_from_parent();
-    root.active_ = false;
-    root.update_hierarchy();
     // A copy taken again before its first frames ran is started afresh, in its new place.
     std::erase_if(unstarted_, [](const Component* c) { return c->object_->retired_; });
-    recycled_[root.recipe_].push_back(&root);
 }
 
 // As destroy does, below first: no more callbacks or contacts (routines and tweens after).
@@ -343,7 +353,7 @@ void Scene::fixed_step_once() {
     run_first_frames();
     run_fixed_updates();
     scheduler_.resume_fixed_step();
-    tweens_.advance(static_cast<float>(settings_.fixed_step));
+    tweens_.advance_in_step(static_cast<float>(settings_.fixed_step), fixed_count_);
     scheduler_.resume_due(time_);
     physics_.step();
     resume_tween_waiters();

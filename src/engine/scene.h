@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -76,6 +77,8 @@ public:
     // recipe it was made from, which then makes no new objects. A copy of a recipe without
     // `reset` (or no copy of a recipe at all) is destroyed.
     void recycle(GameObject& root);
+    // Several copies at once (a row of tiles): one pass over the routines and the tweens.
+    void recycle(std::span<GameObject* const> roots);
     // Copies put aside for a recipe, waiting to be taken again.
     std::size_t recycled_count(const ObjectTemplate& recipe) const;
     GameObject* find(std::string_view name) const;

@@ -64,6 +64,7 @@ private:
     ShapeBounds bounds_;
     bool stale_ = true;
     bool z_stale_ = false;
+    bool reach_ = false; // its z range is where it can be while its object is scaled unseen
     std::uint64_t order_ = 0;
     // Kept for a mover: its centre at the last step it took part in, where its sweep starts.
     Vec3 swept_from_{0};

@@ -1,6 +1,7 @@
 #include "engine/tween.h"
 
 #include "engine/game_object.h"
+#include "engine/scene.h"
 #include "engine/scheduler.h"
 #include "engine/steady_math.h"
 
@@ -122,33 +123,129 @@ void TweenSystem::apply(Entry& e, float p) {
     }
 }
 
-void TweenSystem::step(Entry& e, float dt) {
-    e.elapsed += dt;
-    if (e.duration <= 0) {
-        apply(e, 1);
-        e.done = !e.yoyo;
-        if (e.done) overshoots_.emplace_back(e.serial, e.elapsed);
-        return;
-    }
+namespace {
+// A frame that ends a hair short of the duration (rounding of the frame times) ends it.
+constexpr double slack = 1e-6;
+} // namespace
+
+float TweenSystem::progress(const Entry& e, double elapsed) {
+    if (e.duration <= 0) return 1;
     if (e.yoyo) {
         // Time folds back and forth over 0..duration; the ease applies in both directions.
-        const double cycle = std::fmod(e.elapsed, 2.0 * e.duration);
+        const double cycle = std::fmod(elapsed, 2.0 * e.duration);
         const double t = cycle <= e.duration ? cycle / e.duration : 2 - cycle / e.duration;
-        apply(e, evaluate(e.ease, static_cast<float>(t)));
-        return;
+        return evaluate(e.ease, static_cast<float>(t));
     }
-    // A frame that ends a hair short of the duration (rounding of the frame times) ends it.
-    constexpr double slack = 1e-6;
-    if (e.elapsed >= e.duration - slack) {
-        apply(e, evaluate(e.ease, 1));
-        e.done = true;
-        overshoots_.emplace_back(e.serial, e.elapsed - e.duration);
-        return;
+    if (elapsed >= e.duration - slack) return evaluate(e.ease, 1);
+    return evaluate(e.ease, static_cast<float>(elapsed / e.duration));
+}
+
+void TweenSystem::step(Entry& e, float dt) {
+    e.elapsed_before = e.elapsed;
+    e.elapsed += dt;
+    e.advanced_step = step_;
+    const bool ends = !e.yoyo && (e.duration <= 0 || e.elapsed >= e.duration - slack);
+    if (!ends && step_ != 0 && (e.deferred || defer(e))) return;
+    apply(e, progress(e, e.elapsed));
+    if (!ends) return;
+    e.done = true;
+    overshoots_.emplace_back(e.serial, e.duration <= 0 ? e.elapsed : e.elapsed - e.duration);
+}
+
+namespace {
+bool overshoots(Ease ease) { return ease == Ease::InBack || ease == Ease::OutBack || ease == Ease::InOutBack; }
+} // namespace
+
+// A tile dropping in far ahead, or growing with the rest of the track after a landing, is
+// looked at by nobody for most of it: its object is marked moved once and its channel written
+// when something reads or changes it.
+bool TweenSystem::defer(Entry& e) {
+    if (e.looked >= 2 || !e.object) return false;
+    GameObject& o = *e.object;
+    // As a write would mark it: only colliders keep z ranges.
+    bool z = o.children_.empty() && o.colliders_.empty();
+    if (e.channel == Channel::Axis) {
+        // In place, across the world's z: under no parent, or one at the origin unturned and
+        // unscaled, as the write would go. A value that is not finite may shift world z.
+        const GameObject* parent = o.parent();
+        if (e.axis == 2 || (parent && !is_identity(parent->world_matrix()))) return false;
+        // Its own value as it stands: reading it would write the object's other tweens.
+        if (!std::isfinite(o.local_position_[e.axis]) || !std::isfinite(e.from.x) || !std::isfinite(e.to.x))
+            return false;
+    } else if (e.channel == Channel::Scale) {
+        // The physics keeps the z range its triggers can reach between the tween's ends.
+        if (overshoots(e.ease) || !o.scene().physics().enclose_scaled(o, e.from.z, e.to.z)) return false;
+    } else {
+        return false;
     }
-    apply(e, evaluate(e.ease, static_cast<float>(e.elapsed / e.duration)));
+    if (o.deferred_.empty()) o.moved(z);
+    e.deferred = true;
+    e.deferred_since = step_;
+    o.deferred_.push_back(e.serial);
+    if (e.channel == Channel::Axis) ++o.deferred_axes_;
+    any_deferred_ = true;
+    return true;
+}
+
+// The object's pose is as if each step had written the channels: the pose before the last
+// step that wrote it, and the values of that step.
+void TweenSystem::settle(GameObject& o, bool position_only) {
+    settling_.clear();
+    std::erase_if(o.deferred_, [&](std::uint64_t serial) {
+        Entry* e = find(serial);
+        if (!e) return true;
+        if (position_only && e->channel != Channel::Axis) return false;
+        settling_.push_back(e);
+        return true;
+    });
+    o.deferred_axes_ = 0; // none left either way
+    // In launch order, as the steps would have written them (a later tween of a channel wins).
+    std::sort(settling_.begin(), settling_.end(), [](const Entry* a, const Entry* b) { return a->serial < b->serial; });
+    std::uint64_t last = 0;
+    for (const Entry* e : settling_) last = std::max(last, e->advanced_step);
+    if (o.pose_step_ < last) {
+        o.previous_ = {o.local_position_, o.local_rotation_, o.local_scale_};
+        o.pose_step_ = last;
+    }
+    const bool looking_now = o.scene().in_fixed_step() && o.scene().steps_done() == step_;
+    for (Entry* e : settling_) {
+        // Not yet advanced in the step that wrote last: its value as of its own last advance.
+        if (e->advanced_step < last) write(*e, e->elapsed, o.previous_);
+        else if (e->deferred_since < last) write(*e, e->elapsed_before, o.previous_);
+        GameObject::Pose now{o.local_position_, o.local_rotation_, o.local_scale_};
+        write(*e, e->elapsed, now);
+        o.local_position_ = now.position;
+        o.local_scale_ = now.scale;
+        if (looking_now && e->deferred_since == step_) ++e->looked;
+        e->deferred = false;
+    }
+}
+
+// The channel of a deferred tween as it was after the advance that reached `elapsed`.
+void TweenSystem::write(const Entry& e, double elapsed, GameObject::Pose& pose) {
+    const float p = progress(e, elapsed);
+    if (e.channel == Channel::Axis) pose.position[e.axis] = lerp(e.from.x, e.to.x, p);
+    else pose.scale = lerp(Vec3(e.from), Vec3(e.to), p);
+}
+
+void TweenSystem::settle_all() {
+    if (!std::exchange(any_deferred_, false)) return;
+    for (Entry& e : entries_)
+        if (e.deferred) settle(*e.object);
+}
+
+void TweenSystem::advance_in_step(float dt, std::uint64_t step) {
+    step_ = step;
+    run(dt);
 }
 
 void TweenSystem::advance(float dt) {
+    settle_all();
+    step_ = 0;
+    run(dt);
+}
+
+void TweenSystem::run(float dt) {
     previous_.clear();
     overshoots_.clear();
     // Tweens launched by an apply (none today) would wait for the next frame; by index, as
@@ -181,6 +278,8 @@ void TweenSystem::kill_owner(const GameObject* owner) {
 }
 
 void TweenSystem::end(Entry& e) {
+    // Stopped where the last advance left it, as if that advance had written it.
+    if (e.deferred) settle(*e.object);
     if (!e.done) any_ended_ = true;
     e.done = true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/ease.h"
+#include "engine/game_object.h"
 #include "engine/math.h"
 #include "engine/routine.h"
 
@@ -53,6 +54,14 @@ public:
     Tween launch(const void* target, GameObject* owner, float duration, Apply apply);
 
     void advance(float dt);
+    // The advance of fixed step `step` of a scene: a tween may leave its channel unwritten
+    // while nobody looks at its object (see settle).
+    void advance_in_step(float dt, std::uint64_t step);
+    // Writes the channels that the steps since the object was last looked at left unwritten,
+    // with the values and the pose before the last step that writing them in each step would
+    // have left. The object calls it before anything reads or changes it.
+    // `position_only`: only the tweens of a position axis, for a read of its position.
+    void settle(GameObject& object, bool position_only = false);
     void kill(std::string_view id);
     void kill_target(const void* target);
     void kill_owner(const GameObject* owner);
@@ -93,6 +102,15 @@ public:
         std::uint8_t axis = 0;
         bool yoyo = false;
         bool done = false;
+        // Its channel is left unwritten since step `deferred_since` (its object is marked
+        // moved once). `looked` counts the times its object was looked at in the very step it
+        // was left: after two (the ball's hop, read by every step's triggers, not a new tile's
+        // first bounds) it is written at once.
+        bool deferred = false;
+        std::uint8_t looked = 0;
+        std::uint64_t deferred_since = 0;
+        std::uint64_t advanced_step = 0; // the step of its last advance
+        double elapsed_before = 0;       // as of the advance before that
         // The start and end of the channel: a position axis or a y scale in x, a scale in
         // xyz, an RGB colour in xyz, a rotation as a quaternion (x, y, z, w), an alpha or a
         // value in x.
@@ -111,7 +129,14 @@ private:
     friend class Tween;
     Entry* find(std::uint64_t serial);
     const Entry* find(std::uint64_t serial) const;
+    void run(float dt);
     void step(Entry& e, float dt);
+    static float progress(const Entry& e, double elapsed);
+    // Whether the step may leave the channel unwritten: a position axis across the world's z
+    // written in place, or a scale whose triggers' reach along z the physics can bound.
+    bool defer(Entry& e);
+    void settle_all();
+    static void write(const Entry& e, double elapsed, GameObject::Pose& pose);
     void apply(Entry& e, float progress);
     void end(Entry& e);
 
@@ -120,6 +145,11 @@ private:
     std::vector<Entry> entries_;
     std::uint64_t next_serial_ = 1;
     bool any_ended_ = false;
+    // The fixed step being advanced (0 outside one: every channel is written at once), and
+    // whether a tween has left its channel unwritten since every channel was last written.
+    std::uint64_t step_ = 0;
+    bool any_deferred_ = false;
+    std::vector<Entry*> settling_; // the room of a settle
     // Tweens that ran to their end in the last advance, with their overshoots.
     std::vector<std::pair<std::uint64_t, double>> overshoots_;
     // Channels changed in the last advance, with their values before it.

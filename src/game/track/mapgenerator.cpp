@@ -41,7 +41,7 @@ void mapgenerator::processnextplatforms(int value) {
 // A removed row's tiles stop as destroyed ones would, and wait to be built again: a row built
 // later takes them instead of making new ones.
 void mapgenerator::destroyrow(platformdata& row) {
-    for (engine::GameObject* tile : row.subplatforms) scene().recycle(*tile);
+    scene().recycle(row.subplatforms);
     for (engine::GameObject* side : row.sides) scene().destroy(*side);
 }
 
