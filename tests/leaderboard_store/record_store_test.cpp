@@ -497,6 +497,7 @@ TEST(RedisStore, AfterASilentRedisTheNextCallsFailAtOnceUntilItAnswers) {
     EXPECT_NE(outcome.detail.find("a moment ago"), std::string::npos) << outcome.detail;
     redis.thaw();
     std::this_thread::sleep_for(std::chrono::milliseconds(450)); // the window is over
+    EXPECT_EQ(store.find("Vorla", id)->score, -5) << "a write that timed out ran past its deadline and made nothing";
     EXPECT_EQ(store.write(score_write(id, -7)).status, WriteStatus::written);
     EXPECT_EQ(store.find("Vorla", id)->score, -7);
 }
@@ -540,6 +541,39 @@ TEST(RedisStore, WritesThatDoNotWaitKeepTheRulesAndTheirOrderWithReads) {
     auto refused = write_later(store, score_write(id, -10));
     EXPECT_EQ(refused.status, WriteStatus::unavailable);
     EXPECT_NE(refused.detail.find("cannot be reached"), std::string::npos) << refused.detail;
+}
+
+// With several connections, each calling thread keeps to one: a read sent right after a
+// write, without waiting for it, still sees it, while threads calling at once spread over
+// the connections.
+TEST(RedisStore, SeveralConnectionsKeepEachThreadsCallsInOrder) {
+    VORLA_SKIP_WITHOUT_REDIS();
+    test::RedisServer redis({.unix_socket = true});
+    RedisStore store(redis.url(), std::chrono::milliseconds(2000), 3);
+    store.prepare();
+    platform::database::PushIdGenerator ids;
+    constexpr int callers = 6, rounds = 40;
+    std::vector<std::string> players, failures(callers);
+    for (int t = 0; t < callers; ++t) {
+        players.push_back(ids.next());
+        ASSERT_EQ(store.write(score_write(players.back(), -1)).status, WriteStatus::written);
+    }
+    std::vector<std::thread> threads;
+    for (int t = 0; t < callers; ++t)
+        threads.emplace_back([&, t] {
+            for (int k = 2; k < rounds && failures[t].empty(); ++k) {
+                std::promise<ReadOutcome> read;
+                store.async_reads()->write(score_write(players[t], -k), [](const WriteResult&) {});
+                store.async_reads()->find("Vorla", players[t],
+                                          [&](ReadOutcome outcome) { read.set_value(std::move(outcome)); });
+                auto outcome = read.get_future().get();
+                if (outcome.records.size() != 1 || outcome.records[0].score != -k)
+                    failures[t] = fmt::format("round {}: {} records, score {}", k, outcome.records.size(),
+                                              outcome.records.empty() ? 0 : outcome.records[0].score);
+            }
+        });
+    for (auto& thread : threads) thread.join();
+    for (int t = 0; t < callers; ++t) EXPECT_EQ(failures[t], "") << "caller " << t;
 }
 
 // A board written before its top was kept in Redis (or whose kept top was deleted by hand)

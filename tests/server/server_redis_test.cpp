@@ -52,7 +52,9 @@ protected:
         options.token_writes_per_minute = 0;
         options.address_new_records_per_minute = 0;
         for (int i = 0; i < instances; ++i) {
-            auto store = std::make_unique<leaderboard_store::RedisStore>(redis_->url(), std::chrono::milliseconds(500));
+            // As the program runs it: a pipelined connection for each event loop.
+            auto store = std::make_unique<leaderboard_store::RedisStore>(redis_->url(), std::chrono::milliseconds(500),
+                                                                         options.http.threads);
             servers_.push_back(std::make_unique<LeaderboardServer>(std::move(store), log_, options));
             ports_.push_back(servers_.back()->start("127.0.0.1", 0));
         }
@@ -170,22 +172,21 @@ TEST_F(OverRedis, AFrozenRedisGives503WithinTheStoreTimeoutNotAHang) {
     auto c = client(0);
     ASSERT_EQ(save(c, id_of(1), "Ann", -5, token_of("ann")), 200);
     redis_->freeze();
-    auto read = c.Get("/Vorla/Users/" + id_of(1) + ".json"); // the client gives up after 3 s
-    auto write = save(c, id_of(1), "Ann", -6, token_of("ann"));
+    auto write = save(c, id_of(1), "Ann", -6, token_of("ann")); // the client gives up after 3 s
+    auto read = c.Get("/Vorla/Users/" + id_of(1) + ".json");
     // Within a timeout of the silence, requests fail at once rather than wait again.
-    auto at_once = c.Get("/Vorla/Users/" + id_of(1) + ".json");
+    auto at_once = save(c, id_of(1), "Ann", -7, token_of("ann"));
     redis_->thaw();
+    EXPECT_EQ(write, 503);
     ASSERT_TRUE(read);
     EXPECT_EQ(read->status, 503) << read->body;
-    EXPECT_EQ(write, 503);
-    ASSERT_TRUE(at_once);
-    EXPECT_EQ(at_once->status, 503);
-    EXPECT_NE(at_once->body.find("a moment ago"), std::string::npos) << at_once->body;
+    EXPECT_NE(read->body.find("a moment ago"), std::string::npos) << read->body;
+    EXPECT_EQ(at_once, 503);
     std::this_thread::sleep_for(std::chrono::milliseconds(600)); // that timeout is over
-    // A write that timed out may still have reached Redis: it is either there whole or not
-    // at all, and saving again (as the game does) settles it.
+    // The write answered 503 was in Redis's input when it froze, and ran when it woke, past
+    // its deadline: it made nothing, as its answer said.
     auto after = record(c, id_of(1));
-    EXPECT_TRUE(after["Score"] == -5 || after["Score"] == -6) << after;
+    EXPECT_EQ(after["Score"], -5) << after;
     EXPECT_EQ(after["Name"], "Ann");
     EXPECT_EQ(save(c, id_of(1), "Ann", -6, token_of("ann")), 200);
     EXPECT_EQ(record(c, id_of(1))["Score"], -6);
