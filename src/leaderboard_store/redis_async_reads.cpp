@@ -33,13 +33,14 @@ struct Read {
     ReadDone done;
     std::optional<RecordWrite> write; // with `wrote`, for a write
     WriteDone wrote;
+    std::vector<StoredRecord> top = {}; // a top read's records, while it asks which have replays
 };
 
 // Which command a call is at: a top read is a GET, and the script that rebuilds the kept
-// top when it is missing; a record read and a write name their scripts by digest, and send
-// them whole when Redis has forgotten them.
+// top when it is missing, then the ids of the records with replays; a record read and a write
+// name their scripts by digest, and send them whole when Redis has forgotten them.
 // A new connection first selects its database and reads Redis's clock.
-enum class Step { get_top, rebuild_top, find, find_whole, write, write_whole, select_db, read_clock };
+enum class Step { get_top, rebuild_top, top_replays, find, find_whole, write, write_whole, select_db, read_clock };
 
 Step first_step(Read::Kind kind) {
     switch (kind) {
@@ -60,6 +61,7 @@ std::vector<std::string> command_args(const Read& read, Step step, int db, std::
     switch (step) {
     case Step::get_top: return {"GET", top_key(read.app)};
     case Step::rebuild_top: return rebuild_top_command(read.app, true);
+    case Step::top_replays: return replay_ids_command(read.app);
     case Step::find: return find_command(read.app, read.id, false);
     case Step::find_whole: return find_command(read.app, read.id, true);
     case Step::write: return write_command(*read.write, false, deadline_us);
@@ -280,9 +282,12 @@ struct RedisAsyncReads::Loop {
             case Step::rebuild_top:
                 if (reply->type != REDIS_REPLY_STRING)
                     return finish(command.read, failed("Redis gave an unexpected answer to a read"));
-                return finish(command.read,
-                              found(redis_layout::read_top(std::string_view(reply->str, reply->len),
-                                                           std::min(command.read.limit, redis_layout::kept_top))));
+                command.read.top = redis_layout::read_top(std::string_view(reply->str, reply->len),
+                                                          std::min(command.read.limit, redis_layout::kept_top));
+                return send(std::move(command.read), Step::top_replays);
+            case Step::top_replays:
+                redis_layout::mark_replays(command.read.top, reply);
+                return finish(command.read, found(std::move(command.read.top)));
             case Step::find:
             case Step::find_whole: {
                 auto record = redis_layout::record_of(reply, command.read.id);

@@ -46,6 +46,10 @@ std::optional<std::int64_t> late_at(const redisReply* reply);
 std::optional<std::int64_t> micros_of_time(const redisReply* reply);
 // The first `limit` records of a kept top's text.
 std::vector<StoredRecord> read_top(std::string_view text, std::int64_t limit);
+// Which records of a board hold a replay: HKEYS of the replays hash, whose reply
+// mark_replays reads into the records of a top it lists (those within the watchable rank).
+std::vector<std::string> replay_ids_command(std::string_view app);
+void mark_replays(std::vector<StoredRecord>& records, const redisReply* reply);
 // The record a find script's reply holds, or none.
 std::optional<StoredRecord> record_of(const redisReply* reply, std::string_view id);
 // Whether an error reply means "not now" rather than "never".

@@ -336,6 +336,19 @@ std::vector<StoredRecord> read_top(std::string_view text, std::int64_t limit) {
     return records;
 }
 
+std::vector<std::string> replay_ids_command(std::string_view app) { return {"HKEYS", key_prefix(app) + "replays"}; }
+
+void mark_replays(std::vector<StoredRecord>& records, const redisReply* reply) {
+    if (reply->type != REDIS_REPLY_ARRAY) throw StoreError("Redis gave an unexpected answer to a read");
+    std::vector<std::string_view> ids;
+    for (std::size_t i = 0; i < reply->elements; ++i)
+        if (is_text(reply->element[i])) ids.emplace_back(reply->element[i]->str, reply->element[i]->len);
+    std::sort(ids.begin(), ids.end());
+    for (auto& record : records)
+        record.has_replay =
+            record.rank <= rules::watchable_rank && std::binary_search(ids.begin(), ids.end(), record.id);
+}
+
 std::optional<StoredRecord> record_of(const redisReply* reply, std::string_view id) {
     if (reply->type != REDIS_REPLY_ARRAY || reply->elements != 3) return std::nullopt;
     auto* rank = reply->element[2];
@@ -580,16 +593,16 @@ WriteResult RedisStore::write(const RecordWrite& w) {
 
 std::vector<StoredRecord> RedisStore::first_by_score(std::string_view app, std::int64_t limit) {
     auto key = top_key(app);
-    auto text = on_connection(
+    return on_connection(
         *this, borrow(),
         [&](Connection& c) {
             auto kept = c.command({"GET", key});
-            if (kept->type != REDIS_REPLY_NIL) return text_of(kept.get());
-            auto rebuilt = c.run(rebuild_top_command(app, false));
-            return text_of(rebuilt.get());
+            if (kept->type == REDIS_REPLY_NIL) kept = c.run(rebuild_top_command(app, false));
+            auto records = read_top(text_of(kept.get()), std::min(limit, kept_top));
+            mark_replays(records, c.command(replay_ids_command(app)).get());
+            return records;
         },
         &RedisStore::give_back);
-    return read_top(text, std::min(limit, kept_top));
 }
 
 std::optional<StoredRecord> RedisStore::find(std::string_view app, std::string_view id) {

@@ -68,8 +68,10 @@ protected:
     }
 
     int save(httplib::Client& c, const std::string& id, const std::string& name, std::int64_t score,
-             const std::string& token) {
-        auto body = fmt::format(R"({{"{0}/Name":"{1}","{0}/Score":{2}}})", id, name, score);
+             const std::string& token, const std::string& replay = "") {
+        auto body = replay.empty() ? fmt::format(R"({{"{0}/Name":"{1}","{0}/Score":{2}}})", id, name, score)
+                                   : fmt::format(R"({{"{0}/Name":"{1}","{0}/Score":{2},"{0}/Replay":"{3}"}})", id, name,
+                                                 score, replay);
         auto r = c.Patch("/Vorla/Users.json", {{"X-Vorla-Token", token}}, body, "application/json");
         return r ? r->status : -1;
     }
@@ -207,18 +209,19 @@ TEST_F(OverRedis, ManyConnectionsPipeliningReadsOnOneInstanceEachGetTheirOwnAnsw
     constexpr int records = 20;
     {
         auto c = client(0);
+        // The second has a replay: each top read asks which do, on the same shared connection.
         for (int i = 0; i < records; ++i)
-            ASSERT_EQ(save(c, id_of(i), fmt::format("P{}", i), i - 100, token_of(id_of(i))), 200);
+            ASSERT_EQ(save(c, id_of(i), fmt::format("P{}", i), i - 100, token_of(id_of(i)), i == 1 ? "QUFB" : ""), 200);
     }
     // Each connection asks for its own order of records, a top read and a missing record, all
     // in one burst, so replies from one shared Redis connection must find their way back.
     auto expected = [](int k, int n) {
         if (k % 7 == 3) return std::string("null");
         if (k % 5 == 0)
-            return fmt::format(
-                R"({{"{}":{{"Name":"P0","Score":-100,"Rank":1}},"{}":{{"Name":"P1","Score":-99,"Rank":2}},)"
-                R"("{}":{{"Name":"P2","Score":-98,"Rank":3}}}})",
-                id_of(0), id_of(1), id_of(2));
+            return fmt::format(R"({{"{}":{{"Name":"P0","Score":-100,"Rank":1,"HasReplay":false}},)"
+                               R"("{}":{{"Name":"P1","Score":-99,"Rank":2,"HasReplay":true}},)"
+                               R"("{}":{{"Name":"P2","Score":-98,"Rank":3,"HasReplay":false}}}})",
+                               id_of(0), id_of(1), id_of(2));
         return fmt::format(R"({{"Name":"P{0}","Score":{1},"Rank":{2}}})", n, n - 100, n + 1);
     };
     auto target = [](int k, int n) {
