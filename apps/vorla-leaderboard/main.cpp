@@ -20,7 +20,10 @@ using namespace vorla;
 
 std::unique_ptr<leaderboard_store::RecordStore> open_store(const server::CommandLine& line, platform::Log& log) {
     if (line.redis.empty()) return std::make_unique<leaderboard_store::SqliteStore>(line.db);
-    auto redis = std::make_unique<leaderboard_store::RedisStore>(line.redis);
+    // A pipelined connection for each event loop: with one alone, its thread would be where
+    // every reply of the instance waits to be turned into an answer.
+    auto redis =
+        std::make_unique<leaderboard_store::RedisStore>(line.redis, std::chrono::milliseconds(1000), line.threads);
     try {
         redis->prepare();
     } catch (const leaderboard_store::StoreUnavailable& e) {

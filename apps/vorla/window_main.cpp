@@ -7,7 +7,9 @@
 #include "backend/gl/renderer.h"
 #include "backend/sdl/advert_hold.h"
 #include "backend/sdl/advert_overlay.h"
+#include "backend/sdl/gl_driver_preload.h"
 #include "backend/sdl/overlay_event_pump.h"
+#include "backend/sdl/pipeline_warmup_threads.h"
 #include "backend/sdl/sdl_input.h"
 #include "backend/sdl/sdl_mixer_device.h"
 #include "backend/sdl/window.h"
@@ -51,6 +53,8 @@ std::filesystem::path program_cache_folder() {
 
 int run_window(const Options& options, std::future<scene::SceneData> scene_data, const std::filesystem::path& assets,
                std::chrono::steady_clock::time_point started) {
+    // The GL driver loads on another thread while SDL's video starts.
+    sdl::GlDriverPreload driver_preload;
     auto log = platform::make_console_log();
     sdl::WindowOptions window_options;
     window_options.width = options.width;
@@ -66,12 +70,9 @@ int run_window(const Options& options, std::future<scene::SceneData> scene_data,
     }
     const scene::SceneData data = scene_data.get();
     const auto antialiasing = gl::parse_antialiasing(data.display.antialiasing).value_or(gl::AntiAliasing::Auto);
-    gl::Renderer renderer(assets, log.get(), antialiasing, program_cache_folder());
-    if (!renderer.ok()) {
-        std::cerr << "vorla: cannot draw: " << renderer.error() << '\n';
-        return 1;
-    }
-    log->write(window->describe() + ", anti-aliasing " + gl::antialiasing_name(renderer.antialiasing()));
+    // The driver's code for the first frame is made on other threads while the game gets
+    // ready; the session comes first, so they know at once which parts the menu draws.
+    sdl::PipelineWarmupThreads warmup(*window, antialiasing, *log);
 
     const auto folder = data_folder();
     auto settings = platform::open_sqlite_settings(folder / "settings.sqlite", *log);
@@ -96,6 +97,15 @@ int run_window(const Options& options, std::future<scene::SceneData> scene_data,
     Session session(data, *settings, *log, trace, seed, wired, &queue);
     services.keep_install_id(*settings);
 
+    // The parts the first frame draws go first; the rest once it is on the screen.
+    warmup.draw(gl::warmup_parts_of(session.scene()));
+    gl::Renderer renderer(assets, log.get(), antialiasing, program_cache_folder());
+    if (!renderer.ok()) {
+        std::cerr << "vorla: cannot draw: " << renderer.error() << '\n';
+        return 1;
+    }
+    log->write(window->describe() + ", anti-aliasing " + gl::antialiasing_name(renderer.antialiasing()));
+
     sdl::Input input;
     engine::Scene& scene = session.scene();
     keyboard.set_scene(&scene);
@@ -109,6 +119,7 @@ int run_window(const Options& options, std::future<scene::SceneData> scene_data,
     sdl::AdvertHold hold(scene, overlay, audio);
     auto last = std::chrono::steady_clock::now();
     bool first = true;
+    double warmup_wait_ms = 0;
     for (;;) {
         if (keyboard.is_open() != input.text_entry_active())
             keyboard.is_open() ? input.start_text_entry() : input.stop_text_entry();
@@ -129,6 +140,7 @@ int run_window(const Options& options, std::future<scene::SceneData> scene_data,
         if (watch) watch->frame(played);
         else hold.frame(played);
         const glm::ivec2 drawable = window->drawable_size();
+        if (first) warmup_wait_ms = warmup.wait();
         renderer.draw(shown, drawable);
         // Captures at the end of the frame show what the player saw, the advert included.
         overlay.draw(drawable);
@@ -139,8 +151,12 @@ int run_window(const Options& options, std::future<scene::SceneData> scene_data,
         if (first) {
             const double ms =
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
-            log->write("first frame after " + std::to_string(static_cast<int>(ms)) + " ms");
+            log->write("first frame after " + std::to_string(static_cast<int>(ms)) + " ms, " +
+                       std::to_string(static_cast<int>(warmup_wait_ms)) +
+                       " ms of it waiting for the drawing's warm-up");
             first = false;
+            warmup.draw(warmup.parts_left());
+            driver_preload.finish();
         }
     }
     // The player is done: the window goes now, the rest is tidying up. Every setting and

@@ -2,6 +2,9 @@
 // in a window opened and smoothed as the game's is, captures scaled and spaced as the scene
 // says) without capture, with the game's capture (GPU copy only), and with every capture
 // read back to the CPU; and the memory the captures hold once the budget is reached.
+// BM_CaptureOnOff switches the game's capture on and off within one process, block by
+// block, and gives the median cost of paired blocks: steadier than two processes' figures
+// on a shared machine, whose frames move by more from process to process than capture costs.
 //   build/bench/capture/vorla_capture_bench --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true
 //   --benchmark_report_aggregates_only=true
 // On the offscreen driver unless SDL_VIDEODRIVER says otherwise (x11 under Xvfb).
@@ -21,6 +24,7 @@
 #include <epoxy/gl.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -28,7 +32,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <time.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -42,7 +48,49 @@ double process_cpu_seconds() {
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-enum Mode { NoCapture = 0, GpuCopy = 1, ReadEveryFrame = 2 };
+enum Mode { NoCapture = 0, GpuCopy = 1, ReadEveryFrame = 2, Switched = 3 };
+
+// The game's capture, which can be switched off: then the capture handed back for reuse is
+// returned as it was, so the record keeper does all its own work and only the GPU copy is
+// left out. With nothing to hand back (the budget not yet full) it captures all the same.
+class SwitchedCapture final : public platform::ScreenCapture {
+public:
+    explicit SwitchedCapture(gl::GlScreenCapture& inner) : inner_(inner) {}
+    int screen_width() const override { return inner_.screen_width(); }
+    int screen_height() const override { return inner_.screen_height(); }
+    int capture_width() const override { return inner_.capture_width(); }
+    int capture_height() const override { return inner_.capture_height(); }
+    std::shared_ptr<platform::CapturedFrame> capture(std::shared_ptr<platform::CapturedFrame> reuse) override {
+        if (!on && reuse) return reuse;
+        if (!on) ++copies_while_off;
+        return inner_.capture(std::move(reuse));
+    }
+
+    bool on = true;
+    int copies_while_off = 0;
+
+private:
+    gl::GlScreenCapture& inner_;
+};
+
+// CPU of every thread of the process and the wall clock, in seconds.
+struct Clocks {
+    double cpu = 0, wall = 0;
+    static Clocks now() {
+        timespec cpu{}, wall{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+        clock_gettime(CLOCK_MONOTONIC, &wall);
+        return {double(cpu.tv_sec) + double(cpu.tv_nsec) * 1e-9, double(wall.tv_sec) + double(wall.tv_nsec) * 1e-9};
+    }
+    Clocks operator-(const Clocks& o) const { return {cpu - o.cpu, wall - o.wall}; }
+};
+
+double median(std::vector<double> xs) {
+    if (xs.empty()) return 0;
+    std::sort(xs.begin(), xs.end());
+    const std::size_t mid = xs.size() / 2;
+    return xs.size() % 2 ? xs[mid] : (xs[mid - 1] + xs[mid]) / 2;
+}
 
 // One game in a window, played by the autopilot.
 struct Play {
@@ -56,6 +104,7 @@ struct Play {
     std::unique_ptr<sdl::Window> window;
     std::unique_ptr<gl::Renderer> renderer;
     std::optional<gl::GlScreenCapture> capture;
+    std::optional<SwitchedCapture> switched;
     std::unique_ptr<platform::SettingsStore> settings;
     std::unique_ptr<app::Session> session;
     headless::Autopilot autopilot{5};
@@ -76,6 +125,7 @@ struct Play {
             services.capture = &capture.emplace(
                 gl::CaptureSource{0, [this] { return window->drawable_size(); }},
                 mode == ReadEveryFrame ? gl::Readback::EveryFrame : gl::Readback::OnRequest, data.capture.height);
+        if (mode == Switched) services.capture = &switched.emplace(*capture);
         remove_store();
         settings = platform::open_sqlite_settings(file, log);
         session = std::make_unique<app::Session>(data, *settings, log, trace, 5, services);
@@ -161,6 +211,50 @@ void BM_FrameInPlay(benchmark::State& state) {
 BENCHMARK(BM_FrameInPlay)
     ->ArgsProduct({{540}, {960}, {NoCapture, GpuCopy, ReadEveryFrame}})
     ->ArgsProduct({{1080}, {1920}, {NoCapture, GpuCopy, ReadEveryFrame}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// Capture on against off in one process: each iteration plays a block of frames with capture
+// on and one with it off, in turns (on first, then off first), and the cost is on / off - 1
+// of the pair, CPU over every thread and wall (glFinish each frame, so a block's work is
+// done within it). The counters are the medians over the pairs; the blocks are an even
+// number of frames, so each holds as many captures.
+void BM_CaptureOnOff(benchmark::State& state) {
+    std::string error;
+    Play play({int(state.range(0)), int(state.range(1))}, Switched, error);
+    if (skip_without_window(state, play, error)) return;
+    const int block = int(state.range(2));
+    warm_up(play);
+    auto play_block = [&](bool on) {
+        play.switched->on = on;
+        const Clocks start = Clocks::now();
+        for (int i = 0; i < block; ++i) play.frame();
+        return Clocks::now() - start;
+    };
+    std::vector<double> cpu_cost, wall_cost, cpu_off_ms;
+    bool on_first = true;
+    for (auto _ : state) {
+        const Clocks first = play_block(on_first), second = play_block(!on_first);
+        const Clocks& on = on_first ? first : second;
+        const Clocks& off = on_first ? second : first;
+        cpu_cost.push_back((on.cpu / off.cpu - 1) * 100);
+        wall_cost.push_back((on.wall / off.wall - 1) * 100);
+        cpu_off_ms.push_back(off.cpu * 1e3 / block);
+        on_first = !on_first;
+    }
+    state.counters["cpu_cost_pct"] = median(cpu_cost);
+    state.counters["wall_cost_pct"] = median(wall_cost);
+    state.counters["cpu_off_ms"] = median(cpu_off_ms);
+    state.counters["pairs"] = double(cpu_cost.size());
+    state.counters["copies_while_off"] = play.switched->copies_while_off;
+    // A copy made while off (nothing to hand back yet) makes the pairs compare copy with copy.
+    if (play.switched->copies_while_off > 0) state.SkipWithError("the capture budget was not full after the warm-up");
+}
+// Arguments: width, height, frames a block.
+BENCHMARK(BM_CaptureOnOff)
+    ->Args({540, 960, 20})
+    ->Args({1080, 1920, 20})
+    ->Iterations(40)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

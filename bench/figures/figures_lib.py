@@ -50,7 +50,7 @@ class Plan:
     @staticmethod
     def full():
         return Plan(games=1000, headless_runs=3, trace_games=100, memory_games=(100, 2000),
-                    frame_runs=5, frame_seconds=6.0, start_runs=7, capture_runs=4)
+                    frame_runs=5, frame_seconds=6.0, start_runs=7, capture_runs=6)
 
     @staticmethod
     def quick():

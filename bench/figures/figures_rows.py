@@ -1,4 +1,5 @@
 """The figures, one function a row group; each interleaves its programs run by run."""
+import json
 import os
 import shutil
 import subprocess
@@ -304,91 +305,74 @@ def _start_once(b, name, kind, build, cold_cache):
 # ---------------------------------------------------------------- 5: frame capture cost
 
 CAPTURE_SIZES = ((540, 960), (1080, 1920))
-CAPTURE_FRAMES = (100, 240)  # past the countdown and the first captures, within the warm-up's steady play
 
 
 def capture(b):
+    """Capture on against off within one process: the capture bench plays blocks of frames
+    with the game's capture switched on and off in turns and gives the median cost of the
+    pairs. A process is a round; rounds of the two sizes take turns. Two processes' frames
+    differ by more than capture costs on a shared machine, which made the figures of separate
+    on and off processes swing from -10 % to +50 %."""
     if not b.display:
         return
-    # A quick run measures the current build alone: the large window's frames are slow.
-    builds = [(name, b.capture_bench(build)) for name, build in b.builds()[: 1 if b.args.quick else 2]]
-    missing = [name for name, program in builds if not program]
-    if missing:
-        b.notes.append(f"Capture rows: no capture bench in the {', '.join(missing)} build.")
-    builds = [(name, program) for name, program in builds if program]
-    load = fl.load_label()
-    results = {name: {} for name, _ in builds}
+    program = b.capture_bench(b.current_build)
+    if not program:
+        b.notes.append("Capture rows: no capture bench in the current build.")
+        return
+    if not b.capture_bench(b.baseline_build):
+        b.notes.append("Capture rows: the baseline build has no capture bench; the rows compare capture on and off "
+                       "in the current build.")
+    load_at_start = fl.load_label()
+    results = {}
     for run in range(b.plan.capture_runs):
-        for name, program in builds:
-            for w, h in CAPTURE_SIZES:
-                for mode in (0, 1):
-                    sample = _capture_run(b, name, program, w, h, mode, run)
-                    results[name].setdefault(f"{w}x{h}/{mode}", []).append(sample)
-            fl.note(f"capture {name} run {run} done")
+        for w, h in CAPTURE_SIZES:
+            sample = _capture_run(b, program, w, h, run)
+            results.setdefault(f"{w}x{h}", []).append(sample)
+            fl.note(f"capture {w}x{h} run {run}: {sample}")
     b.raw["capture"] = results
+    load = f"{load_at_start} at the start, {fl.load_label()} at the end"
     for w, h in CAPTURE_SIZES:
-        _capture_rows(b, results, w, h, load)
+        _capture_rows(b, results[f"{w}x{h}"], w, h, load)
 
 
-def _capture_rows(b, results, w, h, load):
-    cost = {}
-    for name, by_key in results.items():
-        off, on = by_key[f"{w}x{h}/0"], by_key[f"{w}x{h}/1"]
-        cost[name] = {unit: [(a[unit] / z[unit] - 1) * 100 for a, z in zip(on, off)] for unit in ("wall_ms", "cpu_ms")}
-    cmd = (f"`SDL_VIDEODRIVER=x11 build/bench/capture/vorla_capture_bench "
-           f"--benchmark_filter=^BM_FrameInPlay/{w}/{h}/M/` (M = 0 off, 1 on), pinned to cores {b.args.cores}, "
-           f"frames {CAPTURE_FRAMES[0]}-{CAPTURE_FRAMES[1]} by the swap counter")
-    for unit, what in (("wall_ms", "wall"), ("cpu_ms", "CPU, all threads")):
-        b.add(f"frame capture cost at {w}x{h}, X11 window: {what} of a whole frame, on against off",
-              cmd if unit == "wall_ms" else "(the same runs)", cost.get("current", {}).get(unit),
-              cost.get("baseline", {}).get(unit), unit=" %", signed=True, goal="under 5 %", load=load)
+def _capture_rows(b, samples, w, h, load):
+    cmd = (f"`SDL_VIDEODRIVER=x11 build/bench/capture/vorla_capture_bench --benchmark_filter=^BM_CaptureOnOff/{w}/{h}/`"
+           f" under Xvfb, llvmpipe, pinned to cores {b.args.cores}: after 300 frames of warm-up, 40 pairs of "
+           "20-frame blocks, capture on and off in turns; a run is one process, its figure the median of its pairs")
+    for unit, what in (("cpu_cost_pct", "CPU, all threads"), ("wall_cost_pct", "wall")):
+        b.add(f"frame capture cost at {w}x{h}, X11 window: {what} of a whole frame, on against off in one process",
+              cmd if unit == "cpu_cost_pct" else "(the same runs)", [s[unit] for s in samples], unit=" %",
+              signed=True, goal="under 5 %", load=load)
 
 
-def _capture_run(b, name, program, w, h, mode, run, attempts=3):
-    """One process, one benchmark, started again when it ends before its frames (its window
-    can fail to open now and then: SDL's X11 driver, started afresh for each window, does not
-    always reach the display)."""
+def _capture_run(b, program, w, h, run, attempts=3):
+    """One process, started again when it fails before its figures (its window can fail to
+    open now and then: SDL's X11 driver does not always reach the display)."""
     for attempt in range(1, attempts + 1):
         try:
-            return _capture_process(b, name, program, w, h, mode, run)
+            return _capture_process(b, program, w, h, run)
         except RuntimeError as e:
             if attempt == attempts:
                 raise
-            fl.note(f"capture {name} {w}x{h} mode {mode}: {e}; starting it again")
+            fl.note(f"capture {w}x{h}: {e}; starting it again")
     return None
 
 
-def _capture_process(b, name, program, w, h, mode, run):
-    """Frames counted and their CPU taken at the swaps."""
-    swap_log = os.path.join(b.scratch("runs"), f"capture-{name}-{w}-{mode}-{run}.swaps")
-    if os.path.exists(swap_log):
-        os.remove(swap_log)
-    env = b.window_env(b.scratch(f"homes/{name}"), swap_log)
+def _capture_process(b, program, w, h, run):
+    swap_log = os.path.join(b.scratch("runs"), f"capture-{w}-{run}.swaps")
+    env = b.window_env(b.scratch("homes/capture"), swap_log)
     env["SDL_VIDEODRIVER"] = "x11"
-    # The capture bench keeps a settings file of a fixed name in the temporary folder: one of
-    # our own, so no other run of it on the machine removes the file under this one.
-    env["TMPDIR"] = b.scratch(f"tmp/capture-{name}")
-    cmd = b.pinned([program, f"--benchmark_filter=^BM_FrameInPlay/{w}/{h}/{mode}/"])
-    child = subprocess.Popen(cmd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    env["TMPDIR"] = b.scratch("tmp/capture")
+    cmd = b.pinned([program, f"--benchmark_filter=^BM_CaptureOnOff/{w}/{h}/", "--benchmark_format=json"])
+    result = fl.run_measured(cmd, env=env, timeout=900)
+    _check(result, f"the capture bench at {w}x{h}")
     try:
-        swaps = _swaps_until(child, swap_log, CAPTURE_FRAMES[1])
-    finally:
-        fl.stop(child)
-    first, last = swaps[CAPTURE_FRAMES[0] - 1], swaps[CAPTURE_FRAMES[1] - 1]
-    frames = last[0] - first[0]
-    return {"wall_ms": (last[1] - first[1]) * 1000 / frames, "cpu_ms": (last[2] - first[2]) * 1000 / frames}
-
-
-def _swaps_until(child, swap_log, count, timeout=120):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        swaps = fl.read_swaps(swap_log)
-        if len(swaps) >= count:
-            return swaps
-        if child.poll() is not None:
-            raise RuntimeError(f"the capture bench ended ({child.returncode}) after {len(swaps)} frames")
-        time.sleep(0.05)
-    raise RuntimeError(f"the capture bench showed {count} frames not within {timeout} s")
+        bench = json.loads(result.stdout)["benchmarks"][0]
+    except (ValueError, KeyError, IndexError) as e:
+        raise RuntimeError(f"no figures from the capture bench ({e}): {result.stderr.strip()[-300:]}") from e
+    if bench.get("error_occurred"):
+        raise RuntimeError(bench.get("error_message", "the capture bench failed"))
+    return {key: bench[key] for key in ("cpu_cost_pct", "wall_cost_pct", "cpu_off_ms", "pairs", "copies_while_off")}
 
 
 ALL = {"headless": headless, "memory": memory, "frame": frame, "start": start, "capture": capture}

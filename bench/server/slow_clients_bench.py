@@ -6,14 +6,17 @@ opens another half a second after the server closes or refuses it.
         [--addresses 40] [--per-address 256] [--max-connections 10000] [--reads 200]
 
 Prints the reads' times (a new connection each, as a player's first read) before and during the
-attack, and how many of them failed.
+attack, and how many of them failed. The reads run in a process of their own: timed on the
+attackers' event loop, they would also measure how late that loop gets round to them.
 """
 import argparse
 import asyncio
+import json
 import re
 import resource
 import statistics
 import subprocess
+import sys
 import tempfile
 import time
 from pathlib import Path
@@ -42,11 +45,19 @@ async def reads(port, count):
     return times
 
 
-async def slow_client(port, address, stop):
+async def reads_elsewhere(port, count):
+    reader = await asyncio.create_subprocess_exec(sys.executable, __file__, "--reader", str(port), str(count),
+                                                  stdout=asyncio.subprocess.PIPE)
+    out, _ = await reader.communicate()
+    return json.loads(out)
+
+
+async def slow_client(port, address, stop, held):
     while not stop.is_set():
         writer = None
         try:
             reader, writer = await asyncio.open_connection("127.0.0.1", port, local_addr=(address, 0))
+            held[0] += 1
             writer.write(b"GET /Vorla/Users.json HTTP/1.1\r\nHost: b\r\nX-Slow: ")
             while not stop.is_set() and not reader.at_eof():
                 await asyncio.sleep(5)
@@ -55,6 +66,7 @@ async def slow_client(port, address, stop):
         except (OSError, ConnectionError):
             pass
         if writer:
+            held[0] -= 1
             writer.close()
         await asyncio.sleep(0.5)  # closed or refused by the server: come back, as an attacker would
 
@@ -70,12 +82,16 @@ def summary(name, times):
 
 async def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("program")
+    parser.add_argument("program", nargs="?")
+    parser.add_argument("--reader", nargs=2, type=int, metavar=("PORT", "COUNT"), help=argparse.SUPPRESS)
     parser.add_argument("--addresses", type=int, default=40)
     parser.add_argument("--per-address", type=int, default=256)
     parser.add_argument("--max-connections", type=int, default=10000)
     parser.add_argument("--reads", type=int, default=200)
     args = parser.parse_args()
+    if args.reader:
+        print(json.dumps(await reads(*args.reader)))
+        return
     soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
     resource.setrlimit(resource.RLIMIT_NOFILE, (hard, hard))
     with tempfile.TemporaryDirectory() as folder:
@@ -84,13 +100,17 @@ async def main():
                                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         try:
             port = int(re.search(r":(\d+)", server.stdout.readline()).group(1))
-            print(summary("before", await reads(port, args.reads)))
+            print(summary("before", await reads_elsewhere(port, args.reads)))
             stop = asyncio.Event()
-            attackers = [asyncio.create_task(slow_client(port, f"127.0.1.{a + 1}", stop))
+            held = [0]  # the attackers' connections open now
+            attackers = [asyncio.create_task(slow_client(port, f"127.0.1.{a + 1}", stop, held))
                          for a in range(args.addresses) for _ in range(args.per_address)]
             await asyncio.sleep(6)  # every slot they can take is taken
-            print(summary(f"during {len(attackers)} slow clients from {args.addresses} addresses",
-                          await reads(port, args.reads)))
+            held_before = held[0]
+            during = await reads_elsewhere(port, args.reads)
+            print(summary(f"during {len(attackers)} slow clients from {args.addresses} addresses "
+                          f"({held_before} connections open on their side as the reads began, {held[0]} as they ended)",
+                          during))
             stop.set()
             for task in attackers:
                 task.cancel()

@@ -1,12 +1,13 @@
 #pragma once
 // The one place that names the coroutine header, so a toolchain that keeps it elsewhere
 // (or under std::experimental) needs a change here only. The web build's libc++ has only
-// <experimental/coroutine>; its names are brought into std for the code that spells them so.
+// <experimental/coroutine>; its names are brought into std for the code that spells them so
+// (names only, declaring nothing new: what the standard's <coroutine> will declare there).
 #if __has_include(<coroutine>)
 #include <coroutine>
 #else
 #include <experimental/coroutine>
-namespace std {
+namespace std { // NOLINT(cert-dcl58-cpp): the names above, for libc++ 13 alone
 using std::experimental::coroutine_handle;
 using std::experimental::coroutine_traits;
 using std::experimental::noop_coroutine;

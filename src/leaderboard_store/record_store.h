@@ -26,6 +26,9 @@ struct StoredRecord {
     std::optional<std::string> name; // absent until a write sets it
     std::int64_t score = 0;
     std::int64_t rank = 0; // 1 + records before it by score, then id
+    // In a read of the board's first records: a replay is kept and served for it (it ranks
+    // within rules::watchable_rank).
+    bool has_replay = false;
 };
 
 enum class WriteStatus {
@@ -89,7 +92,8 @@ public:
 
     virtual WriteResult write(const RecordWrite& write) = 0;
     // Reads throw StoreError (StoreUnavailable when the store cannot be reached).
-    // The best `limit` records with points; ties go to who reached the score first.
+    // The best `limit` records with points; ties go to who reached the score first. Each says
+    // whether its replay can be read.
     virtual std::vector<StoredRecord> first_by_score(std::string_view app, std::int64_t limit) = 0;
     virtual std::optional<StoredRecord> find(std::string_view app, std::string_view id) = 0;
     // The replay of the record's score, when it has one and ranks within `within`.

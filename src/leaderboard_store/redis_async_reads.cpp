@@ -6,10 +6,12 @@
 #include <hiredis/hiredis.h>
 
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <deque>
 #include <mutex>
 #include <optional>
@@ -31,12 +33,14 @@ struct Read {
     ReadDone done;
     std::optional<RecordWrite> write; // with `wrote`, for a write
     WriteDone wrote;
+    std::vector<StoredRecord> top = {}; // a top read's records, while it asks which have replays
 };
 
 // Which command a call is at: a top read is a GET, and the script that rebuilds the kept
-// top when it is missing; a record read and a write name their scripts by digest, and send
-// them whole when Redis has forgotten them.
-enum class Step { get_top, rebuild_top, find, find_whole, write, write_whole, select_db };
+// top when it is missing, then the ids of the records with replays; a record read and a write
+// name their scripts by digest, and send them whole when Redis has forgotten them.
+// A new connection first selects its database and reads Redis's clock.
+enum class Step { get_top, rebuild_top, top_replays, find, find_whole, write, write_whole, select_db, read_clock };
 
 Step first_step(Read::Kind kind) {
     switch (kind) {
@@ -52,16 +56,18 @@ ReadOutcome failed(std::string detail) { return {ReadOutcome::Status::failed, st
 
 std::string text_of(const redisReply* reply) { return std::string(reply->str, reply->len); }
 
-std::vector<std::string> command_args(const Read& read, Step step) {
+std::vector<std::string> command_args(const Read& read, Step step, int db, std::int64_t deadline_us) {
     using namespace redis_layout;
     switch (step) {
     case Step::get_top: return {"GET", top_key(read.app)};
     case Step::rebuild_top: return rebuild_top_command(read.app, true);
+    case Step::top_replays: return replay_ids_command(read.app);
     case Step::find: return find_command(read.app, read.id, false);
     case Step::find_whole: return find_command(read.app, read.id, true);
-    case Step::write: return write_command(*read.write, false);
-    case Step::write_whole: return write_command(*read.write, true);
-    case Step::select_db: break;
+    case Step::write: return write_command(*read.write, false, deadline_us);
+    case Step::write_whole: return write_command(*read.write, true, deadline_us);
+    case Step::select_db: return {"SELECT", std::to_string(db)};
+    case Step::read_clock: return {"TIME"};
     }
     return {};
 }
@@ -80,6 +86,7 @@ struct RedisAsyncReads::Loop {
     std::string url;
     std::chrono::milliseconds timeout;
     RedisSilence& silence;
+    RedisClock& clock;
     int wake_fd = -1;
 
     std::mutex mutex; // guards the three below, shared with the callers' threads
@@ -95,8 +102,8 @@ struct RedisAsyncReads::Loop {
     std::deque<Command*> in_flight; // in the order sent, which is the order Redis answers
     std::thread thread;
 
-    Loop(RedisAddress a, std::string u, std::chrono::milliseconds t, RedisSilence& s)
-        : address(std::move(a)), url(std::move(u)), timeout(t), silence(s),
+    Loop(RedisAddress a, std::string u, std::chrono::milliseconds t, RedisSilence& s, RedisClock& c)
+        : address(std::move(a)), url(std::move(u)), timeout(t), silence(s), clock(c),
           wake_fd(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {
         if (wake_fd < 0) throw StoreError("cannot make an event descriptor for the Redis reads");
         thread = std::thread([this] { run(); });
@@ -131,6 +138,7 @@ struct RedisAsyncReads::Loop {
     }
 
     void run() {
+        pthread_setname_np(pthread_self(), "redis-calls");
         for (;;) {
             std::vector<Read> reads;
             {
@@ -210,6 +218,7 @@ struct RedisAsyncReads::Loop {
         want_read = want_write = false;
         if (address.socket_path.empty()) redisEnableKeepAlive(&context->c);
         if (address.db != 0) send({}, Step::select_db);
+        send({}, Step::read_clock);
         return true;
     }
 
@@ -218,15 +227,15 @@ struct RedisAsyncReads::Loop {
         // One attempt to connect for each batch of reads: a Redis that is down refuses the rest.
         if (!context && (!connect_problem.empty() || !connect(connect_problem)))
             return finish(read, unavailable(connect_problem));
-        auto args = step == Step::select_db ? std::vector<std::string>{"SELECT", std::to_string(address.db)}
-                                            : command_args(read, step);
+        auto sent = Clock::now();
+        auto args = command_args(read, step, address.db, clock.deadline_for(sent));
         std::vector<const char*> argv;
         std::vector<std::size_t> lengths;
         for (const auto& a : args) {
             argv.push_back(a.data());
             lengths.push_back(a.size());
         }
-        auto* command = new Command{this, std::move(read), step, Clock::now() + timeout};
+        auto* command = new Command{this, std::move(read), step, sent + timeout};
         in_flight.push_back(command);
         if (redisAsyncCommandArgv(context, &Loop::on_reply, command, static_cast<int>(argv.size()), argv.data(),
                                   lengths.data()) == REDIS_OK)
@@ -273,9 +282,12 @@ struct RedisAsyncReads::Loop {
             case Step::rebuild_top:
                 if (reply->type != REDIS_REPLY_STRING)
                     return finish(command.read, failed("Redis gave an unexpected answer to a read"));
-                return finish(command.read,
-                              found(redis_layout::read_top(std::string_view(reply->str, reply->len),
-                                                           std::min(command.read.limit, redis_layout::kept_top))));
+                command.read.top = redis_layout::read_top(std::string_view(reply->str, reply->len),
+                                                          std::min(command.read.limit, redis_layout::kept_top));
+                return send(std::move(command.read), Step::top_replays);
+            case Step::top_replays:
+                redis_layout::mark_replays(command.read.top, reply);
+                return finish(command.read, found(std::move(command.read.top)));
             case Step::find:
             case Step::find_whole: {
                 auto record = redis_layout::record_of(reply, command.read.id);
@@ -283,9 +295,13 @@ struct RedisAsyncReads::Loop {
             }
             case Step::write:
             case Step::write_whole:
+                if (auto at = redis_layout::late_at(reply)) clock.saw(*at, Clock::now());
                 if (command.read.wrote) command.read.wrote(redis_layout::write_result(reply));
                 return;
             case Step::select_db: return;
+            case Step::read_clock:
+                if (auto now = redis_layout::micros_of_time(reply)) clock.saw(*now, Clock::now());
+                return;
             }
         } catch (const StoreError& e) {
             finish(command.read, failed(e.what()));
@@ -305,24 +321,36 @@ struct RedisAsyncReads::Loop {
     }
 };
 
-RedisAsyncReads::RedisAsyncReads(RedisStore& store, RedisAddress address, std::string url,
-                                 std::chrono::milliseconds timeout, RedisSilence& silence)
-    : store_(store), loop_(std::make_unique<Loop>(std::move(address), std::move(url), timeout, silence)) {}
+RedisAsyncReads::RedisAsyncReads(RedisStore& store, const RedisAddress& address, const std::string& url,
+                                 std::chrono::milliseconds timeout, RedisSilence& silence, RedisClock& clock,
+                                 std::size_t connections)
+    : store_(store) {
+    for (std::size_t i = 0; i < std::max<std::size_t>(1, connections); ++i)
+        loops_.push_back(std::make_unique<Loop>(address, url, timeout, silence, clock));
+}
 
 RedisAsyncReads::~RedisAsyncReads() = default;
 
+RedisAsyncReads::Loop& RedisAsyncReads::loop_of_caller() {
+    // Threads are numbered as they first call; an event loop's requests then always share
+    // one connection, and the event loops spread over the connections evenly.
+    static std::atomic<std::size_t> next_caller{0};
+    thread_local const std::size_t caller = next_caller++;
+    return *loops_[caller % loops_.size()];
+}
+
 void RedisAsyncReads::first_by_score(std::string_view app, std::int64_t limit, ReadDone done) {
-    loop_->submit({Read::Kind::top, std::string(app), {}, limit, std::move(done), {}, {}});
+    loop_of_caller().submit({Read::Kind::top, std::string(app), {}, limit, std::move(done), {}, {}});
 }
 
 void RedisAsyncReads::find(std::string_view app, std::string_view id, ReadDone done) {
-    loop_->submit({Read::Kind::record, std::string(app), std::string(id), 0, std::move(done), {}, {}});
+    loop_of_caller().submit({Read::Kind::record, std::string(app), std::string(id), 0, std::move(done), {}, {}});
 }
 
 void RedisAsyncReads::write(RecordWrite write, WriteDone done) {
     // Until old boards are moved over, a write takes the way that moves them first.
     if (!store_.boards_moved()) return done(store_.write(write));
-    loop_->submit({Read::Kind::write, {}, {}, 0, {}, std::move(write), std::move(done)});
+    loop_of_caller().submit({Read::Kind::write, {}, {}, 0, {}, std::move(write), std::move(done)});
 }
 
 } // namespace vorla::leaderboard_store

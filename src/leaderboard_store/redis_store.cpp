@@ -51,7 +51,16 @@ end
 // Scripts start with a shebang so that Redis refuses a writing script before it runs when
 // it is out of memory, instead of stopping it half-way. A write rebuilds the kept top when
 // the record was in it before or is in it after (it entered, left, moved or was renamed).
+// Run past its deadline (ARGV[12], Redis's microseconds; 0 for none) it writes nothing: the
+// server has stopped waiting for it and answered that it could not be made. It says when it
+// ran, so that a server whose idea of Redis's clock went wrong (the clock was set) learns it.
 constexpr std::string_view write_body = R"lua(
+if ARGV[12] ~= '0' then
+  local now = redis.call('TIME')
+  if tonumber(now[1]) * 1000000 + tonumber(now[2]) > tonumber(ARGV[12]) then
+    return string.format('late:%d%06d', tonumber(now[1]), tonumber(now[2]))
+  end
+end
 local created = false
 local owner = redis.call('HGET', KEYS[1], 'owner')
 if not owner then
@@ -250,7 +259,7 @@ bool is_passing(std::string_view error) {
     return false;
 }
 
-std::vector<std::string> write_command(const RecordWrite& w, bool whole) {
+std::vector<std::string> write_command(const RecordWrite& w, bool whole, std::int64_t deadline_us) {
     const Script& s = script(ScriptName::write);
     auto prefix = key_prefix(w.app);
     return {whole ? "EVAL" : "EVALSHA",
@@ -273,7 +282,16 @@ std::vector<std::string> write_command(const RecordWrite& w, bool whole) {
             w.replay ? "1" : "0",
             w.replay.value_or(""),
             w.may_create ? "1" : "0",
-            prefix + "record:"};
+            prefix + "record:",
+            std::to_string(deadline_us)};
+}
+
+std::optional<std::int64_t> late_at(const redisReply* reply) {
+    std::int64_t at = 0;
+    if (!is_text(reply) || reply->len <= 5 || std::string_view(reply->str, 5) != "late:" ||
+        std::from_chars(reply->str + 5, reply->str + reply->len, at).ec != std::errc{})
+        return std::nullopt;
+    return at;
 }
 
 WriteResult write_result(const redisReply* reply) {
@@ -284,7 +302,18 @@ WriteResult write_result(const redisReply* reply) {
     if (status == "not_owner") return {WriteStatus::not_owner, {}};
     if (status == "needs_score") return {WriteStatus::needs_score, {}};
     if (status == "has_record") return {WriteStatus::has_record, {}};
+    if (late_at(reply))
+        return {WriteStatus::unavailable, "Redis came to the write after its deadline: nothing was written"};
     return {WriteStatus::failed, "Redis gave an unexpected answer to a write"};
+}
+
+std::optional<std::int64_t> micros_of_time(const redisReply* reply) {
+    if (reply->type != REDIS_REPLY_ARRAY || reply->elements != 2) return std::nullopt;
+    std::int64_t seconds = 0, micros = 0;
+    for (auto [part, into] : {std::pair{reply->element[0], &seconds}, std::pair{reply->element[1], &micros}})
+        if (!is_text(part) || std::from_chars(part->str, part->str + part->len, *into).ec != std::errc{})
+            return std::nullopt;
+    return seconds * 1'000'000 + micros;
 }
 
 std::vector<StoredRecord> read_top(std::string_view text, std::int64_t limit) {
@@ -305,6 +334,19 @@ std::vector<StoredRecord> read_top(std::string_view text, std::int64_t limit) {
                            static_cast<std::int64_t>(records.size()) + 1});
     }
     return records;
+}
+
+std::vector<std::string> replay_ids_command(std::string_view app) { return {"HKEYS", key_prefix(app) + "replays"}; }
+
+void mark_replays(std::vector<StoredRecord>& records, const redisReply* reply) {
+    if (reply->type != REDIS_REPLY_ARRAY) throw StoreError("Redis gave an unexpected answer to a read");
+    std::vector<std::string_view> ids;
+    for (std::size_t i = 0; i < reply->elements; ++i)
+        if (is_text(reply->element[i])) ids.emplace_back(reply->element[i]->str, reply->element[i]->len);
+    std::sort(ids.begin(), ids.end());
+    for (auto& record : records)
+        record.has_replay =
+            record.rank <= rules::watchable_rank && std::binary_search(ids.begin(), ids.end(), record.id);
 }
 
 std::optional<StoredRecord> record_of(const redisReply* reply, std::string_view id) {
@@ -428,7 +470,8 @@ struct RedisStore::Connection {
     }
 };
 
-RedisStore::RedisStore(std::string_view url, std::chrono::milliseconds timeout) : url_(url), timeout_(timeout) {
+RedisStore::RedisStore(std::string_view url, std::chrono::milliseconds timeout, std::size_t pipelines)
+    : url_(url), timeout_(timeout), pipelines_(pipelines) {
     // hiredis writes with write(2): a Redis that went away would raise SIGPIPE and end the
     // process, where a failed call is what every caller handles.
     std::signal(SIGPIPE, SIG_IGN);
@@ -441,8 +484,9 @@ RedisStore::RedisStore(std::string_view url, std::chrono::milliseconds timeout) 
 RedisStore::~RedisStore() = default;
 
 AsyncReads* RedisStore::async_reads() {
-    std::call_once(async_started_,
-                   [this] { async_ = std::make_unique<RedisAsyncReads>(*this, address_, url_, timeout_, silence_); });
+    std::call_once(async_started_, [this] {
+        async_ = std::make_unique<RedisAsyncReads>(*this, address_, url_, timeout_, silence_, clock_, pipelines_);
+    });
     return async_.get();
 }
 
@@ -480,6 +524,8 @@ std::unique_ptr<RedisStore::Connection> RedisStore::connect() {
     redisSetTimeout(connection->context, tv);
     if (address_.socket_path.empty()) redisEnableKeepAlive(connection->context);
     if (address_.db != 0) connection->command({"SELECT", std::to_string(address_.db)});
+    auto time = connection->command({"TIME"});
+    if (auto now = micros_of_time(time.get())) clock_.saw(*now, RedisClock::Clock::now());
     return connection;
 }
 
@@ -527,24 +573,15 @@ auto on_connection(RedisStore& store, std::unique_ptr<RedisStore::Connection> co
 
 } // namespace
 
-WriteResult RedisStore::write(const RecordWrite& w) { return write_many({w}); }
-
-WriteResult RedisStore::write_many(const std::vector<RecordWrite>& writes) {
+WriteResult RedisStore::write(const RecordWrite& w) {
     try {
         return on_connection(
             *this, borrow(),
             [&](Connection& c) {
-                // The first write makes sure Redis knows the script; the rest go out together.
-                if (writes.empty()) return WriteResult{};
-                auto first = write_result(c.run(write_command(writes.front(), false)).get());
-                if (first.status != WriteStatus::written || writes.size() == 1) return first;
-                for (std::size_t i = 1; i < writes.size(); ++i) c.append(write_command(writes[i], false));
-                WriteResult result;
-                for (std::size_t i = 1; i < writes.size(); ++i) {
-                    auto one = write_result(c.next_reply().get());
-                    if (result.status == WriteStatus::written) result = one;
-                }
-                return result;
+                auto deadline = clock_.deadline_for(RedisClock::Clock::now());
+                auto reply = c.run(write_command(w, false, deadline));
+                if (auto at = late_at(reply.get())) clock_.saw(*at, RedisClock::Clock::now());
+                return write_result(reply.get());
             },
             &RedisStore::give_back);
     } catch (const StoreUnavailable& e) {
@@ -556,16 +593,16 @@ WriteResult RedisStore::write_many(const std::vector<RecordWrite>& writes) {
 
 std::vector<StoredRecord> RedisStore::first_by_score(std::string_view app, std::int64_t limit) {
     auto key = top_key(app);
-    auto text = on_connection(
+    return on_connection(
         *this, borrow(),
         [&](Connection& c) {
             auto kept = c.command({"GET", key});
-            if (kept->type != REDIS_REPLY_NIL) return text_of(kept.get());
-            auto rebuilt = c.run(rebuild_top_command(app, false));
-            return text_of(rebuilt.get());
+            if (kept->type == REDIS_REPLY_NIL) kept = c.run(rebuild_top_command(app, false));
+            auto records = read_top(text_of(kept.get()), std::min(limit, kept_top));
+            mark_replays(records, c.command(replay_ids_command(app)).get());
+            return records;
         },
         &RedisStore::give_back);
-    return read_top(text, std::min(limit, kept_top));
 }
 
 std::optional<StoredRecord> RedisStore::find(std::string_view app, std::string_view id) {

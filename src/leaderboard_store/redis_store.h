@@ -1,5 +1,6 @@
 #pragma once
 #include "leaderboard_store/record_store.h"
+#include "leaderboard_store/redis_clock.h"
 #include "leaderboard_store/redis_silence.h"
 
 #include <atomic>
@@ -38,16 +39,15 @@ std::optional<RedisAddress> parse_redis_url(std::string_view url, std::string& p
 // itself. Safe from many threads: each call borrows one of a pool of connections.
 class RedisStore final : public RecordStore {
 public:
-    // Throws StoreError when the URL is malformed; Redis need not be up yet.
-    explicit RedisStore(std::string_view url, std::chrono::milliseconds timeout = std::chrono::milliseconds(1000));
+    // Throws StoreError when the URL is malformed; Redis need not be up yet. The calls that
+    // do not wait share `pipelines` connections, each with a thread of its own.
+    explicit RedisStore(std::string_view url, std::chrono::milliseconds timeout = std::chrono::milliseconds(1000),
+                        std::size_t pipelines = 1);
     ~RedisStore() override;
     RedisStore(const RedisStore&) = delete;
     RedisStore& operator=(const RedisStore&) = delete;
 
     WriteResult write(const RecordWrite& write) override;
-    // Many writes sent at once (each whole, as write() does, but not all-or-nothing
-    // together): for loading a large board. Stops at the first refusal and returns it.
-    WriteResult write_many(const std::vector<RecordWrite>& writes);
     std::vector<StoredRecord> first_by_score(std::string_view app, std::int64_t limit) override;
     std::optional<StoredRecord> find(std::string_view app, std::string_view id) override;
     std::optional<std::string> replay(std::string_view app, std::string_view id, std::int64_t within) override;
@@ -60,7 +60,7 @@ public:
     // Whether boards written by an older server have been moved over (by prepare(), or the
     // first connection that reached Redis).
     bool boards_moved() const { return layout_checked_; }
-    // Started on first use: a thread with one connection of its own.
+    // Started on first use: `pipelines` threads, each with one connection of its own.
     AsyncReads* async_reads() override;
 
     struct Connection;
@@ -76,7 +76,9 @@ private:
     RedisAddress address_;
     std::string url_;
     std::chrono::milliseconds timeout_;
+    std::size_t pipelines_;
     RedisSilence silence_{timeout_};
+    RedisClock clock_{timeout_};
     std::mutex mutex_;
     std::vector<std::unique_ptr<Connection>> idle_;
     std::atomic<bool> layout_checked_{false};

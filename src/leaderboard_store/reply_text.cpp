@@ -25,15 +25,18 @@ void append_string(std::string& out, const std::string& text) {
     out += '"';
 }
 
-void append_fields(std::string& out, const StoredRecord& record) {
+// A list's records also say whether their replays can be read.
+void append_fields(std::string& out, const StoredRecord& record, bool listed) {
     out += '{';
     if (record.name) {
         fmt::format_to(std::back_inserter(out), "\"{}\":", rules::name_field);
         append_string(out, *record.name);
         out += ',';
     }
-    fmt::format_to(std::back_inserter(out), "\"{}\":{},\"{}\":{}}}", rules::score_field, record.score,
-                   rules::rank_field, record.rank);
+    fmt::format_to(std::back_inserter(out), "\"{}\":{},\"{}\":{}", rules::score_field, record.score, rules::rank_field,
+                   record.rank);
+    if (listed) fmt::format_to(std::back_inserter(out), ",\"{}\":{}", rules::has_replay_field, record.has_replay);
+    out += '}';
 }
 
 } // namespace
@@ -46,7 +49,7 @@ std::string records_text(const std::vector<StoredRecord>& records) {
         if (out.size() > 1) out += ',';
         append_string(out, record.id);
         out += ':';
-        append_fields(out, record);
+        append_fields(out, record, true);
     }
     out += '}';
     return out;
@@ -55,7 +58,7 @@ std::string records_text(const std::vector<StoredRecord>& records) {
 std::string record_text(const std::optional<StoredRecord>& record) {
     if (!record) return "null";
     std::string out;
-    append_fields(out, *record);
+    append_fields(out, *record, false);
     return out;
 }
 

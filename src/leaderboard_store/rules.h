@@ -29,6 +29,9 @@ inline constexpr const char* name_field = "Name";
 inline constexpr const char* score_field = "Score";
 inline constexpr const char* rank_field = "Rank";
 inline constexpr const char* replay_field = "Replay";
+// In the board's list only: whether the record's replay can be read, so a client knows which
+// lines have a game to watch before it asks.
+inline constexpr const char* has_replay_field = "HasReplay";
 // A replay is base64 text; a game of a quarter of an hour is a few KiB.
 inline constexpr std::size_t max_replay_bytes = 48 * 1024;
 // Replays are kept for this many records at the top of each board, enough for the top list.

@@ -90,7 +90,7 @@ struct SqliteStore::Statements {
                      "replay = CASE WHEN ?5 IS NOT NULL THEN ?5 WHEN ?4 IS NOT NULL AND ?4 <> score THEN NULL "
                      "ELSE replay END, reached = ?6 WHERE app = ?1 AND id = ?2"),
           // A record with no points yet (a first start's) is not on the board's top.
-          first(db, "SELECT id, name, score FROM records WHERE app = ? AND score < 0 "
+          first(db, "SELECT id, name, score, replay IS NOT NULL FROM records WHERE app = ? AND score < 0 "
                     "ORDER BY score, reached, id LIMIT ?"),
           find(db, "SELECT name, score, reached FROM records WHERE app = ? AND id = ?"),
           replay(db, "SELECT replay FROM records WHERE app = ? AND id = ?"),
@@ -228,7 +228,8 @@ std::vector<StoredRecord> SqliteStore::first_by_score(std::string_view app, std:
         while (first.executeStep()) {
             auto rank = static_cast<std::int64_t>(records.size()) + 1;
             records.push_back({first.getColumn(0).getString(), optional_text(first.getColumn(1)),
-                               first.getColumn(2).getInt64(), rank});
+                               first.getColumn(2).getInt64(), rank,
+                               first.getColumn(3).getInt() != 0 && rank <= rules::watchable_rank});
         }
     } catch (const SQLite::Exception& e) {
         throw StoreError(fmt::format("cannot read the leaderboard: {}", e.what()));

@@ -9,11 +9,13 @@
 namespace vorla::leaderboard_store {
 namespace {
 
-nlohmann::ordered_json record_json(const StoredRecord& record) {
+// As reply_text writes it: a list's records also say whether their replays can be read.
+nlohmann::ordered_json record_json(const StoredRecord& record, bool listed) {
     nlohmann::ordered_json json = nlohmann::ordered_json::object();
     if (record.name) json[rules::name_field] = *record.name;
     json[rules::score_field] = record.score;
     json[rules::rank_field] = record.rank;
+    if (listed) json[rules::has_replay_field] = record.has_replay;
     return json;
 }
 
@@ -125,13 +127,13 @@ Reply TreeService::read(std::string_view path, const std::optional<ChildQuery>& 
     if (auto* refusal = std::get_if<Reply>(&found)) return std::move(*refusal);
     if (auto* records = std::get_if<std::vector<StoredRecord>>(&found)) {
         nlohmann::ordered_json body = nlohmann::ordered_json::object();
-        for (const auto& r : *records) body[r.id] = record_json(r);
+        for (const auto& r : *records) body[r.id] = record_json(r, true);
         return {200, std::move(body)};
     }
     if (auto* replay = std::get_if<FoundReplay>(&found))
         return {200, replay->text ? nlohmann::ordered_json(*replay->text) : nlohmann::ordered_json(nullptr)};
     auto& record = std::get<std::optional<StoredRecord>>(found);
-    return {200, record ? record_json(*record) : nlohmann::ordered_json(nullptr)};
+    return {200, record ? record_json(*record, false) : nlohmann::ordered_json(nullptr)};
 }
 
 TextReply TreeService::read_text(std::string_view path, const std::optional<ChildQuery>& query) {

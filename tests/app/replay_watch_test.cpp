@@ -4,6 +4,7 @@
 #include "app/headless/replay_run.h"
 #include "app/replay_watch.h"
 #include "game/ball/ball.h"
+#include "game/services/databasemanager.h"
 #include "game/services/device.h"
 #include "game/ui/leaderboard_picker.h"
 #include "support/gl_rig.h"
@@ -107,38 +108,79 @@ protected:
     std::unique_ptr<gl::Renderer> renderer_;
 };
 
-TEST_F(Watching, ALineWithNoReplayIsNotChosenAndWithoutAWatchScreenTheMenuIsAsBefore) {
-    Board board(Backend::embedded);
+// The board's list says which records have a replay: a touch on a line without one plays at
+// once, as anywhere else on the menu, and asks for nothing; a line with one is chosen. On the
+// device's own store and over the server alike.
+TEST_F(Watching, ALineWithNoReplayPlaysAtOnceAndWithoutAWatchScreenTheMenuIsAsBefore) {
+    for (const Backend backend : {Backend::embedded, Backend::rest}) {
+        SCOPED_TRACE(backend == Backend::embedded ? "embedded" : "server");
+        Board board(backend);
+        OtherPlayers others(board);
+        const std::string old = others.add("Before replays", -300);
+        const std::string ace = others.add("Ace", -200, "QUFB");
+        const std::string read = "record Vorla/Users/" + old + "/Replay";
+        {
+            WatchingDevice watched(board, data_, log_);
+            Device& device = watched.device;
+            ASSERT_TRUE(device.run_until([&] { return device.names()[0] == "Before replays"; }));
+            EXPECT_EQ(game::databasemanager::ins()->leaderboardreplays,
+                      (std::vector<std::optional<bool>>{false, true}));
+            device.settle(); // the lines as drawn, as for the line with a replay below
+            touch_line(device, 0);
+            EXPECT_TRUE(device.manager().gameactive) << "TAP TO PLAY, on that line too";
+            EXPECT_EQ(picker_of(device)->chosen(), -1);
+            EXPECT_FALSE(device.scene().find("watchbutton")->active_in_hierarchy());
+            device.settle();
+            EXPECT_EQ(device.client().count(read), 0u) << "nothing to read";
+            EXPECT_EQ(watched.watching.update(), nullptr);
+        }
+        {
+            WatchingDevice watched(board, data_, log_);
+            Device& device = watched.device;
+            ASSERT_TRUE(device.run_until([&] {
+                const auto names = device.names();
+                return names.size() > 1 && names[1] == "Ace";
+            }));
+            device.settle();
+            touch_line(device, 1);
+            ASSERT_TRUE(device.run_until([&] { return picker_of(device)->chosen() == 1; }));
+            EXPECT_FALSE(device.manager().gameactive);
+            EXPECT_EQ(device.client().count("record Vorla/Users/" + ace + "/Replay"), 1u);
+        }
+        if (backend == Backend::embedded) continue;
+        // Without a watch screen the lines are the menu's as before: a touch there starts a game.
+        Device plain(board, DeviceOptions().named("plain"));
+        ASSERT_TRUE(plain.run_until([&] { return plain.names()[0] == "Before replays"; }));
+        EXPECT_EQ(picker_of(plain), nullptr);
+        EXPECT_EQ(plain.scene().find("watchbutton"), nullptr);
+        const engine::Rect names = engine::layout_rect(*plain.ui().leaderboardnametext);
+        plain.scene().pointer_down(names.min + engine::Vec2{100, 20});
+        EXPECT_TRUE(plain.manager().gameactive);
+    }
+}
+
+// A list that does not say (a server from before it did) leaves it to a read: a record found
+// without a replay is not chosen and its touch starts no game; then its line is the menu's.
+TEST_F(Watching, WhereTheListDoesNotSayAReadFindsALineWithNoReplay) {
+    Board board(Backend::rest);
     OtherPlayers others(board);
     const std::string old = others.add("Before replays", -300);
     const std::string read = "record Vorla/Users/" + old + "/Replay";
-    {
-        WatchingDevice watched(board, data_, log_);
-        app::WatchScreen& watching = watched.watching;
-        Device& device = watched.device;
-        ASSERT_TRUE(device.run_until([&] { return device.names()[0] == "Before replays"; }));
-        touch_line(device, 0);
-        device.settle();
-        EXPECT_EQ(device.client().count(read), 1u);
-        // A record kept from before replays has none to show: nothing is chosen, and no game starts.
-        EXPECT_TRUE(device.logged_line("No replay for that record"));
-        EXPECT_EQ(picker_of(device)->chosen(), -1);
-        EXPECT_FALSE(device.scene().find("watchbutton")->active_in_hierarchy());
-        EXPECT_FALSE(device.manager().gameactive);
-        // Known to have none, its line is the menu's again: a touch there plays, and asks nothing.
-        touch_line(device, 0);
-        EXPECT_TRUE(device.manager().gameactive);
-        EXPECT_EQ(device.client().count(read), 1u);
-        EXPECT_EQ(watching.update(), nullptr);
-    }
-    // Without a watch screen the lines are the menu's as before: a touch there starts a game.
-    Device plain(board, DeviceOptions().named("plain"));
-    ASSERT_TRUE(plain.run_until([&] { return plain.names()[0] == "Before replays"; }));
-    EXPECT_EQ(picker_of(plain), nullptr);
-    EXPECT_EQ(plain.scene().find("watchbutton"), nullptr);
-    const engine::Rect names = engine::layout_rect(*plain.ui().leaderboardnametext);
-    plain.scene().pointer_down(names.min + engine::Vec2{100, 20});
-    EXPECT_TRUE(plain.manager().gameactive);
+    WatchingDevice watched(board, data_, log_);
+    Device& device = watched.device;
+    ASSERT_TRUE(device.run_until([&] { return device.names()[0] == "Before replays"; }));
+    game::databasemanager::ins()->leaderboardreplays.assign(1, std::nullopt);
+    device.settle();
+    touch_line(device, 0);
+    device.settle();
+    EXPECT_EQ(device.client().count(read), 1u);
+    EXPECT_TRUE(device.logged_line("No replay for that record"));
+    EXPECT_EQ(picker_of(device)->chosen(), -1);
+    EXPECT_FALSE(device.manager().gameactive);
+    touch_line(device, 0);
+    EXPECT_TRUE(device.manager().gameactive);
+    EXPECT_EQ(device.client().count(read), 1u);
+    EXPECT_EQ(watched.watching.update(), nullptr);
 }
 
 TEST_F(Watching, ATopLinesReplayPlaysBackOnScreenToItsScoreAndTheMenuComesBack) {

@@ -166,10 +166,13 @@ TEST_P(Stores, ReadRepliesWrittenAsTextAreTheBytesOfTheJsonTree) {
         "Ann", "A\"b\\c", "Zoë 名前 😀", "", std::nullopt, std::string(64, 'x'), "a/b <i> \u007f"};
     for (std::size_t i = 0; i < std::size(names); ++i) {
         ids.push_back(new_id());
-        ASSERT_EQ(
-            store_->write({"Vorla", ids.back(), names[i], -static_cast<std::int64_t>(i % 3), token_of(ids.back())})
-                .status,
-            WriteStatus::written);
+        // One with a replay, so the list says both.
+        const auto replay = i == 1 ? std::optional<std::string>("QUFB") : std::nullopt;
+        ASSERT_EQ(store_
+                      ->write({"Vorla", ids.back(), names[i], -static_cast<std::int64_t>(i % 3), token_of(ids.back()),
+                               replay})
+                      .status,
+                  WriteStatus::written);
     }
     auto query = [](std::optional<std::int64_t> limit, std::string order = "Score") {
         return std::optional<ChildQuery>(ChildQuery{std::move(order), limit});
@@ -191,6 +194,58 @@ TEST_P(Stores, ReadRepliesWrittenAsTextAreTheBytesOfTheJsonTree) {
         EXPECT_EQ(text_reply.text, text_of(tree_reply)) << c.path;
     }
     EXPECT_EQ(tree.read_text("Vorla/Users/" + ids[1], std::nullopt).text, R"({"Name":"A\"b\\c","Score":-1,"Rank":3})");
+}
+
+// The board's list says which records have a replay a player can watch: kept, and ranked
+// within the watchable bound, exactly those whose replay read gives one. Redis's reads that
+// do not wait say the same.
+TEST_P(Stores, TheListSaysWhichRecordsHaveAReplayToWatch) {
+    auto write = [&](const std::string& id, std::int64_t score, std::optional<std::string> replay) {
+        ASSERT_EQ(store_->write({"Vorla", id, std::nullopt, score, token_of(id), std::move(replay)}).status,
+                  WriteStatus::written);
+    };
+    const auto ann = new_id(), bob = new_id(), cid = new_id();
+    write(ann, -50, "QUFB");
+    write(bob, -40, std::nullopt);
+    write(cid, -30, "QUFB");
+    write(cid, -35, std::nullopt); // a new score without its replay
+    std::vector<std::string> better;
+    for (std::int64_t i = 0; i < rules::watchable_rank - 1; ++i) {
+        better.push_back(new_id());
+        write(better.back(), -100 - i, i % 2 ? std::optional<std::string>("Q0ND") : std::nullopt);
+    }
+    // Ann is the last watchable line; one better record more pushes her past it.
+    auto expect_list = [&](const char* when) {
+        SCOPED_TRACE(when);
+        auto check = [&](const std::vector<StoredRecord>& top) {
+            ASSERT_EQ(top.size(), better.size() + 3);
+            for (const auto& record : top)
+                EXPECT_EQ(record.has_replay, store_->replay("Vorla", record.id, rules::watchable_rank).has_value())
+                    << "rank " << record.rank;
+        };
+        check(store_->first_by_score("Vorla", 100));
+        if (auto* reads = store_->async_reads()) {
+            std::promise<ReadOutcome> read;
+            reads->first_by_score("Vorla", 100, [&](ReadOutcome outcome) { read.set_value(std::move(outcome)); });
+            check(read.get_future().get().records);
+        }
+    };
+    expect_list("Ann the last watchable line");
+    EXPECT_TRUE(store_->first_by_score("Vorla", 100)[std::size_t(rules::watchable_rank - 1)].has_replay);
+    for (const auto& id : {bob, cid}) EXPECT_FALSE(store_->replay("Vorla", id, 100)) << "none kept";
+    better.push_back(new_id());
+    write(better.back(), -99, std::nullopt);
+    expect_list("Ann past it");
+    EXPECT_EQ(store_->replay("Vorla", ann, rules::kept_replays), "QUFB") << "still kept, not watchable";
+    EXPECT_FALSE(store_->first_by_score("Vorla", 100)[std::size_t(rules::watchable_rank)].has_replay);
+
+    // In the list's text; a record's own read does not say.
+    TreeService tree(*store_);
+    const auto list = tree.read_text("Vorla/Users", ChildQuery{"Score", 100}).text;
+    EXPECT_NE(list.find("\"" + better[38] + "\":{\"Score\":-138,\"Rank\":1,\"HasReplay\":false}"), std::string::npos)
+        << list;
+    EXPECT_NE(list.find("\"" + better[37] + "\":{\"Score\":-137,\"Rank\":2,\"HasReplay\":true}"), std::string::npos);
+    EXPECT_EQ(tree.read_text("Vorla/Users/" + better[37], std::nullopt).text, R"({"Score":-137,"Rank":2})");
 }
 
 TEST_P(Stores, KeepsNamesAndGamesApart) {
@@ -442,6 +497,7 @@ TEST(RedisStore, AfterASilentRedisTheNextCallsFailAtOnceUntilItAnswers) {
     EXPECT_NE(outcome.detail.find("a moment ago"), std::string::npos) << outcome.detail;
     redis.thaw();
     std::this_thread::sleep_for(std::chrono::milliseconds(450)); // the window is over
+    EXPECT_EQ(store.find("Vorla", id)->score, -5) << "a write that timed out ran past its deadline and made nothing";
     EXPECT_EQ(store.write(score_write(id, -7)).status, WriteStatus::written);
     EXPECT_EQ(store.find("Vorla", id)->score, -7);
 }
@@ -485,6 +541,39 @@ TEST(RedisStore, WritesThatDoNotWaitKeepTheRulesAndTheirOrderWithReads) {
     auto refused = write_later(store, score_write(id, -10));
     EXPECT_EQ(refused.status, WriteStatus::unavailable);
     EXPECT_NE(refused.detail.find("cannot be reached"), std::string::npos) << refused.detail;
+}
+
+// With several connections, each calling thread keeps to one: a read sent right after a
+// write, without waiting for it, still sees it, while threads calling at once spread over
+// the connections.
+TEST(RedisStore, SeveralConnectionsKeepEachThreadsCallsInOrder) {
+    VORLA_SKIP_WITHOUT_REDIS();
+    test::RedisServer redis({.unix_socket = true});
+    RedisStore store(redis.url(), std::chrono::milliseconds(2000), 3);
+    store.prepare();
+    platform::database::PushIdGenerator ids;
+    constexpr int callers = 6, rounds = 40;
+    std::vector<std::string> players, failures(callers);
+    for (int t = 0; t < callers; ++t) {
+        players.push_back(ids.next());
+        ASSERT_EQ(store.write(score_write(players.back(), -1)).status, WriteStatus::written);
+    }
+    std::vector<std::thread> threads;
+    for (int t = 0; t < callers; ++t)
+        threads.emplace_back([&, t] {
+            for (int k = 2; k < rounds && failures[t].empty(); ++k) {
+                std::promise<ReadOutcome> read;
+                store.async_reads()->write(score_write(players[t], -k), [](const WriteResult&) {});
+                store.async_reads()->find("Vorla", players[t],
+                                          [&](ReadOutcome outcome) { read.set_value(std::move(outcome)); });
+                auto outcome = read.get_future().get();
+                if (outcome.records.size() != 1 || outcome.records[0].score != -k)
+                    failures[t] = fmt::format("round {}: {} records, score {}", k, outcome.records.size(),
+                                              outcome.records.empty() ? 0 : outcome.records[0].score);
+            }
+        });
+    for (auto& thread : threads) thread.join();
+    for (int t = 0; t < callers; ++t) EXPECT_EQ(failures[t], "") << "caller " << t;
 }
 
 // A board written before its top was kept in Redis (or whose kept top was deleted by hand)

@@ -65,9 +65,8 @@ TEST_F(ServerHttp, ServesTheListAndTheRecordWithRanksAndNeverTheToken) {
     ASSERT_TRUE(list);
     EXPECT_EQ(list->status, 200);
     EXPECT_EQ(list->get_header_value("Content-Type"), "application/json");
-    EXPECT_EQ(
-        list->body,
-        R"({"-NzBBBBBBBBBBBBBBBBB":{"Score":-60,"Rank":1},"-NzAAAAAAAAAAAAAAAAA":{"Name":"Ann","Score":-57,"Rank":2}})");
+    EXPECT_EQ(list->body, R"({"-NzBBBBBBBBBBBBBBBBB":{"Score":-60,"Rank":1,"HasReplay":false},)"
+                          R"("-NzAAAAAAAAAAAAAAAAA":{"Name":"Ann","Score":-57,"Rank":2,"HasReplay":false}})");
     auto record = c.Get("/Vorla/Users/" + id + ".json");
     EXPECT_EQ(record->body, R"({"Name":"Ann","Score":-57,"Rank":2})");
     EXPECT_EQ(c.Get("/Vorla/Users/-NzCCCCCCCCCCCCCCCCC.json")->body, "null");

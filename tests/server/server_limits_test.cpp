@@ -178,7 +178,7 @@ TEST_F(Limits, AnInstallKeepsOneRecordAndOnlyConfiguredGamesExist) {
     EXPECT_EQ(patch(id_a, -5, token_a, "Made-Up"), 404);
     auto c = client();
     auto list = c.Get(list_target);
-    EXPECT_EQ(list->body, R"({"-NzAAAAAAAAAAAAAAAAA":{"Score":-5,"Rank":1}})");
+    EXPECT_EQ(list->body, R"({"-NzAAAAAAAAAAAAAAAAA":{"Score":-5,"Rank":1,"HasReplay":false}})");
     auto unknown = c.Get("/Made-Up/Users.json?orderBy=%22Score%22&limitToFirst=40");
     EXPECT_EQ(unknown->status, 404);
     EXPECT_NE(unknown->body.find("no leaderboard named"), std::string::npos) << unknown->body;

@@ -52,7 +52,9 @@ protected:
         options.token_writes_per_minute = 0;
         options.address_new_records_per_minute = 0;
         for (int i = 0; i < instances; ++i) {
-            auto store = std::make_unique<leaderboard_store::RedisStore>(redis_->url(), std::chrono::milliseconds(500));
+            // As the program runs it: a pipelined connection for each event loop.
+            auto store = std::make_unique<leaderboard_store::RedisStore>(redis_->url(), std::chrono::milliseconds(500),
+                                                                         options.http.threads);
             servers_.push_back(std::make_unique<LeaderboardServer>(std::move(store), log_, options));
             ports_.push_back(servers_.back()->start("127.0.0.1", 0));
         }
@@ -66,8 +68,10 @@ protected:
     }
 
     int save(httplib::Client& c, const std::string& id, const std::string& name, std::int64_t score,
-             const std::string& token) {
-        auto body = fmt::format(R"({{"{0}/Name":"{1}","{0}/Score":{2}}})", id, name, score);
+             const std::string& token, const std::string& replay = "") {
+        auto body = replay.empty() ? fmt::format(R"({{"{0}/Name":"{1}","{0}/Score":{2}}})", id, name, score)
+                                   : fmt::format(R"({{"{0}/Name":"{1}","{0}/Score":{2},"{0}/Replay":"{3}"}})", id, name,
+                                                 score, replay);
         auto r = c.Patch("/Vorla/Users.json", {{"X-Vorla-Token", token}}, body, "application/json");
         return r ? r->status : -1;
     }
@@ -168,22 +172,21 @@ TEST_F(OverRedis, AFrozenRedisGives503WithinTheStoreTimeoutNotAHang) {
     auto c = client(0);
     ASSERT_EQ(save(c, id_of(1), "Ann", -5, token_of("ann")), 200);
     redis_->freeze();
-    auto read = c.Get("/Vorla/Users/" + id_of(1) + ".json"); // the client gives up after 3 s
-    auto write = save(c, id_of(1), "Ann", -6, token_of("ann"));
+    auto write = save(c, id_of(1), "Ann", -6, token_of("ann")); // the client gives up after 3 s
+    auto read = c.Get("/Vorla/Users/" + id_of(1) + ".json");
     // Within a timeout of the silence, requests fail at once rather than wait again.
-    auto at_once = c.Get("/Vorla/Users/" + id_of(1) + ".json");
+    auto at_once = save(c, id_of(1), "Ann", -7, token_of("ann"));
     redis_->thaw();
+    EXPECT_EQ(write, 503);
     ASSERT_TRUE(read);
     EXPECT_EQ(read->status, 503) << read->body;
-    EXPECT_EQ(write, 503);
-    ASSERT_TRUE(at_once);
-    EXPECT_EQ(at_once->status, 503);
-    EXPECT_NE(at_once->body.find("a moment ago"), std::string::npos) << at_once->body;
+    EXPECT_NE(read->body.find("a moment ago"), std::string::npos) << read->body;
+    EXPECT_EQ(at_once, 503);
     std::this_thread::sleep_for(std::chrono::milliseconds(600)); // that timeout is over
-    // A write that timed out may still have reached Redis: it is either there whole or not
-    // at all, and saving again (as the game does) settles it.
+    // The write answered 503 was in Redis's input when it froze, and ran when it woke, past
+    // its deadline: it made nothing, as its answer said.
     auto after = record(c, id_of(1));
-    EXPECT_TRUE(after["Score"] == -5 || after["Score"] == -6) << after;
+    EXPECT_EQ(after["Score"], -5) << after;
     EXPECT_EQ(after["Name"], "Ann");
     EXPECT_EQ(save(c, id_of(1), "Ann", -6, token_of("ann")), 200);
     EXPECT_EQ(record(c, id_of(1))["Score"], -6);
@@ -206,18 +209,19 @@ TEST_F(OverRedis, ManyConnectionsPipeliningReadsOnOneInstanceEachGetTheirOwnAnsw
     constexpr int records = 20;
     {
         auto c = client(0);
+        // The second has a replay: each top read asks which do, on the same shared connection.
         for (int i = 0; i < records; ++i)
-            ASSERT_EQ(save(c, id_of(i), fmt::format("P{}", i), i - 100, token_of(id_of(i))), 200);
+            ASSERT_EQ(save(c, id_of(i), fmt::format("P{}", i), i - 100, token_of(id_of(i)), i == 1 ? "QUFB" : ""), 200);
     }
     // Each connection asks for its own order of records, a top read and a missing record, all
     // in one burst, so replies from one shared Redis connection must find their way back.
     auto expected = [](int k, int n) {
         if (k % 7 == 3) return std::string("null");
         if (k % 5 == 0)
-            return fmt::format(
-                R"({{"{}":{{"Name":"P0","Score":-100,"Rank":1}},"{}":{{"Name":"P1","Score":-99,"Rank":2}},)"
-                R"("{}":{{"Name":"P2","Score":-98,"Rank":3}}}})",
-                id_of(0), id_of(1), id_of(2));
+            return fmt::format(R"({{"{}":{{"Name":"P0","Score":-100,"Rank":1,"HasReplay":false}},)"
+                               R"("{}":{{"Name":"P1","Score":-99,"Rank":2,"HasReplay":true}},)"
+                               R"("{}":{{"Name":"P2","Score":-98,"Rank":3,"HasReplay":false}}}})",
+                               id_of(0), id_of(1), id_of(2));
         return fmt::format(R"({{"Name":"P{0}","Score":{1},"Rank":{2}}})", n, n - 100, n + 1);
     };
     auto target = [](int k, int n) {

@@ -51,7 +51,7 @@ class Services:
         self.folder.cleanup()
 
     def players(self):
-        """The leaderboard's records, best first: [{"Name", "Score", "Rank"}, ...]."""
+        """The leaderboard's records, best first: [{"Name", "Score", "Rank", "HasReplay"}, ...]."""
         query = urllib.parse.urlencode({"orderBy": '"Score"', "limitToFirst": "40"})
         with urllib.request.urlopen(f"http://127.0.0.1:{self.port}/Vorla/Users.json?{query}", timeout=5) as r:
             body = json.load(r)

@@ -416,6 +416,7 @@ class WebGame(unittest.TestCase):
             time.sleep(0.2)
         self.assertEqual(len(mine), 1, players)
         self.assertEqual(mine[0]["Score"], -end["score"])
+        self.assertIs(mine[0]["HasReplay"], True, "the board lists its game as one to watch")
         wait_probe(page, lambda s: s["rank"].startswith("1"), 5, "the rank on the menu")
         self.assertEqual(page.errors(), [])
 

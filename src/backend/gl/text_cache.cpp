@@ -6,6 +6,7 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <mutex>
 
 namespace vorla::gl {
 namespace {
@@ -42,10 +43,20 @@ TextBlock::Line render_line(TTF_Font* font, const std::string& line) {
     return out;
 }
 
+// SDL_ttf counts its users without a lock, and renderers on other threads (the start's
+// warm-up) start and stop it too.
+std::mutex& ttf_users() {
+    static std::mutex users;
+    return users;
+}
+
 } // namespace
 
 TextCache::TextCache(const std::filesystem::path& fonts, platform::Log* log) : log_(log) {
-    ttf_ready_ = TTF_Init() == 0;
+    {
+        const std::lock_guard lock(ttf_users());
+        ttf_ready_ = TTF_Init() == 0;
+    }
     if (!ttf_ready_) {
         report(std::string("Text disabled: SDL_ttf did not start: ") + TTF_GetError());
         return;
@@ -63,7 +74,9 @@ TextCache::TextCache(const std::filesystem::path& fonts, platform::Log* log) : l
 TextCache::~TextCache() {
     blocks_.clear();
     for (auto& [key, f] : fonts_) TTF_CloseFont(f);
-    if (ttf_ready_) TTF_Quit();
+    if (!ttf_ready_) return;
+    const std::lock_guard lock(ttf_users());
+    TTF_Quit();
 }
 
 void TextCache::report(const std::string& line) {

@@ -3,6 +3,10 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#ifndef __EMSCRIPTEN__
+#include <dlfcn.h>
+#endif
+
 #include <algorithm>
 #include <chrono>
 #include <thread>
@@ -105,6 +109,53 @@ Window::~Window() {
     destroy();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
+
+std::unique_ptr<SideContext> Window::open_side_context(std::string& error) {
+#ifdef __EMSCRIPTEN__
+    error = "the page draws on one thread";
+    return nullptr;
+#else
+    std::unique_ptr<SideContext> side(new SideContext());
+    // The GL attributes this window was made with still stand, so the hidden window gets
+    // the same configuration and its context the same version.
+    side->window_ = SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 64, 64,
+                                     SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+    if (side->window_) side->context_ = SDL_GL_CreateContext(side->window_);
+    if (!side->context_) {
+        error = SDL_GetError();
+        return nullptr;
+    }
+    SDL_GL_GetDrawableSize(side->window_, &side->size_.x, &side->size_.y);
+    // Making a context makes it current: the game's goes back.
+    SDL_GL_MakeCurrent(window_, context_);
+    // Where SDL draws through EGL (Wayland, the offscreen driver), a thread sees a context
+    // only under the client API bound on that thread, and a new thread starts with GL ES.
+    // SDL opens libEGL for itself, out of the global namespace: asked for only if loaded.
+    if (void* egl = dlopen("libEGL.so.1", RTLD_LAZY | RTLD_NOLOAD)) {
+        using CurrentContext = void* (*)();
+        using QueryApi = unsigned (*)();
+        const auto current = reinterpret_cast<CurrentContext>(dlsym(egl, "eglGetCurrentContext"));
+        const auto query = reinterpret_cast<QueryApi>(dlsym(egl, "eglQueryAPI"));
+        side->bind_api_ = dlsym(egl, "eglBindAPI");
+        if (current && query && side->bind_api_ && current()) side->egl_api_ = query();
+        dlclose(egl); // SDL's own handle keeps it loaded
+    }
+    return side;
+#endif
+}
+
+SideContext::~SideContext() {
+    if (context_) SDL_GL_DeleteContext(context_);
+    if (window_) SDL_DestroyWindow(window_);
+}
+
+bool SideContext::make_current() {
+    using BindApi = unsigned (*)(unsigned);
+    if (egl_api_) reinterpret_cast<BindApi>(bind_api_)(egl_api_);
+    return SDL_GL_MakeCurrent(window_, context_) == 0;
+}
+
+void SideContext::release() { SDL_GL_MakeCurrent(window_, nullptr); }
 
 glm::ivec2 Window::drawable_size() const {
     glm::ivec2 size;

@@ -28,6 +28,30 @@ struct WindowOptions {
     std::string title = "Vorla";
 };
 
+// An OpenGL context of its own on a hidden window of the same kind as the game's (the same
+// pixel formats), for drawing on another thread. Made and destroyed on the thread that owns
+// the game's window; in between it is made current on one other thread, and released there
+// before it is destroyed.
+class SideContext {
+public:
+    ~SideContext();
+    SideContext(const SideContext&) = delete;
+    SideContext& operator=(const SideContext&) = delete;
+
+    bool make_current();                      // on the thread that draws with it
+    void release();                           // on that thread, when done
+    glm::ivec2 size() const { return size_; } // of its drawable, in pixels
+
+private:
+    friend class Window;
+    SideContext() = default;
+    SDL_Window* window_ = nullptr;
+    void* context_ = nullptr;
+    glm::ivec2 size_{0};
+    unsigned egl_api_ = 0;     // the client API to bind first, where SDL draws through EGL
+    void* bind_api_ = nullptr; // eglBindAPI, there
+};
+
 // The game's window with its OpenGL context, current on the thread that opened it.
 // Opening the window initialises SDL's video; closing it shuts video down again.
 class Window {
@@ -55,6 +79,9 @@ public:
     // The GL vendor, renderer and version, for the start-up log line.
     std::string describe() const;
     SDL_Window* handle() const { return window_; }
+    // A context for another thread, its hidden window made like this one; the window's own
+    // context stays current here. Null with `error` set when none could be made.
+    std::unique_ptr<SideContext> open_side_context(std::string& error);
 
 private:
     Window() = default;

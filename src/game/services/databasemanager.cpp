@@ -230,6 +230,7 @@ void databasemanager::readreplay(std::size_t row, std::function<void(const std::
 void databasemanager::processleaderboard(const Snapshot& leaderboarddetails) {
     std::vector<std::string> leaderboard;
     std::vector<std::string> ids;
+    std::vector<std::optional<bool>> replays;
     std::optional<std::int64_t> mine;
     const std::string userid = ctx.get_string("userid");
     for (const Snapshot& record : leaderboarddetails.children()) {
@@ -240,8 +241,12 @@ void databasemanager::processleaderboard(const Snapshot& leaderboarddetails) {
         leaderboard.push_back(vorla::platform::database::to_text(record.child("Name").value()) + "," +
                               std::to_string(*score));
         ids.push_back(record.key());
+        const Snapshot hasreplay = record.child("HasReplay");
+        const bool* known = std::get_if<bool>(&hasreplay.value());
+        replays.push_back(known ? std::optional<bool>(*known) : std::nullopt);
     }
     leaderboardids = std::move(ids);
+    leaderboardreplays = std::move(replays);
     if (mine) boardbest_ = mine;
     if (uimanager* ui = uimanager::ins()) ui->updateleaderboard(leaderboard);
     boardcurrent_ = true;

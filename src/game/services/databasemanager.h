@@ -46,6 +46,9 @@ public:
 
     // The record ids of the leaderboard lines on show, best first.
     std::vector<std::string> leaderboardids;
+    // Whether each line's record has a replay to watch, as the board's list says; nothing
+    // where the list does not say (a server from before it did), and a read must tell.
+    std::vector<std::optional<bool>> leaderboardreplays;
 
     // Whether the board lacks the device's best or name (kept in the settings).
     bool behind() const;

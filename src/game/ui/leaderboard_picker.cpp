@@ -80,8 +80,10 @@ engine::Rect leaderboard_picker::line_rect(int line) const {
 // The board as drawn: a new one, or another page, lets the choice go; and its records known to
 // have no replay may have one with a new score.
 void leaderboard_picker::on_update() {
-    if (const databasemanager* db = databasemanager::ins(); db && db->leaderboardids != seenids_) {
+    if (const databasemanager* db = databasemanager::ins();
+        db && (db->leaderboardids != seenids_ || db->leaderboardreplays != seenreplays_)) {
         seenids_ = db->leaderboardids;
+        seenreplays_ = db->leaderboardreplays;
         without_.clear();
     }
     if (chosen_ >= 0 && (row_of(chosen_) != chosenrow_ || record_at(chosenrow_) != chosenid_)) letgo();
@@ -99,6 +101,7 @@ int leaderboard_picker::row_of(int line) const { return pager->page() * pager->l
 std::string leaderboard_picker::record_at(int row) const {
     if (row < 0 || row >= pager->lines() || row >= int(seenids_.size())) return {};
     const std::string& id = seenids_[std::size_t(row)];
+    if (std::size_t(row) < seenreplays_.size() && seenreplays_[std::size_t(row)] == false) return {};
     return std::find(without_.begin(), without_.end(), id) == without_.end() ? id : std::string();
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,8 +16,8 @@ class leaderboard_pager;
 // the lines of the card: a touch on a line whose record has a replay chooses it once the
 // replay is here (the line lights up and the watch button shows), and the watch button plays
 // it. Every other touch is the touch surface's, as on a menu without it: one on no line, on a
-// line whose record has no replay, and any touch while a line is chosen or its replay is on
-// its way, which also lets the choice go.
+// line whose record has no replay (the board's list says so, or a read found none), and any
+// touch while a line is chosen or its replay is on its way, which also lets the choice go.
 class leaderboard_picker : public engine::Widget, public engine::PointerHandler {
 public:
     leaderboard_pager* pager = nullptr;
@@ -59,8 +60,10 @@ private:
     std::uint64_t asked_ = 0; // the replay read on its way; 0: none
     std::uint64_t asks_ = 0;
     bool passing_ = false; // the touch went to the surface, and so do its drags
-    // The board's record ids as last drawn, and those of its records that have no replay.
+    // The board's record ids as last drawn, whether the list says each has a replay, and the
+    // records a read found without one.
     std::vector<std::string> seenids_;
+    std::vector<std::optional<bool>> seenreplays_;
     std::vector<std::string> without_;
     LifetimeGuard guard_;
 };

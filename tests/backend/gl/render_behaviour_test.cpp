@@ -606,6 +606,58 @@ TEST_F(RenderBehaviour, WorldWidgetsFadeInTheFogWithTheirTile) {
     }
 }
 
+// A tile reaching from under the camera far ahead: its near part fades out in a dither
+// between 0.6 of the camera's near fade and the near fade itself, and the rest is drawn as
+// it is with no fade at all.
+TEST_F(RenderBehaviour, MeshesNearerThanTheNearFadeFadeOut) {
+    constexpr float near_fade = 10, height = 3, pitch = 30;
+    Scene scene;
+    add_backdrop(scene);
+    auto& camera = *add_track_camera(scene, {0, height, 0}, pitch).get<engine::Camera>();
+    add_cube(scene, {0, -0.25f, 15}, {4, 0.5f, 30}, paint_red, engine::Mesh::Tile);
+    camera.near_fade = 0;
+    const gl::RgbaImage whole = rig->draw(scene);
+    camera.near_fade = near_fade;
+    const gl::RgbaImage faded = rig->draw(scene);
+
+    // The eye distance of the tile's top seen at the middle of frame row `y` (top first), from
+    // the camera's 60 degree vertical field; 0 above the horizon.
+    const auto distance_at_row = [&](int y) {
+        const float a = (1 - 2 * (float(y) + 0.5f) / float(whole.size.y)) * std::tan(glm::radians(30.0f));
+        const float down = std::sin(glm::radians(pitch)) - a * std::cos(glm::radians(pitch));
+        return down > 0 ? height / down * std::sqrt(1 + a * a) : 0.0f;
+    };
+    struct Band {
+        int tile = 0, kept = 0, gone = 0;
+    };
+    Band gone_band, dither_band, kept_band; // eye distances < 5.7, 6.3..9.7, > 10.3
+    for (int y = 0; y < whole.size.y; ++y) {
+        const float d = distance_at_row(y);
+        Band* band = d > 10.3f              ? &kept_band
+                     : d > 6.3f && d < 9.7f ? &dither_band
+                     : d > 0 && d < 5.7f    ? &gone_band
+                                            : nullptr;
+        if (!band) continue;
+        for (int x = 250; x < 290; ++x) {
+            const Pixel before = pixel_at(whole, x, y), after = pixel_at(faded, x, y);
+            if (before.near(backdrop_blue, 12)) continue; // past the tile's far end
+            ++band->tile;
+            const bool same = std::abs(before.r - after.r) <= 8 && std::abs(before.g - after.g) <= 8 &&
+                              std::abs(before.b - after.b) <= 8;
+            band->kept += same ? 1 : 0;
+            band->gone += after.near(backdrop_blue, 12) ? 1 : 0;
+        }
+    }
+    ASSERT_GT(gone_band.tile, 1000);
+    ASSERT_GT(dither_band.tile, 1000);
+    ASSERT_GT(kept_band.tile, 1000);
+    EXPECT_EQ(gone_band.gone, gone_band.tile) << "nearer than 0.6 of the fade: none of the tile";
+    EXPECT_EQ(kept_band.kept, kept_band.tile) << "beyond the fade: the tile as it is without one";
+    EXPECT_GT(dither_band.gone, dither_band.tile / 10) << "in the fade: some of the tile is left out";
+    EXPECT_GT(dither_band.kept, dither_band.tile / 10) << "in the fade: some of it still shows";
+    EXPECT_EQ(dither_band.gone + dither_band.kept, dither_band.tile) << "a dither, not a blend";
+}
+
 TEST_F(RenderBehaviour, TrailsOfGoneObjectsAreForgotten) {
     Scene scene;
     add_track_camera(scene);

@@ -21,7 +21,7 @@ EM_JS(int, vorla_browser_online, (), { return navigator.onLine ? 1 : 0; });
 // The page's online event calls `call(self)`, a void(void*) function of the wasm table, until
 // the listener of that id is taken off again.
 EM_JS(int, vorla_listen_online, (int call, void* self), {
-    Module.vorlaOnline = Module.vorlaOnline || { next : 1, listeners : {} };
+    Module.vorlaOnline = Module.vorlaOnline || {next : 1, listeners : {}};
     const id = Module.vorlaOnline.next++;
     const listener = function() { dynCall("vi", call, [self]); };
     Module.vorlaOnline.listeners[id] = listener;
@@ -57,7 +57,7 @@ namespace {
 using Exchange = FetchRestClient::Exchange;
 
 template <typename Outcome>
-Outcome faulted(Fault fault) {
+Outcome faulted(Fault&& fault) {
     Outcome outcome;
     outcome.fault = std::move(fault);
     return outcome;
@@ -121,7 +121,7 @@ void FetchRestClient::online(FetchRestClient* self) {
     });
 }
 
-void FetchRestClient::issue(bool patch, std::string target, std::string body, std::string token,
+void FetchRestClient::issue(bool patch, const std::string& target, std::string body, std::string token,
                             std::function<void(std::optional<Reply>, Fault fault)> finish) {
     if (!url_) return finish(std::nullopt, {url_problem_, Fault::Kind::unreachable});
     // The browser knows it has no network: a request would only fail, with an error on the

@@ -34,7 +34,7 @@ public:
 private:
     static void online(FetchRestClient* self);
 
-    void issue(bool patch, std::string target, std::string body, std::string token,
+    void issue(bool patch, const std::string& target, std::string body, std::string token,
                std::function<void(std::optional<Reply>, Fault fault)> finish);
 
     MainThreadQueue& queue_;
