@@ -213,8 +213,8 @@ int run_headless(const Options& options, const scene::SceneData& data, const std
     int kept = 0;
     if (!options.replays.empty()) {
         std::filesystem::create_directories(options.replays);
-        trace.listen([&](std::string_view ev, const nlohmann::json&) {
-            if (ev == "gameend")
+        trace.listen_events([&](const platform::TraceEvent& event) {
+            if (event.name() == "gameend")
                 headless::write_replay_file(std::filesystem::path(options.replays) /
                                                 fmt::format("game-{:04}.replay", ++kept),
                                             session.built().manager->gamereplay);

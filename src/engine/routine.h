@@ -53,6 +53,10 @@ struct RoutineEntry {
     // When the wait it resumes from was due: a later wait or tween counts from there.
     double resume_at = 0;
     std::uint64_t tween = 0;
+    // Its place in start order: the order in which the routines due at one moment resume.
+    std::uint64_t serial = 0;
+    // The scheduler's lists of waiting routines this one is on (a bit a wait kind).
+    std::uint8_t listed = 0;
     bool stopped = false;
     bool running = false;
     bool dead = false;

@@ -13,14 +13,30 @@ Scheduler*& current_scheduler() {
 
 void detail::WaitAwaiter::await_suspend(Routine::Handle h) const noexcept {
     RoutineEntry* entry = h.promise().entry;
+    Scheduler& scheduler = *current_scheduler();
     entry->wait = kind;
     entry->tween = tween;
-    if (kind == WaitKind::Tween) current_scheduler()->new_tween_waits_ = true;
+    if (kind == WaitKind::Tween) scheduler.new_tween_waits_ = true;
     if (kind == WaitKind::Seconds) {
-        Scheduler& scheduler = *current_scheduler();
         entry->wake_time = scheduler.timeline() + seconds;
         scheduler.next_wake_ = std::min(scheduler.next_wake_, entry->wake_time);
     }
+    scheduler.note_wait(*entry);
+}
+
+namespace {
+std::uint8_t list_bit(WaitKind kind) { return static_cast<std::uint8_t>(1u << static_cast<unsigned>(kind)); }
+} // namespace
+
+std::vector<RoutineEntry*>& Scheduler::waiting_for(WaitKind kind) {
+    return waiting_[static_cast<std::size_t>(kind) - 1];
+}
+
+void Scheduler::note_wait(RoutineEntry& entry) {
+    const std::uint8_t bit = list_bit(entry.wait);
+    if (entry.listed & bit) return;
+    entry.listed |= bit;
+    waiting_for(entry.wait).push_back(&entry);
 }
 
 Scheduler::~Scheduler() {
@@ -34,6 +50,7 @@ void Scheduler::start(Component& owner, std::string_view name, Routine routine, 
     entry->name_storage = std::string(name);
     entry->handle = routine.release();
     entry->handle.promise().entry = entry.get();
+    entry->serial = next_serial_++;
     RoutineEntry& ref = *entry;
     entries_.push_back(std::move(entry));
     // Started by a routine: on that routine's timeline.
@@ -80,18 +97,26 @@ void Scheduler::stop_all(const Component& owner) {
     }
 }
 
-// Entries started during the pass are not looked at: they have just run their first step.
+// In start order, as a pass over every routine would find them; entries started during the
+// pass are not looked at: they have just run their first step.
 template <typename Pred, typename When>
-void Scheduler::resume_where(Pred pred, When when) {
-    const std::size_t count = entries_.size();
+void Scheduler::resume_where(WaitKind kind, Pred pred, When when) {
+    std::vector<RoutineEntry*>& waiting = waiting_for(kind);
+    const std::uint8_t bit = list_bit(kind);
+    std::erase_if(waiting, [&](RoutineEntry* e) {
+        if (!e->dead && e->wait == kind) return false;
+        e->listed &= static_cast<std::uint8_t>(~bit);
+        return true;
+    });
+    // Those that began waiting in the last pass come after those still waiting from before.
+    const auto by_start = [](const RoutineEntry* a, const RoutineEntry* b) { return a->serial < b->serial; };
+    if (!std::is_sorted(waiting.begin(), waiting.end(), by_start)) std::sort(waiting.begin(), waiting.end(), by_start);
     // The scratch list is taken, not shared: a pass never runs inside another, but if it did
     // it would get a list of its own.
     std::vector<RoutineEntry*> due;
     due.swap(due_);
-    for (std::size_t i = 0; i < count; ++i) {
-        RoutineEntry& entry = *entries_[i];
-        if (!entry.dead && !entry.running && pred(entry)) due.push_back(&entry);
-    }
+    for (RoutineEntry* entry : waiting)
+        if (!entry->running && pred(*entry)) due.push_back(entry);
     for (RoutineEntry* entry : due) {
         // An earlier routine of this pass may have stopped this one, or re-armed its wait.
         if (entry->dead || entry->running || !pred(*entry)) continue;
@@ -103,8 +128,9 @@ void Scheduler::resume_where(Pred pred, When when) {
 }
 
 void Scheduler::resume_fixed_step() {
-    resume_where([](const RoutineEntry& e) { return e.wait == WaitKind::FixedStep; },
-                 [this](const RoutineEntry&) { return now_; });
+    resume_where(
+        WaitKind::FixedStep, [](const RoutineEntry& e) { return e.wait == WaitKind::FixedStep; },
+        [this](const RoutineEntry&) { return now_; });
 }
 
 void Scheduler::resume_due(double now) {
@@ -113,6 +139,7 @@ void Scheduler::resume_due(double now) {
     // Worked out again over the waits left; those that wait anew on the way lower it.
     next_wake_ = std::numeric_limits<double>::infinity();
     resume_where(
+        WaitKind::Seconds,
         [this, now](const RoutineEntry& e) {
             if (e.wait != WaitKind::Seconds) return false;
             if (e.wake_time <= now + 1e-6) return true;
@@ -126,17 +153,21 @@ bool Scheduler::take_new_tween_waits() { return std::exchange(new_tween_waits_, 
 
 void Scheduler::resume_tween_waiters(bool (*finished)(void*, std::uint64_t), double (*overshoot)(void*, std::uint64_t),
                                      void* tweens) {
-    resume_where([&](const RoutineEntry& e) { return e.wait == WaitKind::Tween && finished(tweens, e.tween); },
-                 [&](const RoutineEntry& e) { return now_ - overshoot(tweens, e.tween); });
+    resume_where(
+        WaitKind::Tween, [&](const RoutineEntry& e) { return e.wait == WaitKind::Tween && finished(tweens, e.tween); },
+        [&](const RoutineEntry& e) { return now_ - overshoot(tweens, e.tween); });
 }
 
 void Scheduler::resume_end_of_frame() {
-    resume_where([](const RoutineEntry& e) { return e.wait == WaitKind::EndOfFrame; },
-                 [this](const RoutineEntry&) { return now_; });
+    resume_where(
+        WaitKind::EndOfFrame, [](const RoutineEntry& e) { return e.wait == WaitKind::EndOfFrame; },
+        [this](const RoutineEntry&) { return now_; });
 }
 
 void Scheduler::sweep() {
     if (!std::exchange(any_dead_, false)) return;
+    // None of the lists may keep an entry that is freed.
+    for (auto& waiting : waiting_) std::erase_if(waiting, [](const RoutineEntry* e) { return e->dead && !e->running; });
     std::erase_if(entries_, [this](const std::unique_ptr<RoutineEntry>& e) {
         // One stopped while it runs is freed at a later sweep.
         any_dead_ = any_dead_ || (e->dead && e->running);

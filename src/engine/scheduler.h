@@ -3,6 +3,7 @@
 #include "engine/routine.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -55,11 +56,17 @@ private:
     friend struct detail::WaitAwaiter;
     void resume(RoutineEntry& entry);
     void finish(RoutineEntry& entry);
+    void note_wait(RoutineEntry& entry);
+    std::vector<RoutineEntry*>& waiting_for(WaitKind kind);
     template <typename Pred, typename When>
-    void resume_where(Pred pred, When when);
+    void resume_where(WaitKind kind, Pred pred, When when);
 
     std::vector<std::unique_ptr<RoutineEntry>> entries_;
+    // For each kind of wait, the routines that may be waiting so: a pass looks at these alone.
+    // One that has since resumed or ended is dropped at the next pass, or the sweep.
+    std::array<std::vector<RoutineEntry*>, 4> waiting_;
     std::vector<RoutineEntry*> due_;
+    std::uint64_t next_serial_ = 0;
     bool new_tween_waits_ = false;
     bool any_dead_ = false; // an entry ended or was stopped since the last sweep
     // No wait for seconds ends before this (it may be early: then a pass finds nothing due).

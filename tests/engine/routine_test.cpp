@@ -110,6 +110,37 @@ TEST_F(RoutineTest, StoppedByAnotherRoutineOfTheSamePass) {
     EXPECT_EQ(scene.scheduler().running_count(), 0u);
 }
 
+// Turns, after `seconds`, to a wait of another kind: `then` once, or for ever.
+Routine switches_wait(Journal& journal, std::string tag, double seconds, detail::WaitAwaiter then, bool again) {
+    co_await wait_seconds(seconds);
+    for (int i = 0;; ++i) {
+        journal.push_back(tag + " " + std::to_string(i));
+        if (i > 0 && !again) co_return;
+        co_await then;
+    }
+}
+
+TEST_F(RoutineTest, RoutinesDueTogetherResumeInStartOrderWhenEverTheyBeganToWait) {
+    // "first" turns to fixed steps (and "once" to the end of the frame) only after "second"
+    // and "third" waited so: in each later pass they still come first, as they were started.
+    for (const auto then : {next_fixed_step(), end_of_frame()}) {
+        SCOPED_TRACE(static_cast<int>(then.kind));
+        journal.clear();
+        Component& c = scene.create("c").add<Component>();
+        c.start(switches_wait(journal, "first", 0.05, then, true));
+        c.start(switches_wait(journal, "once", 0.05, then, false));
+        c.start(switches_wait(journal, "second", 0, then, true));
+        c.start(switches_wait(journal, "third", 0, then, true));
+        run_frames(scene, 8);
+        journal.erase(journal.begin(), std::find(journal.begin(), journal.end(), "first 1"));
+        ASSERT_GE(journal.size(), 8u);
+        EXPECT_EQ(Journal(journal.begin(), journal.begin() + 8),
+                  (Journal{"first 1", "once 1", "second 3", "third 3", "first 2", "second 4", "third 4", "first 3"}));
+        c.object().set_active(false);
+        run_frames(scene, 1);
+    }
+}
+
 Routine stops_by_name(Journal& journal, Component& c, std::string name) {
     journal.push_back("inner stops " + name);
     c.stop(name);

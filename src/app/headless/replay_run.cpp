@@ -59,10 +59,10 @@ ReplayOutcome play_replay(const scene::SceneData& data, const replay::Replay& re
     ReplayPlayer::prepare(*settings, replay);
     JsonlTrace trace(trace_out, nullptr);
     ReplayOutcome outcome;
-    trace.listen([&](std::string_view ev, const nlohmann::json& fields) {
-        if (ev != "gameend") return;
-        outcome.reason = fields.value("reason", "");
-        outcome.row = fields.value("row", 0);
+    trace.listen_events([&](const platform::TraceEvent& event) {
+        if (event.name() != "gameend") return;
+        outcome.reason = event.text("reason");
+        outcome.row = static_cast<int>(event.integer("row"));
     });
     app::Session session(data, *settings, log, trace, replay.seed);
     trace.set_clock([&session] { return session.scene().time(); });
@@ -93,8 +93,8 @@ void play_bot_games(const scene::SceneData& data, std::uint64_t seed, int games,
     int played = 0;
     app::Session session(data, *settings, log, trace, seed);
     trace.set_clock([&session] { return session.scene().time(); });
-    trace.listen([&](std::string_view ev, const nlohmann::json&) {
-        if (ev != "gameend" || replays.empty()) return;
+    trace.listen_events([&](const platform::TraceEvent& event) {
+        if (event.name() != "gameend" || replays.empty()) return;
         write_replay_file(replays / fmt::format("game-{:04}.replay", ++played), session.built().manager->gamereplay);
     });
     RunOptions run;

@@ -23,27 +23,28 @@ constexpr double bot_restart_delay = 0.5;
 
 Runner::Runner(app::Session& session, JsonlTrace& trace, RunOptions options, std::uint64_t seed)
     : session_(session), trace_(trace),
-      listening_(trace.listen([this](std::string_view ev, const nlohmann::json& fields) { observe(ev, fields); })),
+      listening_(trace.listen_events([this](const platform::TraceEvent& event) { observe(event); })),
       options_(std::move(options)), autopilot_(seed, options_.skill), autopilot_on_(options_.autopilot) {}
 
 // The session may still write to the trace as it goes (adverts destroyed on the way out).
 Runner::~Runner() { trace_.unlisten(listening_); }
 
-void Runner::observe(std::string_view ev, const nlohmann::json& fields) {
+void Runner::observe(const platform::TraceEvent& event) {
+    const std::string_view ev = event.name();
     if (ev == "hop" && current_.started == 0) current_.started = session_.scene().time();
     // A row's kinds were drawn at the level it was built at, rows ahead of the ball: its
     // landings count there, not at the level the game has reached by the time it lands.
     if (ev == "row") {
-        const int index = fields.value("index", 0);
+        const auto index = event.integer("index");
         if (index == 0) row_levels_.clear();
         if (index >= 0 && static_cast<std::size_t>(index) == row_levels_.size())
             row_levels_.push_back(session_.built().mapgenerator->currentscorelevel());
     }
-    if (ev == "landing") totals_.add_landing(level_of_row(fields.value("row", 0)), fields.value("type", ""));
+    if (ev == "landing") totals_.add_landing(level_of_row(static_cast<int>(event.integer("row"))), event.text("type"));
     if (ev == "gameend") {
-        current_.reason = fields.value("reason", "");
-        current_.score = fields.value("score", 0);
-        current_.row = fields.value("row", 0);
+        current_.reason = event.text("reason");
+        current_.score = static_cast<int>(event.integer("score"));
+        current_.row = static_cast<int>(event.integer("row"));
         current_.ended = session_.scene().time();
         current_.skill = autopilot_on_ ? options_.skill.name : std::string();
         totals_.add_game(current_);

@@ -67,7 +67,7 @@ private:
     void deliver(const ScriptEvent& e);
     void press(std::string_view control);
     bool finished() const;
-    void observe(std::string_view ev, const nlohmann::json& fields);
+    void observe(const platform::TraceEvent& event);
     int level_of_row(int row) const;
     void hold_for_advert();
 

@@ -8,6 +8,7 @@
 #include "game/ui/uimanager.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace vorla::game {
@@ -111,9 +112,10 @@ void manager::ballcollided(const std::string& type) {
     // Where the ball met the tile, to a thousandth, so a trace shows how it came down.
     const engine::Vec3 at = ball->object().position();
     const auto milli = [](float v) { return std::round(v * 1000.0) / 1000.0; };
-    ctx.trace.record(
-        "landing",
-        {{"type", type}, {"score", score}, {"row", platformid}, {"ball", {milli(at.x), milli(at.y), milli(at.z)}}});
+    ctx.trace.record("landing", {{"type", type},
+                                 {"score", score},
+                                 {"row", platformid},
+                                 {"ball", std::array{milli(at.x), milli(at.y), milli(at.z)}}});
     if (type == "Spiked") spiked();
     else if (type == "Normal") normal();
     else if (type == "Booster") booster();

@@ -5,6 +5,7 @@
 #include "game/rules/manager.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -18,7 +19,6 @@ void mapgenerator::addplatformsroutine(int value) {
     for (int n = 0; n < value; ++n) {
         platforms.emplace_back();
         const auto ids = currentplatformid <= 2 ? generatestartplatformids() : generateplatformids();
-        nlohmann::json row_ids = nlohmann::json::array();
         for (int lane = 0; lane < 3; ++lane) {
             const float z_prev = platforms[platforms.size() - 2].subplatforms[0]->position().z;
             const engine::Vec3 at((lane - 1) * m.platformxdistance, 40, z_prev + m.platformzdistance);
@@ -26,9 +26,8 @@ void mapgenerator::addplatformsroutine(int value) {
             platforms.back().subplatforms.push_back(&tile);
             tile.set_parent(&object());
             tile.set_local_scale(platformsize);
-            row_ids.push_back(ids[lane]);
         }
-        ctx.trace.record("row", {{"index", currentplatformid}, {"ids", row_ids}});
+        ctx.trace.record("row", {{"index", currentplatformid}, {"ids", ids}});
         ++currentplatformid;
     }
 }
