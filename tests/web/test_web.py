@@ -384,8 +384,9 @@ class WebGame(unittest.TestCase):
         # Drags steer: 50 canvas pixels move the target one lane (the scene's drag
         # sensitivity), so the ball heads for the left lane.
         ratio = page.evaluate("devicePixelRatio")
-        for attempt in range(3):
-            if attempt:  # see first_hop_fell
+        end = None
+        for attempt in range(4):
+            if attempt:  # see first_hop_fell; a game that scored nothing is listed nowhere
                 wait_probe(page, lambda s: not s["gameactive"], 5, "the restart menu")
                 page.tap(200, 500)
             mark = len(page.trace)
@@ -393,11 +394,14 @@ class WebGame(unittest.TestCase):
             page.drag(200, 500, -50 / ratio)
             state = wait_probe(page, lambda s: s["ball_x"] < -2 or not s["gameactive"] or s["failreason"], 3,
                                "the ball steering left")
-            if state["ball_x"] < -2 or not first_hop_fell(state):
+            if state["ball_x"] >= -2 and first_hop_fell(state):
+                continue
+            end = page.wait_for_trace(lambda e: e["ev"] == "gameend", timeout=60, after=mark, what="the game's end")
+            if end["score"] > 0:
                 break
         self.assertLess(state["ball_x"], -2)
-
-        end = page.wait_for_trace(lambda e: e["ev"] == "gameend", timeout=60, after=mark, what="the game's end")
+        self.assertIsNotNone(end, "every game fell at its first hop")
+        self.assertGreater(end["score"], 0, "four games scored nothing")
         self.assertIn(end["reason"], FAIL_REASONS)
         page.wait_for_trace(lambda e: e["ev"] == "screen" and e["panel"] == "endcard", after=mark, what="the end card")
         page.wait_for_trace(lambda e: e["ev"] == "screen" and e["panel"] == "restart", after=mark,
