@@ -47,6 +47,22 @@ protected:
         return responses.size() == 1 && responses[0].status == 200;
     }
 
+    // How many of `connections` the server closes, waiting up to `timeout` for the first.
+    static std::size_t closed_within(const std::vector<test::RawConnection*>& connections,
+                                     std::chrono::milliseconds timeout) {
+        std::vector<bool> closed(connections.size(), false);
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        std::size_t count = 0;
+        do {
+            for (std::size_t i = 0; i < connections.size(); ++i)
+                if (!closed[i] && connections[i]->closed_by_server(std::chrono::milliseconds(10))) {
+                    closed[i] = true;
+                    ++count;
+                }
+        } while (count == 0 && std::chrono::steady_clock::now() < deadline);
+        return count;
+    }
+
     test::TempDir dir_;
     platform::NullLog log_;
     std::unique_ptr<LeaderboardServer> server_;
@@ -76,14 +92,20 @@ TEST_F(SlowClients, ATricklingHeadIsClosedAtItsDeadlineAndAKeptConnectionWaitsNo
 TEST_F(SlowClients, OneClientGetsItsShareAndWhenAllSlotsAreTakenTheSlowestGiveWay) {
     // A deadline far beyond the checks, so that under a slow build none of the heads reaches it
     // and every one that closes gave way.
-    start(24, 8, 8000);
+    start(28, 8, 8000);
     std::vector<std::unique_ptr<test::RawConnection>> held;
     for (const char* source : {"127.0.0.2", "127.0.0.3", "127.0.0.4"})
         for (int i = 0; i < 8; ++i) held.push_back(slow(source));
-    // A ninth from one address is turned away while the others hold on.
+    // A ninth from one address makes one of its nine go while the others hold on: which one is
+    // the order the server's event loops took them in, not the order they were opened.
     auto ninth = std::make_unique<test::RawConnection>(port_, "127.0.0.2");
     ninth->send(read_request);
-    EXPECT_TRUE(ninth->closed_by_server(std::chrono::seconds(2)));
+    std::vector<test::RawConnection*> same_address{ninth.get()};
+    for (int i = 0; i < 8; ++i) same_address.push_back(held[i].get());
+    EXPECT_EQ(closed_within(same_address, std::chrono::seconds(2)), 1u);
+    std::erase_if(held, [](const auto& h) { return h->closed_by_server(std::chrono::milliseconds(10)); });
+    // Four slots were still free: the address's limit turned it away, not a full server.
+    for (int i = 0; i < 4; ++i) held.push_back(slow("127.0.0.5"));
     // Every slot is held by a slow head. Once they have waited a quarter of their deadline, a
     // new client's read is answered at once, by closing the slowest of them, not at the end.
     std::this_thread::sleep_for(std::chrono::milliseconds(2100));
