@@ -191,8 +191,11 @@ void read_top(server::LeaderboardServer& board, Model& model, FuzzedDataProvider
         if (r.score < 0) listed.push_back(id); // no points: not on the top
     std::sort(listed.begin(), listed.end(), [&](const auto& a, const auto& b) { return model.ahead(a, b); });
     Json top = Json::object();
-    for (std::size_t i = 0; i < listed.size() && i < static_cast<std::size_t>(limit); ++i)
-        top[listed[i]] = model.record_json(listed[i]);
+    for (std::size_t i = 0; i < listed.size() && i < static_cast<std::size_t>(limit); ++i) {
+        Json line = model.record_json(listed[i]);
+        line["HasReplay"] = false; // the model's saves carry no replay
+        top[listed[i]] = line;
+    }
     check(board, request, {200, top});
 }
 
